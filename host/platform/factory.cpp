@@ -1,0 +1,29 @@
+#include "platform/fake/fakes.hpp"
+#include "platform/platform.hpp"
+#include "platform/x11/autostart_xdg.hpp"
+#include "platform/x11/window_stacking_x11.hpp"
+
+namespace corvane {
+
+Platform makePlatform(const PlatformOptions& options) {
+  Platform p;
+  if (options.fakes) {
+    p.keyHook = std::make_unique<FakeKeyHook>();
+    p.keyInjector = std::make_unique<FakeKeyInjector>();
+    p.foreground = std::make_unique<FakeForegroundProbe>();
+    p.credentials = std::make_unique<FakeCredentialStore>();
+    p.stacking = std::make_unique<FakeWindowStacking>();
+    p.autostart = std::make_unique<FakeAutostart>();
+    return p;
+  }
+  // Backends that have not landed yet answer through their fakes.
+  p.keyHook = std::make_unique<FakeKeyHook>();
+  p.keyInjector = std::make_unique<FakeKeyInjector>();
+  p.foreground = std::make_unique<FakeForegroundProbe>();
+  p.credentials = std::make_unique<FakeCredentialStore>();
+  p.stacking = std::make_unique<X11WindowStacking>(options.display);
+  p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
+  return p;
+}
+
+}  // namespace corvane

@@ -1,0 +1,39 @@
+#pragma once
+// Global key observation. The backend sees every key event of the desktop
+// session (physical, grabbed and injected alike) and reports it in virtual-key
+// codes with the live modifier state, in the order the events occurred.
+#include <optional>
+
+#include "core/hotkey_binding.hpp"
+
+namespace corvane {
+
+struct RawKeyEvent {
+  uint32_t vk = 0;        // virtual-key code (0 when the key has none)
+  uint32_t scanCode = 0;  // hardware code of the key (X11: the keycode)
+  bool down = false;      // press (auto-repeat included) or release
+  Modifiers live;         // modifier state at this event
+};
+
+class KeyEventSink {
+ public:
+  virtual ~KeyEventSink() = default;
+  // Runs on the hook thread, once per key event.
+  virtual void onKeyEvent(const RawKeyEvent& event) = 0;
+};
+
+class KeyHook {
+ public:
+  virtual ~KeyHook() = default;
+  // Runs on the hook thread until stop(). When the hook cannot be installed it
+  // says so once on standard error and still blocks until stop().
+  virtual void run(KeyEventSink& sink) = 0;
+  // Any thread. Makes run() return soon.
+  virtual void stop() = 0;
+  // Any thread. Keeps this exact binding (press and release, with its
+  // modifiers) from reaching the application in front; nullopt swallows
+  // nothing. The caller decides which binding qualifies.
+  virtual void setSwallowed(std::optional<HotkeyBinding> binding) = 0;
+};
+
+}  // namespace corvane

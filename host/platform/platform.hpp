@@ -1,0 +1,36 @@
+#pragma once
+// The one factory for OS capabilities. The composition root asks for a
+// Platform once and passes its parts to whoever needs them.
+#include <memory>
+#include <string>
+
+#include "platform/autostart.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/foreground_probe.hpp"
+#include "platform/key_hook.hpp"
+#include "platform/key_injector.hpp"
+#include "platform/window_stacking.hpp"
+
+namespace corvane {
+
+struct Platform {
+  std::unique_ptr<KeyHook> keyHook;
+  std::unique_ptr<KeyInjector> keyInjector;
+  std::unique_ptr<ForegroundProbe> foreground;
+  std::unique_ptr<CredentialStore> credentials;
+  std::unique_ptr<WindowStacking> stacking;
+  std::unique_ptr<Autostart> autostart;
+};
+
+struct PlatformOptions {
+  // Display name for the X11 backends ("" = $DISPLAY).
+  std::string display;
+  // Path of the program, written into the autostart entry.
+  std::string executablePath;
+  // Use the recording fakes for everything (tests without a desktop).
+  bool fakes = false;
+};
+
+Platform makePlatform(const PlatformOptions& options);
+
+}  // namespace corvane

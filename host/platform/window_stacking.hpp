@@ -1,0 +1,26 @@
+#pragma once
+// Native window tricks the framework lacks: a pointer input region and
+// keeping a never-focused window above other top-most windows.
+#include <cstdint>
+#include <optional>
+
+namespace corvane {
+
+struct IntRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const IntRect&) const = default;
+};
+
+class WindowStacking {
+ public:
+  virtual ~WindowStacking() = default;
+  // Pointer input is accepted only inside `region` (window coordinates,
+  // physical pixels); an empty rectangle makes the window click-through;
+  // nullopt restores normal input. Any thread.
+  virtual void setInputRegion(uintptr_t nativeWindow, std::optional<IntRect> region) = 0;
+  // Raise above other windows and mark it above, without giving it the focus.
+  // Any thread.
+  virtual void keepAbove(uintptr_t nativeWindow) = 0;
+};
+
+}  // namespace corvane

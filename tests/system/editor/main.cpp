@@ -1,0 +1,71 @@
+// corvane-test-editor: a one-widget text editor used as "the application in
+// front" by the system tests.
+//
+//   corvane-test-editor [--out FILE] [--text TEXT] [--select-all]
+//
+// The window is titled "Corvane Test Editor"; its QPlainTextEdit holds the
+// keyboard focus from the start. With --out, the whole text is written to FILE
+// after every change, atomically (QSaveFile: temporary file, flush, rename), so
+// a reader never sees a half-written file. Everything runs on the UI thread.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <cstdio>
+
+namespace {
+
+bool writeWhole(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("corvane-test-editor");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Text window for the Corvane system tests");
+    parser.addHelpOption();
+    const QCommandLineOption outOpt("out", "Mirror the text to FILE after each change.", "FILE");
+    const QCommandLineOption textOpt("text", "Initial text.", "TEXT");
+    const QCommandLineOption selectAllOpt("select-all", "Select the initial text.");
+    parser.addOption(outOpt);
+    parser.addOption(textOpt);
+    parser.addOption(selectAllOpt);
+    parser.process(app);
+
+    const QString outPath = parser.value(outOpt);
+
+    QPlainTextEdit editor;
+    editor.setWindowTitle("Corvane Test Editor");
+    editor.resize(640, 400);
+    editor.setPlainText(parser.value(textOpt));
+
+    auto mirror = [&editor, outPath] {
+        if (outPath.isEmpty()) return;
+        if (!writeWhole(outPath, editor.toPlainText()))
+            std::fprintf(stderr, "corvane-test-editor: cannot write %s\n", qPrintable(outPath));
+    };
+    QObject::connect(&editor, &QPlainTextEdit::textChanged, &editor, mirror);
+    mirror();  // the file exists (with the initial text) as soon as the window does
+
+    if (parser.isSet(selectAllOpt)) editor.selectAll();
+    else editor.moveCursor(QTextCursor::End);
+
+    editor.show();
+    editor.activateWindow();
+    editor.raise();
+    editor.setFocus(Qt::OtherFocusReason);
+    return app.exec();
+}

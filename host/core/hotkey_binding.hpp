@@ -19,9 +19,15 @@ struct HotkeyBinding {
 };
 
 struct AppHotkeys {
-  HotkeyBinding transcribe{119};  // F8
-  HotkeyBinding askAi{120};       // F9
-  HotkeyBinding transform{121};   // F10
+  HotkeyBinding transcribe = withVk(119);  // F8
+  HotkeyBinding askAi = withVk(120);       // F9
+  HotkeyBinding transform = withVk(121);   // F10
+
+  static HotkeyBinding withVk(uint32_t code) {
+    HotkeyBinding b;
+    b.vk = code;
+    return b;
+  }
 
   bool operator==(const AppHotkeys&) const = default;
 };
@@ -34,6 +40,22 @@ struct Modifiers {
   bool win = false;
 
   bool operator==(const Modifiers&) const = default;
+};
+
+// One key event as the hook backend observed it.
+struct RawKeyEvent {
+  uint32_t vk = 0;        // virtual-key code (0 when the key has none)
+  uint32_t scanCode = 0;  // hardware code of the key (X11: the keycode)
+  bool down = false;      // press (auto-repeat included) or release
+  Modifiers live;         // modifier state at this event
+};
+
+// One synthetic key event.
+struct KeyStroke {
+  uint32_t vk = 0;  // Control, Shift, C or V (left/right-neutral codes)
+  bool down = false;
+
+  bool operator==(const KeyStroke&) const = default;
 };
 
 namespace vk {

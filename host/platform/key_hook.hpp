@@ -8,13 +8,6 @@
 
 namespace corvane {
 
-struct RawKeyEvent {
-  uint32_t vk = 0;        // virtual-key code (0 when the key has none)
-  uint32_t scanCode = 0;  // hardware code of the key (X11: the keycode)
-  bool down = false;      // press (auto-repeat included) or release
-  Modifiers live;         // modifier state at this event
-};
-
 class KeyEventSink {
  public:
   virtual ~KeyEventSink() = default;

@@ -7,13 +7,6 @@
 
 namespace corvane {
 
-struct KeyStroke {
-  uint32_t vk = 0;  // Control, Shift, C or V (left/right-neutral codes)
-  bool down = false;
-
-  bool operator==(const KeyStroke&) const = default;
-};
-
 class KeyInjector {
  public:
   virtual ~KeyInjector() = default;

@@ -1,0 +1,205 @@
+#include "core/commands.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace corvane {
+namespace {
+
+using enum ArgType;
+using json = nlohmann::json;
+
+constexpr ArgSpec kNone[] = {{"", String}};  // never read: spans below take 0 of it
+constexpr ArgSpec kHotkeys[] = {{"hotkeys", Hotkeys}};
+constexpr ArgSpec kAccount[] = {{"account", String}};
+constexpr ArgSpec kAccountSecret[] = {{"account", String}, {"secret", String}};
+constexpr ArgSpec kLayout[] = {{"position", String}, {"free", Boolean}, {"x", NumberOrNull},
+                               {"y", NumberOrNull},  {"width", NumberOrNull}, {"height", NumberOrNull}};
+constexpr ArgSpec kToken[] = {{"token", String}};
+constexpr ArgSpec kSyncChat[] = {{"continuous", Boolean}, {"messages", ChatMessages}};
+constexpr ArgSpec kState[] = {{"state", String}};
+constexpr ArgSpec kDisabled[] = {{"disabled", Boolean}};
+constexpr ArgSpec kPath[] = {{"path", String}};
+constexpr ArgSpec kPathKey[] = {{"path", String}, {"key", String}};
+constexpr ArgSpec kPathKeyValue[] = {{"path", String}, {"key", String}, {"value", Any}};
+constexpr ArgSpec kText[] = {{"text", String}};
+constexpr ArgSpec kUrl[] = {{"url", String}};
+constexpr ArgSpec kSize[] = {{"width", Number}, {"height", Number}};
+constexpr ArgSpec kIgnore[] = {{"ignore", Boolean}};
+constexpr ArgSpec kEmit[] = {{"event", String}, {"payload", Any}};
+constexpr ArgSpec kEmitTo[] = {{"target", String}, {"event", String}, {"payload", Any}};
+
+constexpr std::span<const ArgSpec> none() { return {kNone, 0}; }
+
+const std::array kCatalogue = {
+    // The program's own commands.
+    CommandSpec{"simulate_copy", none(), true},
+    CommandSpec{"simulate_paste", none(), true},
+    CommandSpec{"simulate_paste_plain", none(), true},
+    CommandSpec{"get_active_app", none(), true},
+    CommandSpec{"set_hotkeys", kHotkeys, true},
+    CommandSpec{"secret_get", kAccount, true},
+    CommandSpec{"secret_set", kAccountSecret, true},
+    CommandSpec{"secret_delete", kAccount, true},
+    CommandSpec{"show_overlay", none(), true},
+    CommandSpec{"hide_overlay", none(), true},
+    CommandSpec{"is_overlay_free", none(), true},
+    CommandSpec{"set_overlay_layout", kLayout, true},
+    CommandSpec{"save_overlay_free_bounds", none(), true},
+    CommandSpec{"overlay_append_token", kToken, true},
+    CommandSpec{"overlay_stream_end", none(), true},
+    CommandSpec{"overlay_sync_chat", kSyncChat, true},
+    CommandSpec{"show_recording_pill", none(), true},
+    CommandSpec{"hide_recording_pill", none(), true},
+    CommandSpec{"ensure_pill_visible", none(), true},
+    CommandSpec{"set_pill_state", kState, true},
+    CommandSpec{"set_pill_disabled", kDisabled, true},
+    // Framework facilities.
+    CommandSpec{"store_load", kPath, false},
+    CommandSpec{"store_get", kPathKey, false},
+    CommandSpec{"store_set", kPathKeyValue, false},
+    CommandSpec{"store_delete", kPathKey, false},
+    CommandSpec{"store_clear", kPath, false},
+    CommandSpec{"store_save", kPath, false},
+    CommandSpec{"store_entries", kPath, false},
+    CommandSpec{"clipboard_read_text", none(), false},
+    CommandSpec{"clipboard_write_text", kText, false},
+    CommandSpec{"autostart_enable", none(), false},
+    CommandSpec{"autostart_disable", none(), false},
+    CommandSpec{"autostart_is_enabled", none(), false},
+    CommandSpec{"open_url", kUrl, false},
+    CommandSpec{"window_minimize", none(), false},
+    CommandSpec{"window_hide", none(), false},
+    CommandSpec{"window_show", none(), false},
+    CommandSpec{"window_set_focus", none(), false},
+    CommandSpec{"window_inner_size", none(), false},
+    CommandSpec{"window_outer_position", none(), false},
+    CommandSpec{"window_scale_factor", none(), false},
+    CommandSpec{"window_set_size", kSize, false},
+    CommandSpec{"window_start_dragging", none(), false},
+    CommandSpec{"window_set_ignore_cursor_events", kIgnore, false},
+    CommandSpec{"emit", kEmit, false},
+    CommandSpec{"emit_to", kEmitTo, false},
+};
+
+constexpr std::array<std::string_view, 16> kHostEvents = {
+    "f8-start",       "f8-stop",          "f9-start",     "f9-stop",
+    "transform-start", "transform-stop",  "f9-overlay-escaped", "navigate",
+    "append-token",   "stream-end",       "sync-chat",    "overlay-drag-enabled",
+    "overlay-free-bounds-changed", "pill-state", "pill-recording", "pill-visibility",
+};
+
+const char* typeName(ArgType t) {
+  switch (t) {
+    case String: return "a string";
+    case Boolean: return "a boolean";
+    case Number: return "a number";
+    case NumberOrNull: return "a number or null";
+    case Any: return "any value";
+    case Hotkeys: return "a hotkeys record";
+    case ChatMessages: return "an array of chat messages";
+  }
+  return "";
+}
+
+bool isU32(const json& v) {
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= std::numeric_limits<uint32_t>::max();
+  if (v.is_number_integer()) {
+    const auto i = v.get<int64_t>();
+    return i >= 0 && i <= std::numeric_limits<uint32_t>::max();
+  }
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    return d >= 0 && d <= std::numeric_limits<uint32_t>::max() && std::floor(d) == d;
+  }
+  return false;
+}
+
+std::string checkBinding(const json& b) {
+  if (!b.is_object()) return "expected an object";
+  if (!b.contains("vk") || !isU32(b["vk"])) return "`vk` must be an unsigned 32-bit integer";
+  for (const char* flag : {"ctrl", "alt", "shift", "win"}) {
+    if (!b.contains(flag) || !b[flag].is_boolean()) return std::string("`") + flag + "` must be a boolean";
+  }
+  if (b.contains("scanCode") && !b["scanCode"].is_null() && !isU32(b["scanCode"]))
+    return "`scanCode` must be an unsigned 32-bit integer or null";
+  return {};
+}
+
+std::string checkValue(ArgType type, const json& v) {
+  switch (type) {
+    case String: return v.is_string() ? "" : "expected a string";
+    case Boolean: return v.is_boolean() ? "" : "expected a boolean";
+    case Number: return v.is_number() ? "" : "expected a number";
+    case NumberOrNull: return v.is_number() || v.is_null() ? "" : "expected a number or null";
+    case Any: return "";
+    case Hotkeys: {
+      if (!v.is_object()) return "expected an object";
+      for (const char* k : {"transcribe", "askAi", "transform"}) {
+        if (!v.contains(k)) return std::string("missing `") + k + "`";
+        if (auto e = checkBinding(v[k]); !e.empty()) return std::string("`") + k + "`: " + e;
+      }
+      return "";
+    }
+    case ChatMessages: {
+      if (!v.is_array()) return "expected an array";
+      for (const auto& m : v) {
+        if (!m.is_object() || !m.contains("role") || !m["role"].is_string() ||
+            !m.contains("content") || !m["content"].is_string())
+          return "each message must have string `role` and `content`";
+      }
+      return "";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::span<const CommandSpec> commandCatalogue() { return kCatalogue; }
+
+const CommandSpec* findCommand(std::string_view name) {
+  for (const auto& c : kCatalogue)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::span<const std::string_view> hostEvents() { return kHostEvents; }
+
+Status checkArguments(const CommandSpec& spec, const json& args) {
+  if (!args.is_null() && !args.is_object())
+    return Error{"invalid arguments for command `" + std::string(spec.name) + "`: expected an object"};
+  for (const auto& a : spec.args) {
+    const std::string key(a.name);
+    const bool present = args.is_object() && args.contains(key);
+    if (!present) {
+      if (a.type == NumberOrNull || a.type == Any) continue;
+      return Error{"invalid args `" + key + "` for command `" + std::string(spec.name) +
+                   "`: missing required key, expected " + typeName(a.type)};
+    }
+    if (auto e = checkValue(a.type, args[key]); !e.empty())
+      return Error{"invalid args `" + key + "` for command `" + std::string(spec.name) + "`: " + e};
+  }
+  return okStatus();
+}
+
+HotkeyBinding bindingFromJson(const json& b) {
+  HotkeyBinding out;
+  out.vk = static_cast<uint32_t>(b.at("vk").get<double>());
+  out.ctrl = b.at("ctrl").get<bool>();
+  out.alt = b.at("alt").get<bool>();
+  out.shift = b.at("shift").get<bool>();
+  out.win = b.at("win").get<bool>();
+  if (b.contains("scanCode") && !b["scanCode"].is_null())
+    out.scanCode = static_cast<uint32_t>(b["scanCode"].get<double>());
+  return out;
+}
+
+AppHotkeys hotkeysFromJson(const json& v) {
+  return {bindingFromJson(v.at("transcribe")), bindingFromJson(v.at("askAi")),
+          bindingFromJson(v.at("transform"))};
+}
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+#pragma once
+// The command catalogue of the bridge: every command a page may call, with
+// the JSON type of each named argument. Arguments are checked here, before a
+// command runs; the same names are listed in catalogue.json, which the page
+// bridge's tests hold against its TypeScript list.
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
+
+#include "core/hotkey_binding.hpp"
+#include "core/result.hpp"
+
+namespace corvane {
+
+enum class ArgType {
+  String,
+  Boolean,
+  Number,        // required number
+  NumberOrNull,  // may also be absent
+  Any,           // any JSON value, null included; may be absent (then null)
+  Hotkeys,       // an AppHotkeys record
+  ChatMessages,  // an array of {role, content} strings
+};
+
+struct ArgSpec {
+  std::string_view name;
+  ArgType type;
+};
+
+struct CommandSpec {
+  std::string_view name;
+  std::span<const ArgSpec> args;
+  // true: one of the program's own commands; false: a framework facility
+  // (store, clipboard, start at login, links, window operations, events).
+  bool program;
+};
+
+std::span<const CommandSpec> commandCatalogue();
+const CommandSpec* findCommand(std::string_view name);
+
+// Events the host itself emits.
+std::span<const std::string_view> hostEvents();
+
+// The framework's argument error, or ok. `args` must be an object (or null
+// for a command without arguments).
+Status checkArguments(const CommandSpec& spec, const nlohmann::json& args);
+
+// Reads an argument already accepted by checkArguments.
+AppHotkeys hotkeysFromJson(const nlohmann::json& value);
+HotkeyBinding bindingFromJson(const nlohmann::json& value);
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+#pragma once
+// Turns observed key events into hotkey start/stop events. OS-independent:
+// the hook backend feeds it, the app supplies the actions.
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "core/hotkey_binding.hpp"
+
+namespace corvane {
+
+enum class Feature { Dictation = 0, Assistant = 1, Transform = 2 };
+
+// What the dispatcher asks of the app. Every call comes from the hook thread.
+class HotkeyActions {
+ public:
+  virtual ~HotkeyActions() = default;
+  // The application handle slot is filled (setup has finished).
+  virtual bool appReady() = 0;
+  // Raise the pill unless the indicator is disabled (before every start/stop).
+  virtual void raisePill() = 0;
+  // Emit a payload-less event to the main window only ("f8-start", ...).
+  virtual void emitToMain(const char* event) = 0;
+  // Whether the overlay window exists and is visible (waits for the UI thread).
+  virtual bool overlayVisible() = 0;
+  // Hide the overlay and ask the main window to take the focus.
+  virtual void hideOverlayAndFocusMain() = 0;
+};
+
+class HotkeyDispatcher {
+ public:
+  explicit HotkeyDispatcher(HotkeyActions& actions);
+
+  // UI thread: replaces the whole table under its lock, then clears the three
+  // active flags (a key held now sends no stop).
+  void setHotkeys(const AppHotkeys& hotkeys);
+  AppHotkeys hotkeys() const;
+
+  // Hook thread, once per key event. Returns true when the event must not
+  // reach the application in front.
+  bool onKeyEvent(const RawKeyEvent& event);
+
+  bool active(Feature feature) const;
+
+  // The binding that is swallowed: the Transform binding when it is on F1–F24.
+  static std::optional<HotkeyBinding> swallowedBinding(const AppHotkeys& hotkeys);
+  // Exact match of an event against a binding (vk or scan code, and the four
+  // modifiers exactly, either Windows key counting for `win`).
+  static bool matches(const HotkeyBinding& binding, const RawKeyEvent& event);
+
+ private:
+  HotkeyActions& actions_;
+  mutable std::mutex tableMu_;
+  AppHotkeys table_;
+  std::array<std::atomic<bool>, 3> active_{};
+};
+
+}  // namespace corvane

@@ -1,0 +1,60 @@
+#include "platform/x11/window_stacking_x11.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+
+namespace corvane {
+namespace {
+
+// Requests on windows that vanished must not end the process.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+X11WindowStacking::X11WindowStacking(const std::string& display)
+    : dpy_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
+  if (!dpy_) return;
+  int event = 0, error = 0;
+  shape_ = XShapeQueryExtension(dpy_.get(), &event, &error);
+}
+
+void X11WindowStacking::setInputRegion(uintptr_t nativeWindow, std::optional<IntRect> region) {
+  std::lock_guard lock(mu_);
+  if (!dpy_ || !shape_ || !nativeWindow) return;
+  auto* old = XSetErrorHandler(ignoreErrors);
+  const Window w = static_cast<Window>(nativeWindow);
+  if (!region) {
+    XShapeCombineMask(dpy_.get(), w, ShapeInput, 0, 0, None, ShapeSet);
+  } else {
+    XRectangle rect{static_cast<short>(region->x), static_cast<short>(region->y),
+                    static_cast<unsigned short>(region->width > 0 ? region->width : 0),
+                    static_cast<unsigned short>(region->height > 0 ? region->height : 0)};
+    const int count = rect.width && rect.height ? 1 : 0;
+    XShapeCombineRectangles(dpy_.get(), w, ShapeInput, 0, 0, &rect, count, ShapeSet, Unsorted);
+  }
+  XSync(dpy_.get(), False);
+  XSetErrorHandler(old);
+}
+
+void X11WindowStacking::keepAbove(uintptr_t nativeWindow) {
+  std::lock_guard lock(mu_);
+  if (!dpy_ || !nativeWindow) return;
+  auto* old = XSetErrorHandler(ignoreErrors);
+  Display* d = dpy_.get();
+  const Window w = static_cast<Window>(nativeWindow);
+  const Window root = DefaultRootWindow(d);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+  ev.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+  ev.xclient.data.l[3] = 1;  // normal application
+  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XRaiseWindow(d, w);
+  XSync(d, False);
+  XSetErrorHandler(old);
+}
+
+}  // namespace corvane

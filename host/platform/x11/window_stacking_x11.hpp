@@ -1,0 +1,29 @@
+#pragma once
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/window_stacking.hpp"
+
+namespace corvane {
+
+// Input shapes and stacking through a connection of our own, so the hook and
+// keeper threads never touch the toolkit's connection.
+class X11WindowStacking : public WindowStacking {
+ public:
+  explicit X11WindowStacking(const std::string& display);
+  void setInputRegion(uintptr_t nativeWindow, std::optional<IntRect> region) override;
+  void keepAbove(uintptr_t nativeWindow) override;
+
+ private:
+  struct Closer {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+  };
+  std::mutex mu_;  // Xlib connections are not shared between threads unguarded
+  std::unique_ptr<Display, Closer> dpy_;
+  bool shape_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,113 @@
+#include "core/commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+using namespace corvane;
+using json = nlohmann::json;
+
+namespace {
+Status check(const char* name, const json& args) {
+  const auto* spec = findCommand(name);
+  EXPECT_NE(spec, nullptr) << name;
+  return checkArguments(*spec, args);
+}
+const json kBinding = {{"vk", 119}, {"ctrl", false}, {"alt", false}, {"shift", false}, {"win", false}};
+json bindingWith(const char* key, json value) {
+  json b = kBinding;
+  b[key] = std::move(value);
+  return b;
+}
+}  // namespace
+
+TEST(Catalogue, TwentyOneProgramCommandsMatchTheSharedList) {
+  int program = 0;
+  for (const auto& c : commandCatalogue()) program += c.program;
+  EXPECT_EQ(program, 21);
+
+  std::ifstream in(CORVANE_CATALOGUE_JSON);
+  ASSERT_TRUE(in) << CORVANE_CATALOGUE_JSON;
+  const auto shared = json::parse(in);
+  std::set<std::string> ours, theirs;
+  for (const auto& c : commandCatalogue()) {
+    std::string sig(c.name);
+    for (const auto& a : c.args) sig += " " + std::string(a.name);
+    ours.insert(sig + (c.program ? " [program]" : ""));
+  }
+  for (const auto& c : shared["commands"]) {
+    std::string sig = c["name"];
+    for (const auto& a : c["args"]) sig += " " + a["name"].get<std::string>();
+    theirs.insert(sig + (c["program"].get<bool>() ? " [program]" : ""));
+  }
+  EXPECT_EQ(ours, theirs);
+  std::set<std::string> events(hostEvents().begin(), hostEvents().end());
+  EXPECT_EQ(events, shared["hostEvents"].get<std::set<std::string>>());
+}
+
+TEST(Catalogue, LookupIsExact) {
+  EXPECT_NE(findCommand("simulate_paste"), nullptr);
+  EXPECT_EQ(findCommand("Simulate_Paste"), nullptr);
+  EXPECT_EQ(findCommand("simulate_paste "), nullptr);
+}
+
+TEST(ArgumentChecks, Table) {
+  struct Case {
+    const char* command;
+    json args;
+    bool ok;
+  } cases[] = {
+      {"simulate_paste", nullptr, true},
+      {"simulate_paste", json::object(), true},
+      {"simulate_paste", json::array(), false},
+      {"secret_get", {{"account", "groq_api_key"}}, true},
+      {"secret_get", json::object(), false},
+      {"secret_get", {{"account", nullptr}}, false},
+      {"secret_get", {{"account", 5}}, false},
+      {"secret_set", {{"account", "a"}}, false},
+      {"set_pill_disabled", {{"disabled", "true"}}, false},
+      {"set_overlay_layout", {{"position", "left"}, {"free", false}}, true},
+      {"set_overlay_layout", {{"position", "left"}, {"free", true}, {"x", nullptr}, {"y", 3.5}}, true},
+      {"set_overlay_layout", {{"position", "left"}, {"free", true}, {"x", "3"}}, false},
+      {"set_overlay_layout", {{"free", true}}, false},
+      {"overlay_append_token", {{"token", ""}}, true},
+      {"overlay_sync_chat", {{"continuous", true}, {"messages", json::array()}}, true},
+      {"overlay_sync_chat",
+       {{"continuous", true}, {"messages", {{{"role", "user"}, {"content", "hi"}}}}}, true},
+      {"overlay_sync_chat", {{"continuous", true}, {"messages", {{{"role", "user"}}}}}, false},
+      {"overlay_sync_chat", {{"continuous", 1}, {"messages", json::array()}}, false},
+      {"store_set", {{"path", "a.json"}, {"key", "k"}, {"value", nullptr}}, true},
+      {"store_set", {{"path", "a.json"}, {"key", "k"}}, true},
+      {"emit", {{"event", "x"}}, true},
+  };
+  for (const auto& c : cases) {
+    const auto s = check(c.command, c.args);
+    EXPECT_EQ(s.ok(), c.ok) << c.command << " " << c.args.dump() << " " << (s.ok() ? "" : s.error());
+  }
+}
+
+TEST(ArgumentChecks, Hotkeys) {
+  const json good = {{"transcribe", kBinding}, {"askAi", kBinding}, {"transform", kBinding}};
+  EXPECT_TRUE(check("set_hotkeys", {{"hotkeys", good}}).ok());
+
+  auto withScan = good;
+  withScan["askAi"]["scanCode"] = 67;
+  EXPECT_TRUE(check("set_hotkeys", {{"hotkeys", withScan}}).ok());
+  EXPECT_EQ(hotkeysFromJson(withScan).askAi.scanCode, 67u);
+  EXPECT_EQ(hotkeysFromJson(good).askAi.scanCode, std::nullopt);
+  withScan["askAi"]["scanCode"] = nullptr;
+  EXPECT_EQ(hotkeysFromJson(withScan).askAi.scanCode, std::nullopt);
+
+  const json bad[] = {
+      {{"transcribe", kBinding}, {"askAi", kBinding}},
+      {{"transcribe", kBinding}, {"askAi", kBinding}, {"transform", {{"vk", -1}}}},
+      {{"transcribe", kBinding}, {"askAi", kBinding}, {"transform", {{"vk", 1.5}}}},
+      {{"transcribe", kBinding}, {"askAi", kBinding}, {"transform", {{"vk", 4294967296.0}}}},
+      {{"transcribe", kBinding}, {"askAi", bindingWith("ctrl", 1)}, {"transform", kBinding}},
+      {{"transcribe", kBinding}, {"askAi", bindingWith("scanCode", "a")}, {"transform", kBinding}},
+  };
+  for (const auto& b : bad) EXPECT_FALSE(check("set_hotkeys", {{"hotkeys", b}}).ok()) << b.dump();
+  const auto err = check("set_hotkeys", json::object());
+  EXPECT_NE(err.error().find("hotkeys"), std::string::npos);
+}

@@ -68,7 +68,8 @@ TEST(PillGeometry, StartPositionAndBand) {
   EXPECT_EQ(pillStartPosition({180, 112}, {1920, 1080}), (PointF{870, 924}));
   EXPECT_EQ(pillBand(180, 112), (BandRect{11, 64, 169, 100}));
   // Scale 1.5: physical client area 270 × 168, c = 1.5.
-  EXPECT_EQ(pillBand(270, 168), (BandRect{16, 96, 254, 150})  // 79 × 1.5 = 118.5 rounds away from zero);
+  // 79 × 1.5 = 118.5 rounds away from zero.
+  EXPECT_EQ(pillBand(270, 168), (BandRect{16, 96, 254, 150}));
   const auto band = pillBand(180, 112);
   EXPECT_TRUE(band.contains(11, 64));
   EXPECT_FALSE(band.contains(10, 80));

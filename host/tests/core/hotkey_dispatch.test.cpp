@@ -1,0 +1,187 @@
+// Event sequences through the dispatcher, with the app's actions recorded in
+// the order they were asked for.
+#include "core/hotkey_dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+class RecordingActions : public HotkeyActions {
+ public:
+  bool ready = true;
+  bool overlayShown = false;
+  std::vector<std::string> log;
+
+  bool appReady() override { return ready; }
+  void raisePill() override { log.push_back("raise"); }
+  void emitToMain(const char* event) override { log.push_back(event); }
+  bool overlayVisible() override { return overlayShown; }
+  void hideOverlayAndFocusMain() override {
+    overlayShown = false;
+    log.push_back("hide");
+  }
+};
+
+constexpr uint32_t F8 = 119, F9 = 120, F10 = 121, F11 = 122, K = 75;
+
+RawKeyEvent down(uint32_t vk, Modifiers live = {}, uint32_t scan = 0) {
+  return {vk, scan, true, live};
+}
+RawKeyEvent up(uint32_t vk, Modifiers live = {}, uint32_t scan = 0) {
+  return {vk, scan, false, live};
+}
+
+const Modifiers kCtrl{.ctrl = true};
+const Modifiers kCtrlShift{.ctrl = true, .shift = true};
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  RecordingActions actions;
+  HotkeyDispatcher dispatcher{actions};
+
+  // Feeds the events and returns the swallow decisions.
+  std::vector<bool> feed(const std::vector<RawKeyEvent>& events) {
+    std::vector<bool> swallowed;
+    for (const auto& e : events) swallowed.push_back(dispatcher.onKeyEvent(e));
+    return swallowed;
+  }
+  using Log = std::vector<std::string>;
+};
+
+TEST_F(DispatchTest, AutoRepeatGivesOneStartAndOneStop) {
+  feed({down(F8), down(F8), down(F8), down(F8), up(F8)});
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f8-stop"}));
+  EXPECT_FALSE(dispatcher.active(Feature::Dictation));
+}
+
+TEST_F(DispatchTest, EachFeatureEmitsItsOwnEvents) {
+  feed({down(F9), down(F10), up(F10), up(F9)});
+  EXPECT_EQ(actions.log, (Log{"raise", "f9-start", "raise", "transform-start", "raise",
+                              "transform-stop", "raise", "f9-stop"}));
+}
+
+TEST_F(DispatchTest, ModifiersMustMatchExactly) {
+  AppHotkeys table;
+  table.askAi = {.vk = F9, .ctrl = true};
+  dispatcher.setHotkeys(table);
+
+  feed({down(F9), up(F9)});                          // F9 alone
+  feed({down(F9, kCtrlShift), up(F9, kCtrlShift)});  // Ctrl+Shift+F9
+  feed({down(F9, {.win = true}), up(F9, {.win = true})});
+  EXPECT_TRUE(actions.log.empty());
+
+  feed({down(F9, kCtrl), up(F9, kCtrl)});
+  EXPECT_EQ(actions.log, (Log{"raise", "f9-start", "raise", "f9-stop"}));
+}
+
+TEST_F(DispatchTest, OnlyTransformOnFunctionKeysIsSwallowed) {
+  // Default table: F10 swallowed both ways, F8 and F9 reported but passed on.
+  EXPECT_EQ(feed({down(F10), up(F10)}), (std::vector<bool>{true, true}));
+  EXPECT_EQ(feed({down(F8), up(F8), down(F9), up(F9)}),
+            (std::vector<bool>{false, false, false, false}));
+  // With modifiers the swallow follows the exact binding.
+  AppHotkeys shiftF11;
+  shiftF11.transform = {.vk = F11, .shift = true};
+  dispatcher.setHotkeys(shiftF11);
+  EXPECT_EQ(feed({down(F11), up(F11), down(F10), up(F10)}),
+            (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(feed({down(F11, {.shift = true}), up(F11, {.shift = true})}),
+            (std::vector<bool>{true, true}));
+}
+
+TEST_F(DispatchTest, TransformOnCtrlKIsReportedButNotSwallowed) {
+  AppHotkeys table;
+  table.transform = {.vk = K, .ctrl = true};
+  dispatcher.setHotkeys(table);
+  EXPECT_FALSE(HotkeyDispatcher::swallowedBinding(table).has_value());
+  EXPECT_EQ(feed({down(K, kCtrl), up(K, kCtrl)}), (std::vector<bool>{false, false}));
+  EXPECT_EQ(actions.log, (Log{"raise", "transform-start", "raise", "transform-stop"}));
+}
+
+TEST_F(DispatchTest, SwallowedBindingIsTransformOnFunctionKeysOnly) {
+  AppHotkeys table;
+  EXPECT_EQ(HotkeyDispatcher::swallowedBinding(table), table.transform);
+  table.transform = {.vk = vk::F1};
+  EXPECT_TRUE(HotkeyDispatcher::swallowedBinding(table));
+  table.transform = {.vk = vk::F24, .alt = true};
+  EXPECT_EQ(HotkeyDispatcher::swallowedBinding(table), table.transform);
+  table.transform = {.vk = 136};
+  EXPECT_FALSE(HotkeyDispatcher::swallowedBinding(table));
+  table.transform = {.vk = 111};
+  EXPECT_FALSE(HotkeyDispatcher::swallowedBinding(table));
+}
+
+TEST_F(DispatchTest, SetHotkeysWhileHeldDropsTheStop) {
+  feed({down(F8)});
+  ASSERT_TRUE(dispatcher.active(Feature::Dictation));
+  dispatcher.setHotkeys(AppHotkeys{});
+  EXPECT_FALSE(dispatcher.active(Feature::Dictation));
+  feed({up(F8), down(F8), up(F8)});
+  EXPECT_EQ(actions.log,
+            (Log{"raise", "f8-start", "raise", "f8-start", "raise", "f8-stop"}));
+}
+
+TEST_F(DispatchTest, ModifiersChangedBeforeReleaseLeaveTheFeatureHeld) {
+  AppHotkeys table;
+  table.transcribe = {.vk = F8, .ctrl = true};
+  dispatcher.setHotkeys(table);
+  feed({down(F8, kCtrl), up(F8)});  // Control released first
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start"}));
+  EXPECT_TRUE(dispatcher.active(Feature::Dictation));
+  feed({down(F8, kCtrl)});  // still held: no second start
+  feed({up(F8, kCtrl)});
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f8-stop"}));
+}
+
+TEST_F(DispatchTest, ScanCodeIdentifiesTheKeyWhenGiven) {
+  AppHotkeys table;
+  table.transcribe = {.vk = F8, .scanCode = 74};
+  table.askAi = {.vk = F9};  // no scan code: matched on vk only
+  dispatcher.setHotkeys(table);
+  feed({down(0, {}, 74), up(0, {}, 74)});  // a key without vk but with the scan code
+  feed({down(0, {}, 75), up(0, {}, 75)});  // vk 0 never matches a binding by itself
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f8-stop"}));
+}
+
+TEST_F(DispatchTest, SameKeyBoundTwiceReportsBothFeatures) {
+  AppHotkeys table;
+  table.askAi = table.transcribe;
+  dispatcher.setHotkeys(table);
+  feed({down(F8), up(F8)});
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f9-start", "raise", "f8-stop",
+                              "raise", "f9-stop"}));
+}
+
+TEST_F(DispatchTest, EscapeClosesOnlyAVisibleOverlay) {
+  feed({down(vk::Escape), up(vk::Escape)});
+  EXPECT_TRUE(actions.log.empty());
+
+  actions.overlayShown = true;
+  EXPECT_EQ(feed({down(vk::Escape), up(vk::Escape)}), (std::vector<bool>{false, false}));
+  EXPECT_EQ(actions.log, (Log{"hide", "f9-overlay-escaped"}));
+
+  actions.overlayShown = true;
+  feed({down(vk::Escape, kCtrl)});  // with a modifier held it still closes
+  EXPECT_EQ(actions.log, (Log{"hide", "f9-overlay-escaped", "hide", "f9-overlay-escaped"}));
+}
+
+TEST_F(DispatchTest, BeforeSetupOnlyTheSwallowDecisionIsMade) {
+  actions.ready = false;
+  actions.overlayShown = true;
+  EXPECT_EQ(feed({down(F8), down(F10), up(F10), down(vk::Escape), up(F8)}),
+            (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_TRUE(actions.log.empty());
+  EXPECT_FALSE(dispatcher.active(Feature::Dictation));
+}
+
+TEST_F(DispatchTest, InjectedPasteKeysTriggerNothingWithDefaults) {
+  feed({down(vk::Control), down(vk::KeyV, kCtrl), up(vk::KeyV, kCtrl), up(vk::Control, kCtrl)});
+  EXPECT_TRUE(actions.log.empty());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,101 @@
+// A private X display for one test file: Xvfb (1920x1080x24, display number
+// chosen by Xvfb itself through -displayfd, so parallel runs never collide),
+// optionally openbox as window manager and trayer as XEmbed notification area.
+
+import { startProcess, run, waitFor, withTimeout } from './proc.mjs';
+
+export const SCREEN = { width: 1920, height: 1080 };
+
+function readDisplayNumber(handle) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const fd3 = handle.child.stdio[3];
+    fd3.on('data', (chunk) => {
+      text += chunk.toString();
+      const m = /^(\d+)\n/.exec(text);
+      if (m) resolve(Number(m[1]));
+    });
+    handle.exited.then(({ code, signal }) =>
+      reject(new Error(`Xvfb exited early (code ${code}, signal ${signal}): ${handle.err.slice(-2000)}`)),
+    );
+  });
+}
+
+/**
+ * Starts Xvfb (+ openbox, + trayer). Returns { display, env, procs, stop() }, where env is
+ * the environment to run X clients on that display.
+ */
+export async function startDisplay({ windowManager = true, tray = true, env = process.env } = {}) {
+  const procs = [];
+  const xvfb = startProcess(
+    'Xvfb',
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset', '+extension', 'RECORD'],
+    { env, stdio: ['ignore', 'pipe', 'pipe', 'pipe'] },
+  );
+  procs.push(xvfb);
+  const stop = async () => {
+    for (const p of procs.reverse()) await p.stop('SIGTERM', 2000).catch(() => {});
+  };
+  try {
+    const number = await withTimeout(readDisplayNumber(xvfb), 15000, 'Xvfb start');
+    const display = `:${number}`;
+    const xenv = { ...env, DISPLAY: display };
+    delete xenv.WAYLAND_DISPLAY;
+    await waitFor(() => run('xdpyinfo', [], { env: xenv, timeoutMs: 3000 }).then(() => true), {
+      timeoutMs: 10000,
+      what: `X display ${display}`,
+    });
+
+    if (windowManager) {
+      const wm = startProcess('openbox', 'openbox', ['--sm-disable'], { env: xenv });
+      procs.push(wm);
+      await waitFor(
+        async () => /window id #/.test((await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: xenv })).stdout),
+        { timeoutMs: 15000, what: 'openbox to manage the screen' },
+      );
+    }
+    if (tray) {
+      const trayer = startProcess(
+        'trayer',
+        'trayer',
+        ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24', '--transparent', 'false'],
+        { env: xenv },
+      );
+      procs.push(trayer);
+      await waitFor(() => trayWindow(xenv), { timeoutMs: 15000, what: 'trayer window' });
+    }
+    return { display, env: xenv, procs, stop };
+  } catch (err) {
+    await stop();
+    throw err;
+  }
+}
+
+/** The trayer panel window id (decimal string), or null. */
+export async function trayWindow(env) {
+  const r = await run('xdotool', ['search', '--onlyvisible', '--classname', '^panel$'], { env, timeoutMs: 3000 }).catch(
+    () => null,
+  );
+  const id = r?.stdout.trim().split('\n')[0];
+  return id || null;
+}
+
+/**
+ * The centre (root coordinates) of the tray icon embedded in trayer whose
+ * WM_CLASS instance is `instance`, or null while there is none.
+ */
+export async function trayIconCentre(env, instance = 'corvane') {
+  const panel = await trayWindow(env);
+  if (!panel) return null;
+  const { stdout } = await run('xwininfo', ['-tree', '-id', panel], { env, timeoutMs: 5000 });
+  // Lines look like:  0x600044 "corvane": ("corvane" "Corvane")  22x22+0+0  +1897+1
+  for (const line of stdout.split('\n')) {
+    const m = /\(\s*"([^"]*)"\s+"[^"]*"\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)/.exec(line);
+    if (m && m[1] === instance) {
+      const [w, h, x, y] = [m[2], m[3], m[4], m[5]].map(Number);
+      if (w > 1 && h > 1) return { x: x + Math.floor(w / 2), y: y + Math.floor(h / 2), width: w, height: h };
+    }
+  }
+  return null;
+}

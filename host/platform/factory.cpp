@@ -1,6 +1,10 @@
 #include "platform/fake/fakes.hpp"
 #include "platform/platform.hpp"
 #include "platform/x11/autostart_xdg.hpp"
+#include "platform/x11/secret_store_libsecret.hpp"
+#include "platform/x11/x11_foreground_probe.hpp"
+#include "platform/x11/x11_key_hook.hpp"
+#include "platform/x11/x11_key_injector.hpp"
 #include "platform/x11/window_stacking_x11.hpp"
 
 namespace corvane {
@@ -16,11 +20,10 @@ Platform makePlatform(const PlatformOptions& options) {
     p.autostart = std::make_unique<FakeAutostart>();
     return p;
   }
-  // Backends that have not landed yet answer through their fakes.
-  p.keyHook = std::make_unique<FakeKeyHook>();
-  p.keyInjector = std::make_unique<FakeKeyInjector>();
-  p.foreground = std::make_unique<FakeForegroundProbe>();
-  p.credentials = std::make_unique<FakeCredentialStore>();
+  p.keyHook = std::make_unique<X11KeyHook>(options.display);
+  p.keyInjector = std::make_unique<X11KeyInjector>(options.display);
+  p.foreground = std::make_unique<X11ForegroundProbe>(options.display);
+  p.credentials = std::make_unique<LibsecretCredentialStore>();
   p.stacking = std::make_unique<X11WindowStacking>(options.display);
   p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
   return p;

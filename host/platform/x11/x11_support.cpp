@@ -1,0 +1,66 @@
+#include "platform/x11/x11_support.hpp"
+
+#include <map>
+#include <mutex>
+
+namespace corvane {
+
+namespace {
+
+std::mutex trapMu;
+// Registered displays → (nesting count, error seen).
+std::map<Display*, std::pair<int, bool>> trapped;
+XErrorHandler previousHandler = nullptr;
+
+int dispatchError(Display* display, XErrorEvent* event) {
+  XErrorHandler forward = nullptr;
+  {
+    std::lock_guard lock(trapMu);
+    auto it = trapped.find(display);
+    if (it != trapped.end()) {
+      it->second.second = true;
+      return 0;
+    }
+    forward = previousHandler;
+  }
+  return forward ? forward(display, event) : 0;
+}
+
+// Another component may have swapped the handler since; put ours back on top
+// and remember what it displaced, so foreign errors still reach it.
+void ensureInstalled() {
+  XErrorHandler prev = XSetErrorHandler(dispatchError);
+  if (prev != dispatchError) previousHandler = prev;
+}
+
+}  // namespace
+
+DisplayHandle openDisplay(const std::string& name) {
+  return DisplayHandle(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {
+  std::lock_guard lock(trapMu);
+  auto& entry = trapped[display_];
+  if (entry.first++ == 0) entry.second = false;
+  ensureInstalled();
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+  // Errors of requests still in flight must land while the display is trapped.
+  XSync(display_, False);
+  std::lock_guard lock(trapMu);
+  auto it = trapped.find(display_);
+  if (it != trapped.end() && --it->second.first == 0) trapped.erase(it);
+}
+
+bool X11ErrorTrap::syncFailed() {
+  XSync(display_, False);
+  std::lock_guard lock(trapMu);
+  auto& entry = trapped[display_];
+  const bool failed = entry.second;
+  entry.second = false;
+  return failed;
+}
+
+}  // namespace corvane

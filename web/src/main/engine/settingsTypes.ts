@@ -1,0 +1,52 @@
+// The part of the user's settings record the voice engine reads. Key names
+// and meanings are those of the settings record, so the page state can pass
+// its settings straight in. Provider fields are plain strings because a
+// stored record may hold an id this build does not know.
+
+export type ProviderId = 'groq' | 'openai' | 'gemini' | 'openrouter';
+
+export const PROVIDER_IDS: readonly ProviderId[] = ['groq', 'openai', 'gemini', 'openrouter'];
+
+export interface EngineSettings {
+  groqApiKey: string;
+  openaiApiKey: string;
+  geminiApiKey: string;
+  openRouterApiKey: string;
+  /** General provider preference: every job's second choice. */
+  aiProvider: string;
+  openaiModel: string;
+  openaiTranscriptionModel: string;
+  geminiModel: string;
+  geminiTranscriptionModel: string;
+  openRouterModel: string;
+  sttProvider: string;
+  sttModel: string;
+  f9Provider: string;
+  f9Model: string;
+  f10Provider: string;
+  f10Model: string;
+  polishProvider: string;
+  polishModel: string;
+}
+
+/** Defaults of the keys above, as in the settings record. */
+export const ENGINE_SETTINGS_DEFAULTS: Readonly<EngineSettings> = Object.freeze({
+  groqApiKey: '',
+  openaiApiKey: '',
+  geminiApiKey: '',
+  openRouterApiKey: '',
+  aiProvider: 'groq',
+  openaiModel: 'gpt-4o-mini',
+  openaiTranscriptionModel: 'gpt-4o-mini-transcribe',
+  geminiModel: 'gemini-2.5-flash',
+  geminiTranscriptionModel: '',
+  openRouterModel: 'anthropic/claude-3.5-sonnet',
+  sttProvider: 'groq',
+  sttModel: '',
+  f9Provider: 'groq',
+  f9Model: '',
+  f10Provider: 'groq',
+  f10Model: '',
+  polishProvider: 'groq',
+  polishModel: '',
+});

@@ -1,0 +1,175 @@
+// Speech-to-text clients (Groq Whisper, OpenAI, Gemini) and the dispatcher
+// that picks one with the current settings. Each call is one independent
+// request on the main page's event loop: no retry, no time-out of its own.
+
+import { chatApiBase, geminiGenerateUrl, geminiUrl } from './endpoints';
+import { resolveSttRoute } from './routing';
+import type { EngineSettings } from './settingsTypes';
+
+export interface TranscribeOptions {
+  /** Vocabulary list for Groq and OpenAI; omitted when blank. */
+  prompt?: string;
+  /** The same list for Gemini, placed in its instruction; omitted when blank. */
+  vocabHint?: string;
+}
+
+export const CLIP_FILE_NAME = 'recording.webm';
+export const DEFAULT_CLIP_TYPE = 'audio/webm';
+export const NO_STT_ROUTE_ERROR = 'No STT provider configured — add a key in Models';
+
+export const GEMINI_TRANSCRIBE_INSTRUCTION =
+  'Transcribe the following audio recording into clean written text. Output ONLY the transcript, no preamble or explanation. Remove filler words (um, uh, er, ah) and false starts. Fix capitalization and punctuation. If the speaker corrects themselves ("X, sorry, Y"), keep only the final version Y.';
+const GEMINI_VOCAB_PREFIX = 'Vocabulary — when you hear these, use these exact spellings: ';
+
+export function geminiInstruction(vocabHint?: string): string {
+  const hint = (vocabHint ?? '').trim();
+  return hint === '' ? GEMINI_TRANSCRIBE_INSTRUCTION : `${GEMINI_TRANSCRIBE_INSTRUCTION}\n${GEMINI_VOCAB_PREFIX}${hint}`;
+}
+
+export async function transcribe(
+  settings: EngineSettings,
+  clip: Blob,
+  options: TranscribeOptions = {},
+): Promise<string> {
+  const route = resolveSttRoute(settings);
+  if (!route) throw new Error(NO_STT_ROUTE_ERROR);
+  switch (route.provider) {
+    case 'openai':
+      return transcribeOpenAI(route.key, clip, route.model, options.prompt);
+    case 'gemini':
+      return transcribeGemini(route.key, clip, route.model, route.dedicated === true, options.vocabHint);
+    default:
+      return transcribeGroq(route.key, clip, options.prompt);
+  }
+}
+
+function whisperForm(clip: Blob, model: string, prompt?: string): FormData {
+  const form = new FormData();
+  form.append('file', clip, CLIP_FILE_NAME);
+  form.append('model', model);
+  form.append('language', 'en');
+  const p = (prompt ?? '').trim();
+  if (p !== '') form.append('prompt', p);
+  return form;
+}
+
+async function whisperRequest(url: string, key: string, form: FormData, errorPrefix: string): Promise<string> {
+  const res = await fetch(url, { method: 'POST', headers: { Authorization: `Bearer ${key}` }, body: form });
+  if (!res.ok) throw new Error(`${errorPrefix} ${res.status}: ${await res.text()}`);
+  const body: unknown = await res.json();
+  const text = typeof body === 'object' && body !== null ? (body as { text?: unknown }).text : undefined;
+  return typeof text === 'string' ? text.trim() : '';
+}
+
+export function transcribeGroq(key: string, clip: Blob, prompt?: string): Promise<string> {
+  return whisperRequest(
+    `${chatApiBase('groq')}/audio/transcriptions`,
+    key,
+    whisperForm(clip, 'whisper-large-v3-turbo', prompt),
+    'Groq Whisper error',
+  );
+}
+
+export function transcribeOpenAI(key: string, clip: Blob, model: string, prompt?: string): Promise<string> {
+  return whisperRequest(
+    `${chatApiBase('openai')}/audio/transcriptions`,
+    key,
+    whisperForm(clip, model.trim() || 'gpt-4o-mini-transcribe', prompt),
+    'OpenAI transcription error',
+  );
+}
+
+/** Standard Base64 with padding. */
+export function bytesToBase64(bytes: Uint8Array): string {
+  let binary = '';
+  const step = 0x8000; // keeps the argument list of fromCharCode small
+  for (let i = 0; i < bytes.length; i += step) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + step));
+  }
+  return btoa(binary);
+}
+
+export async function transcribeGemini(
+  key: string,
+  clip: Blob,
+  model: string,
+  dedicated: boolean,
+  vocabHint?: string,
+): Promise<string> {
+  const data = bytesToBase64(new Uint8Array(await clip.arrayBuffer()));
+  const mimeType = clip.type || DEFAULT_CLIP_TYPE;
+  const instruction = geminiInstruction(vocabHint);
+  const [url, body] = dedicated
+    ? [
+        geminiUrl('/v1beta/interactions', key),
+        {
+          model,
+          input: [
+            { type: 'text', text: instruction },
+            { type: 'audio', data, mime_type: mimeType },
+          ],
+        },
+      ]
+    : [
+        geminiGenerateUrl(model, key),
+        { contents: [{ parts: [{ text: instruction }, { inlineData: { mimeType, data } }] }] },
+      ];
+  const res = await fetch(url, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`Gemini transcription error ${res.status}: ${await res.text()}`);
+  return extractGeminiText(await res.json());
+}
+
+function isRecord(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+/** Texts of the parts of the first candidate, joined without separator. */
+export function candidateText(r: unknown): string {
+  if (!isRecord(r) || !Array.isArray(r.candidates)) return '';
+  const first: unknown = r.candidates[0];
+  const content = isRecord(first) ? first.content : undefined;
+  const parts = isRecord(content) ? content.parts : undefined;
+  if (!Array.isArray(parts)) return '';
+  return parts.map((p: unknown) => (isRecord(p) && typeof p.text === 'string' ? p.text : '')).join('');
+}
+
+const TEXT_FIELDS = ['transcript', 'output_text', 'text'] as const;
+
+/** The transcript in a Gemini answer, from either response shape. */
+export function extractGeminiText(r: unknown): string {
+  if (!isRecord(r)) return '';
+  const direct = candidateText(r).trim();
+  if (direct !== '') return direct;
+
+  const found: string[] = [];
+  if (Array.isArray(r.output)) {
+    for (const item of r.output as unknown[]) {
+      if (typeof item === 'string') found.push(item);
+      else if (
+        isRecord(item) &&
+        typeof item.text === 'string' &&
+        (item.type === undefined || item.type === 'text' || item.type === 'transcript')
+      ) {
+        found.push(item.text);
+      }
+    }
+  }
+  for (const f of TEXT_FIELDS) if (typeof r[f] === 'string') found.push(r[f] as string);
+  const nestedKey = (['response', 'data', 'result'] as const).find((k) => k in r && r[k] !== undefined);
+  const nested = nestedKey ? r[nestedKey] : undefined;
+  if (isRecord(nested)) {
+    for (const f of TEXT_FIELDS) if (typeof nested[f] === 'string') found.push(nested[f] as string);
+    if (Array.isArray(nested.output)) {
+      for (const item of nested.output as unknown[]) {
+        if (isRecord(item) && typeof item.text === 'string') found.push(item.text);
+      }
+    }
+  }
+  const unique: string[] = [];
+  for (const t of found.map((s) => s.trim())) if (t !== '' && !unique.includes(t)) unique.push(t);
+  return unique.join(' ');
+}

@@ -56,10 +56,15 @@ export function fakeMicFlags(wavFile) {
  * Returns an app handle: { proc, port, browser, pages: {main, overlay, pill},
  * invoke(), call(), exited, stop(), kill() }.
  */
-export async function launchApp(env, { extraEnv = {}, chromiumFlags = [], connect = true, timeoutMs = 60000, cwd } = {}) {
+export async function launchApp(
+  env,
+  { extraEnv = {}, chromiumFlags = [], connect = true, remoteDebugging = true, timeoutMs = 60000, cwd } = {},
+) {
   if (!appBuilt()) throw new Error(`app not built: ${appBinary}`);
   const port = await freePort();
-  const appEnv = { ...env, ...extraEnv, QTWEBENGINE_REMOTE_DEBUGGING: String(port), QT_QPA_PLATFORM: 'xcb', NO_AT_BRIDGE: '1' };
+  const appEnv = { ...env, ...extraEnv, QT_QPA_PLATFORM: 'xcb', NO_AT_BRIDGE: '1' };
+  if (remoteDebugging) appEnv.QTWEBENGINE_REMOTE_DEBUGGING = String(port);
+  else if (connect) throw new Error('connect needs remoteDebugging');
   if (process.getuid?.() === 0) appEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
   const flags = [env.QTWEBENGINE_CHROMIUM_FLAGS, extraEnv.QTWEBENGINE_CHROMIUM_FLAGS, ...chromiumFlags].filter(Boolean);
   if (flags.length) appEnv.QTWEBENGINE_CHROMIUM_FLAGS = flags.join(' ');

@@ -7,6 +7,7 @@ import { makeHome, startSessionBus } from './session.mjs';
 import { startDisplay } from './display.mjs';
 import { x11 } from './x11.mjs';
 import { launchApp } from './app.mjs';
+import { startFakeProviders } from './fake-providers.mjs';
 import { installExitHooks, killEverything, startProcess, waitFor } from './proc.mjs';
 
 // Variables of the caller's desktop session that must not leak into the world.
@@ -52,6 +53,12 @@ export async function startWorld({ windowManager = true, tray = true, keyring = 
       const p = startProcess(name, cmd, args, { env: world.env, ...opts });
       world.others.push(p);
       return p;
+    };
+    /** Starts the fake provider server; ended by teardown. Its `env` goes into launchApp's extraEnv. */
+    world.startFakeProviders = async (opts = {}) => {
+      const fp = await startFakeProviders({ env: world.env, ...opts });
+      world.others.push(fp.proc);
+      return fp;
     };
     return world;
   } catch (err) {

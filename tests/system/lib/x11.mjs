@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { run, sleep, waitFor } from './proc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const helper = path.join(here, 'xhelper.py');
 
 export function x11(env) {
   const xdotool = async (...args) => (await run('xdotool', args.map(String), { env, timeoutMs: 10000 })).stdout;
@@ -21,6 +22,16 @@ export function x11(env) {
     return r.stdout.split('\n').map((s) => s.trim()).filter(Boolean);
   }
 
+  /** Application windows (with WM_CLASS, so no window-manager frames) titled exactly `title`. */
+  async function clientWindows(title) {
+    const ids = [];
+    for (const id of await searchWindows(title)) {
+      const cls = await wmClass(id).catch(() => null);
+      if (cls) ids.push(id);
+    }
+    return ids;
+  }
+
   /**
    * The client window of a top-level with that title (the one carrying WM_CLASS).
    * Throws when there is none or more than one.
@@ -28,11 +39,7 @@ export function x11(env) {
   async function findWindow(title, { timeoutMs = 15000 } = {}) {
     return waitFor(
       async () => {
-        const ids = [];
-        for (const id of await searchWindows(title)) {
-          const cls = await wmClass(id).catch(() => null);
-          if (cls) ids.push(id);
-        }
+        const ids = await clientWindows(title);
         if (ids.length > 1) throw new Error(`${ids.length} windows titled "${title}"`);
         return ids[0];
       },
@@ -50,11 +57,18 @@ export function x11(env) {
       width: num('Width'),
       height: num('Height'),
       mapState: /Map State:\s+(\S+)/.exec(stdout)?.[1],
+      overrideRedirect: /Override Redirect State:\s+yes/.test(stdout),
     };
   }
 
+  /** False also for a window that no longer exists. */
   async function isViewable(id) {
-    return (await geometry(id)).mapState === 'IsViewable';
+    try {
+      return (await geometry(id)).mapState === 'IsViewable';
+    } catch (err) {
+      if (/No such window|BadWindow|Bad Drawable/.test(err.message)) return false;
+      throw err;
+    }
   }
 
   /** Raw xprop value text of one property, or null when not set. */
@@ -96,14 +110,43 @@ export function x11(env) {
    * ({x, y, width, height}). A window without an input shape reports its whole area.
    */
   async function inputRegion(id) {
-    const { stdout } = await run('/usr/bin/python3', [path.join(here, 'shape_region.py'), String(id), 'input'], { env });
+    const { stdout } = await run('/usr/bin/python3', [helper, 'shape', String(id), 'input'], { env });
     return JSON.parse(stdout);
+  }
+
+  /** Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button would. */
+  async function requestClose(id) {
+    await run('/usr/bin/python3', [helper, 'close', String(id)], { env });
+  }
+
+  /**
+   * The visible popup menu window of an application (by WM_CLASS instance), or
+   * null: Qt maps its menus as override-redirect top-levels.
+   */
+  async function popupMenu(instance) {
+    const r = await run('xdotool', ['search', '--onlyvisible', '--classname', `^${instance}$`], { env }).catch(() => ({
+      stdout: '',
+    }));
+    for (const id of r.stdout.split('\n').filter(Boolean)) {
+      const g = await geometry(id).catch(() => null);
+      if (g?.overrideRedirect && g.mapState === 'IsViewable' && g.height > 30) return id;
+    }
+    return null;
+  }
+
+  /** Whether the window asked for no decorations (_MOTIF_WM_HINTS with decorations 0). */
+  async function undecorated(id) {
+    const v = await prop(id, '_MOTIF_WM_HINTS');
+    if (!v) return false;
+    const [flags, , decorations] = v.split(',').map((s) => Number(s.trim()));
+    return (flags & 2) !== 0 && decorations === 0;
   }
 
   return {
     env,
     xdotool,
     searchWindows,
+    clientWindows,
     findWindow,
     geometry,
     isViewable,
@@ -113,6 +156,9 @@ export function x11(env) {
     activeWindow,
     stacking,
     inputRegion,
+    requestClose,
+    popupMenu,
+    undecorated,
     keyDown: (key) => xdotool('keydown', key),
     keyUp: (key) => xdotool('keyup', key),
     key: (...keys) => xdotool('key', '--delay', '60', ...keys),

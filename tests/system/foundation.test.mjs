@@ -1,0 +1,188 @@
+// The host's foundation seen from outside: the window set as the window
+// manager sees it, the command bridge and event relay, the pill's input
+// region, close handling and the single-instance hand-over.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, launchApp, waitFor, sleep, SCREEN } from './lib/index.mjs';
+
+const MAIN = 'Corvane';
+const OVERLAY = 'Corvane Overlay';
+const PILL = 'Corvane Recording';
+
+/** Total area and bounding box of a list of rectangles (the region is given as disjoint bands). */
+function regionSummary(rects) {
+  if (rects.length === 0) return { area: 0, box: null };
+  const x0 = Math.min(...rects.map((r) => r.x));
+  const y0 = Math.min(...rects.map((r) => r.y));
+  const x1 = Math.max(...rects.map((r) => r.x + r.width));
+  const y1 = Math.max(...rects.map((r) => r.y + r.height));
+  return {
+    area: rects.reduce((a, r) => a + r.width * r.height, 0),
+    box: { x: x0, y: y0, width: x1 - x0, height: y1 - y0 },
+  };
+}
+
+describe('foundation', { timeout: 240000 }, () => {
+  let world;
+  let app;
+  let x;
+  const win = {};
+
+  before(async () => {
+    world = await startWorld({ tray: true });
+    x = world.x;
+    app = await world.launchApp();
+    win.main = await x.findWindow(MAIN);
+    win.pill = await x.findWindow(PILL);
+    await x.waitMapped(win.main);
+    await x.waitMapped(win.pill);
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  test('the three windows have their titles, sizes, placement and states', async () => {
+    const main = await x.geometry(win.main);
+    assert.equal(main.mapState, 'IsViewable');
+    assert.deepEqual([main.width, main.height], [860, 620]);
+    assert.ok(Math.abs(main.x - (SCREEN.width - 860) / 2) <= 1, `main x ${main.x} is centred`);
+    assert.ok(Math.abs(main.y - (SCREEN.height - 620) / 2) <= 1, `main y ${main.y} is centred`);
+    assert.ok(await x.undecorated(win.main), 'main has no native frame');
+    const mainState = await x.atoms(win.main, '_NET_WM_STATE');
+    assert.ok(!mainState.includes('_NET_WM_STATE_SKIP_TASKBAR'), 'main is in the taskbar');
+    assert.ok(!mainState.includes('_NET_WM_STATE_ABOVE'), 'main is not always on top');
+
+    const pill = await x.geometry(win.pill);
+    assert.deepEqual(pill, { x: 870, y: 924, width: 180, height: 112, mapState: 'IsViewable', overrideRedirect: false });
+    const pillState = await x.atoms(win.pill, '_NET_WM_STATE');
+    assert.ok(pillState.includes('_NET_WM_STATE_ABOVE'), `pill state ${pillState}`);
+    assert.ok(pillState.includes('_NET_WM_STATE_SKIP_TASKBAR'), `pill state ${pillState}`);
+    assert.ok(await x.undecorated(win.pill), 'pill has no native frame');
+    // Never focused: the pill asks for no keyboard input (WM_HINTS input false)
+    // and is not the active window.
+    assert.match((await x.prop(win.pill, 'WM_HINTS')) ?? '', /Client accepts input or input focus: False/);
+    assert.notEqual(await x.activeWindow(), win.pill);
+
+    // The overlay exists hidden (or has no native window yet): nothing titled so is mapped.
+    const overlays = await x.searchWindows(OVERLAY);
+    for (const id of overlays) assert.equal(await x.isViewable(id), false, 'overlay hidden at start');
+
+    for (const id of [win.main, win.pill]) assert.equal((await x.wmClass(id)).instance, 'corvane');
+
+    // Stacking: the always-on-top pill is above the main window.
+    const stack = await x.stacking();
+    assert.ok(stack.indexOf(win.pill) > stack.indexOf(win.main), `stacking ${stack}`);
+  });
+
+  test('the pages are served from the app origin', async () => {
+    for (const [name, path] of Object.entries({ main: '/index.html', overlay: '/overlay.html', pill: '/pill.html' })) {
+      assert.equal(app.pages[name].url(), `corvane://corvane.localhost${path}`);
+    }
+  });
+
+  test('overlay commands: layout check, docking and showing', async () => {
+    assert.equal(await app.call('main', 'is_overlay_free'), false);
+
+    const bad = await app.invoke('main', 'set_overlay_layout', { position: 'Left', free: false });
+    assert.deepEqual(bad, { ok: false, error: 'invalid overlay position: Left' });
+
+    await app.listen('overlay', 'overlay-drag-enabled');
+    assert.equal(await app.call('main', 'set_overlay_layout', { position: '  left ', free: false }), null);
+    assert.equal(await app.call('main', 'show_overlay'), null);
+    const overlay = await x.findWindow(OVERLAY);
+    await x.waitMapped(overlay);
+    assert.deepEqual(await x.geometry(overlay), {
+      x: 18,
+      y: 180,
+      width: 420,
+      height: 720,
+      mapState: 'IsViewable',
+      overrideRedirect: false,
+    });
+    const state = await x.atoms(overlay, '_NET_WM_STATE');
+    assert.ok(state.includes('_NET_WM_STATE_ABOVE'), `overlay state ${state}`);
+    assert.ok(state.includes('_NET_WM_STATE_SKIP_TASKBAR'), `overlay state ${state}`);
+    assert.equal((await app.waitEvent('overlay', 'overlay-drag-enabled')).at(-1), false);
+    await waitFor(async () => (await x.activeWindow()) === overlay, { what: 'overlay focused' });
+
+    // The bad position above changed nothing: the layout is still the left dock.
+    assert.equal(await app.call('main', 'hide_overlay'), null);
+    await x.waitUnmapped(overlay);
+  });
+
+  test('relay commands and page events reach the other pages', async () => {
+    await app.listen('overlay', 'append-token');
+    await app.listen('main', 'corvane-test-ping');
+    for (const token of ['Hel', 'lo', '']) await app.call('main', 'overlay_append_token', { token });
+    assert.deepEqual(await app.waitEvent('overlay', 'append-token', { count: 3 }), ['Hel', 'lo', '']);
+
+    await app.call('overlay', 'emit', { event: 'corvane-test-ping', payload: { from: 'overlay', n: 1 } });
+    assert.deepEqual(await app.waitEvent('main', 'corvane-test-ping'), [{ from: 'overlay', n: 1 }]);
+  });
+
+  test('a command name outside both catalogues is rejected', async () => {
+    const r = await app.invoke('main', 'no_such_command', {});
+    assert.equal(r.ok, false);
+  });
+
+  test('the pill is click-through except for the hands-free band', async () => {
+    assert.deepEqual(await x.inputRegion(win.pill), [], 'idle: empty input region');
+
+    await app.call('main', 'set_pill_state', { state: 'handsfree' });
+    const band = await waitFor(
+      async () => {
+        const s = regionSummary(await x.inputRegion(win.pill));
+        return s.area > 0 ? s : null;
+      },
+      { what: 'the hands-free input band' },
+    );
+    // Inclusive bounds x 11..169, y 64..100 of the 180x112 client area.
+    assert.deepEqual(band, { area: 159 * 37, box: { x: 11, y: 64, width: 159, height: 37 } });
+
+    for (const state of ['recording', 'processing', 'idle']) {
+      await app.call('main', 'set_pill_state', { state });
+      await waitFor(async () => (await x.inputRegion(win.pill)).length === 0, { what: `empty region in ${state}` });
+    }
+  });
+
+  test('closing the main or overlay window hides it and the process lives on; the pill refuses', async () => {
+    // Alt+F4 on the focused main window (openbox turns it into a close request).
+    await x.keyToWindow(win.main, 'alt+F4');
+    await x.waitUnmapped(win.main);
+    assert.ok(app.proc.running());
+    // The hidden main page keeps running and answering.
+    assert.equal(await app.call('main', 'is_overlay_free'), false);
+
+    await app.call('main', 'show_overlay');
+    const overlay = await x.findWindow(OVERLAY);
+    await x.waitMapped(overlay);
+    await x.keyToWindow(overlay, 'alt+F4');
+    await x.waitUnmapped(overlay);
+
+    await x.requestClose(win.pill);
+    await sleep(1000);
+    assert.ok(await x.isViewable(win.pill), 'pill still shown after a close request');
+    assert.ok(app.proc.running());
+
+    await app.call('main', 'window_show');
+    await x.waitMapped(win.main);
+  });
+
+  test('a second start exits 0 and brings the hidden main window back', async () => {
+    await app.call('main', 'window_hide');
+    await x.waitUnmapped(win.main);
+
+    const second = await launchApp(world.env, { connect: false });
+    const exit = await Promise.race([second.exited, sleep(30000).then(() => null)]);
+    if (!exit) await second.stop();
+    assert.deepEqual(exit, { code: 0, signal: null }, `second instance stderr: ${second.stderr()}`);
+
+    await x.waitMapped(win.main);
+    await waitFor(async () => (await x.activeWindow()) === win.main, { what: 'main focused' });
+    // Still one window set.
+    assert.deepEqual(await x.clientWindows(MAIN), [win.main]);
+    assert.ok(app.proc.running());
+  });
+});

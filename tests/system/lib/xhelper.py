@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Small X11 requests the command-line clients do not offer (ctypes on libX11
+and libXext, so no extra Python modules are needed).
+
+usage:
+  xhelper.py shape WINDOW [bounding|clip|input]
+      prints the window's Shape region as a JSON list of rectangles relative
+      to the window; [] is an empty region (a click-through input region).
+  xhelper.py close WINDOW
+      asks the window manager to close WINDOW (_NET_CLOSE_WINDOW), the same
+      request a close button or Alt+F4 makes.
+"""
+import ctypes
+import json
+import sys
+
+KINDS = {"bounding": 0, "clip": 1, "input": 2}
+
+
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+
+def shape(dpy, window, kind_name):
+    xext = ctypes.CDLL("libXext.so.6")
+    xext.XShapeQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
+    xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    ev, er = ctypes.c_int(), ctypes.c_int()
+    if not xext.XShapeQueryExtension(dpy, ctypes.byref(ev), ctypes.byref(er)):
+        sys.exit("no SHAPE extension")
+    count, ordering = ctypes.c_int(), ctypes.c_int()
+    rects = xext.XShapeGetRectangles(dpy, window, KINDS[kind_name], ctypes.byref(count), ctypes.byref(ordering))
+    out = [{"x": rects[i].x, "y": rects[i].y, "width": rects[i].width, "height": rects[i].height}
+           for i in range(count.value)]
+    if rects:
+        x11.XFree(rects)
+    print(json.dumps(out))
+
+
+def close(dpy, window):
+    root = x11.XDefaultRootWindow(dpy)
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(dpy, b"_NET_CLOSE_WINDOW", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = 0  # timestamp
+    event.xclient.data[1] = 2  # source: pager / direct user action
+    mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+    x11.XSendEvent(dpy, root, 0, mask, ctypes.byref(event))
+    x11.XSync(dpy, 0)
+    print("{}")
+
+
+def main():
+    command, window = sys.argv[1], int(sys.argv[2], 0)
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        sys.exit("cannot open display")
+    if command == "shape":
+        shape(dpy, window, sys.argv[3] if len(sys.argv) > 3 else "input")
+    elif command == "close":
+        close(dpy, window)
+    else:
+        sys.exit("unknown command " + command)
+    x11.XCloseDisplay(dpy)
+
+
+if __name__ == "__main__":
+    main()

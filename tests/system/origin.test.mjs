@@ -1,0 +1,147 @@
+// A page may not leave the app's origin, and content from any other origin
+// gets no answer from the bridge.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { startWorld, sleep, waitFor, APP_ORIGIN } from './lib/index.mjs';
+
+/** In a page: tries the raw web channel transport; resolves to what came back. */
+function rawChannelProbe() {
+  return new Promise((resolve) => {
+    const transport = window.qt?.webChannelTransport;
+    if (!transport) {
+      resolve({ transport: false });
+      return;
+    }
+    const replies = [];
+    const done = () => resolve({ transport: true, replies });
+    transport.onmessage = (msg) => {
+      const data = JSON.parse(msg.data);
+      replies.push(data);
+      // Init answered: call the bridge object's invoke, whatever its index.
+      if (data.id === 1 && data.data?.corvane) {
+        const methods = data.data.corvane.methods ?? [];
+        const invoke = methods.find((m) => m[0] === 'invoke' || String(m[0]).startsWith('invoke('));
+        if (invoke) {
+          transport.send(
+            JSON.stringify({ type: 6, object: 'corvane', method: invoke[1], args: ['is_overlay_free', '{}'], id: 2 }),
+          );
+        }
+      }
+    };
+    transport.send(JSON.stringify({ type: 3, id: 1 }));
+    setTimeout(done, 3000);
+  });
+}
+
+/** True when the probe shows a command answered with a result. */
+function commandAnswered(probe) {
+  for (const reply of probe.replies ?? []) {
+    if (reply.id !== 2) continue;
+    try {
+      const answer = JSON.parse(reply.data);
+      if (answer && Object.prototype.hasOwnProperty.call(answer, 'ok')) return true;
+    } catch {
+      // not a bridge answer
+    }
+  }
+  return false;
+}
+
+describe('origin rules', { timeout: 240000 }, () => {
+  let world;
+  let app;
+  let server;
+  let foreign;
+  const hits = [];
+
+  before(async () => {
+    server = http.createServer((req, res) => {
+      hits.push(req.url);
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end('<!doctype html><title>elsewhere</title><p>another origin</p>');
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    foreign = `http://127.0.0.1:${server.address().port}/`;
+    world = await startWorld({ tray: true });
+    app = await world.launchApp();
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+    server?.closeAllConnections?.();
+    await new Promise((resolve) => server?.close(resolve) ?? resolve());
+  }, { timeout: 120000 });
+
+  test('a page that sets location.href to another origin stays on its own', async () => {
+    for (const name of ['main', 'overlay']) {
+      const page = app.pages[name];
+      await page.evaluate((url) => {
+        setTimeout(() => {
+          window.location.href = url;
+        }, 0);
+      }, foreign);
+      await sleep(1500);
+      assert.equal(new URL(page.url()).origin, APP_ORIGIN, `${name} page url ${page.url()}`);
+      assert.equal(await page.evaluate(() => document.title === 'elsewhere'), false);
+      // The page still works: its calls are answered.
+      assert.equal(await app.call(name, 'is_overlay_free'), false);
+    }
+  });
+
+  test('a link to another origin meant for a new window opens no web view', async () => {
+    const before = (await world.x.clientWindows('elsewhere')).length;
+    await app.pages.overlay.evaluate((url) => {
+      window.open(url, '_blank');
+    }, foreign);
+    await sleep(1500);
+    assert.equal((await world.x.clientWindows('elsewhere')).length, before);
+    assert.equal((await app.browser.pages()).filter((p) => p.url().startsWith(foreign)).length, 0);
+  });
+
+  test('content on another origin, if it gets in at all, gets no answer from the bridge', async () => {
+    // A navigation driven from outside the page (DevTools) and a foreign frame
+    // with the page's CSP bypassed: neither is something a page can do itself,
+    // so they show what the host does when foreign content is there anyway.
+    const page = app.pages.pill;
+    await page.goto(foreign, { timeout: 10000 }).catch(() => null);
+    await sleep(500);
+    if (new URL(page.url()).origin !== APP_ORIGIN) {
+      const probe = await page.evaluate(rawChannelProbe);
+      assert.equal(commandAnswered(probe), false, `foreign top page got an answer: ${JSON.stringify(probe)}`);
+      const viaBootstrap = await page
+        .evaluate(() =>
+          window.__corvane
+            ? Promise.race([
+                window.__corvane.invoke('is_overlay_free').then(
+                  (v) => ({ answered: true, v }),
+                  (e) => ({ answered: false, e: String(e) }),
+                ),
+                new Promise((r) => setTimeout(() => r({ answered: false, e: 'no answer' }), 3000)),
+              ])
+            : { answered: false, e: 'no bridge' },
+        )
+        .catch((e) => ({ answered: false, e: String(e) }));
+      assert.equal(viaBootstrap.answered, false, JSON.stringify(viaBootstrap));
+    }
+
+    const main = app.pages.main;
+    await main.setBypassCSP(true);
+    await main.evaluate((url) => {
+      const frame = document.createElement('iframe');
+      frame.id = 'corvane-test-foreign';
+      frame.src = url;
+      document.body.appendChild(frame);
+    }, foreign);
+    await sleep(1500);
+    const frame = main.frames().find((f) => f.url().startsWith(foreign));
+    if (frame) {
+      const probe = await frame.evaluate(rawChannelProbe);
+      assert.equal(commandAnswered(probe), false, `foreign frame got an answer: ${JSON.stringify(probe)}`);
+    }
+    await main.evaluate(() => document.getElementById('corvane-test-foreign')?.remove());
+    // The main page itself still gets answers.
+    assert.equal(await app.call('main', 'is_overlay_free'), false);
+  });
+});

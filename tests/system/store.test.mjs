@@ -1,0 +1,121 @@
+// The key-value store files: a save cut short by kill -9 never leaves a
+// truncated file, and an unreadable file is moved aside, never overwritten.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startWorld, sleep, waitFor } from './lib/index.mjs';
+
+const KILL_ROUNDS = 6;
+const CHUNK = 4096; // each save grows the blob by this many characters
+
+/** Files of the data folder whose bytes equal `bytes`. */
+function filesWithBytes(dir, bytes) {
+  return fs
+    .readdirSync(dir)
+    .filter((name) => {
+      try {
+        return fs.readFileSync(path.join(dir, name)).equals(bytes);
+      } catch {
+        return false;
+      }
+    });
+}
+
+describe('store files', { timeout: 240000 }, () => {
+  let world;
+
+  before(async () => {
+    world = await startWorld({ tray: true });
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  test('kill -9 in the middle of a save loop leaves the old or the new content, never a torn file', async (t) => {
+    const file = path.join(world.home.appData, 'system-test-kill.json');
+    let lastSeen = 0;
+    for (let round = 0; round < KILL_ROUNDS; round++) {
+      const app = await world.launchApp();
+      // The file from the previous round must load (a torn file would be moved aside and rejected).
+      assert.equal((await app.invoke('main', 'store_load', { path: 'system-test-kill.json' })).ok, true);
+      if (round > 0) assert.equal(await app.call('main', 'store_get', { path: 'system-test-kill.json', key: 'n' }), lastSeen);
+
+      // Save loop in the page: every step stores a bigger blob and its length.
+      await app.pages.main.evaluate(
+        (chunk, start) => {
+          window.__saveLoop = { n: start, error: null };
+          (async () => {
+            for (;;) {
+              const n = window.__saveLoop.n + 1;
+              const blob = String(n % 10).repeat(chunk * (1 + (n % 64)));
+              try {
+                await window.__corvane.invoke('store_set', { path: 'system-test-kill.json', key: 'blob', value: blob });
+                await window.__corvane.invoke('store_set', { path: 'system-test-kill.json', key: 'n', value: n });
+                await window.__corvane.invoke('store_save', { path: 'system-test-kill.json' });
+              } catch (e) {
+                window.__saveLoop.error = String(e);
+                return;
+              }
+              window.__saveLoop.n = n;
+            }
+          })();
+        },
+        CHUNK,
+        lastSeen,
+      );
+      await sleep(400 + crypto.randomInt(1200));
+      const loop = await app.pages.main.evaluate(() => window.__saveLoop).catch(() => null);
+      assert.equal(loop?.error ?? null, null, 'the save loop ran without errors');
+      await app.kill9();
+
+      const text = fs.readFileSync(file, 'utf8');
+      let data;
+      assert.doesNotThrow(() => {
+        data = JSON.parse(text);
+      }, `round ${round}: the store file parses (length ${text.length})`);
+      assert.equal(typeof data, 'object');
+      assert.ok(Number.isInteger(data.n) && data.n >= lastSeen, `round ${round}: n ${data.n} >= ${lastSeen}`);
+      // Blob and counter come from the same save.
+      assert.equal(data.blob, String(data.n % 10).repeat(CHUNK * (1 + (data.n % 64))));
+      t.diagnostic(`round ${round}: saves reached ${loop?.n}, file holds ${data.n}`);
+      lastSeen = data.n;
+    }
+    assert.ok(lastSeen > 0, 'some saves completed');
+  });
+
+  test('an unreadable store file is moved aside and kept; store_load rejects', async () => {
+    fs.mkdirSync(world.home.appData, { recursive: true });
+    const garbage = Buffer.concat([Buffer.from('{"settings": {"x": '), crypto.randomBytes(512)]);
+    // The main data file is garbage at start as well: the app must start all the same.
+    fs.writeFileSync(world.home.storeFile, garbage);
+    const testFile = path.join(world.home.appData, 'system-test-garbage.json');
+    fs.writeFileSync(testFile, garbage);
+
+    const app = await world.launchApp();
+
+    const r = await app.invoke('main', 'store_load', { path: 'system-test-garbage.json' });
+    assert.equal(r.ok, false, 'store_load rejects an unreadable file');
+    assert.equal(typeof r.error, 'string');
+    assert.deepEqual(await app.call('main', 'store_entries', { path: 'system-test-garbage.json' }), []);
+    // The main page may have loaded its data file already (then this resolves); either way it is moved aside now.
+    await app.invoke('main', 'store_load', { path: 'corvane-data.json' });
+
+    // Both garbage files survive under other names in the same folder.
+    await waitFor(() => filesWithBytes(world.home.appData, garbage).length === 2, {
+      what: 'two garbage files moved aside',
+    });
+    const kept = filesWithBytes(world.home.appData, garbage);
+    assert.ok(!kept.includes('system-test-garbage.json') && !kept.includes('corvane-data.json'), `kept as ${kept}`);
+
+    // The store starts empty and saves normally; the kept copies stay untouched.
+    await app.call('main', 'store_set', { path: 'system-test-garbage.json', key: 'k', value: [1, 'two'] });
+    await app.call('main', 'store_save', { path: 'system-test-garbage.json' });
+    assert.deepEqual(JSON.parse(fs.readFileSync(testFile, 'utf8')), { k: [1, 'two'] });
+    assert.deepEqual(filesWithBytes(world.home.appData, garbage).sort(), kept.sort());
+    await app.stop();
+  });
+});

@@ -1,0 +1,112 @@
+// The tray icon in a real XEmbed notification area (trayer): its menu walked
+// with the keyboard proves the entries' order and actions; "Quit" ends the
+// process with exit code 0. Without a notification area the app still runs.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, trayIconCentre, waitFor, sleep } from './lib/index.mjs';
+
+// Keyboard position of each entry (separators are skipped by the menu), its
+// page id for the navigation entries.
+const NAV_ENTRIES = [
+  [2, 'dashboard'],
+  [3, 'history'],
+  [4, 'transcripts'],
+  [5, 'transforms'],
+  [6, 'dictionary'],
+  [7, 'models'],
+  [8, 'analytics'],
+  [9, 'settings'],
+];
+const OPEN_ENTRY = 1;
+const QUIT_ENTRY = 10;
+
+describe('tray menu', { timeout: 240000 }, () => {
+  let world;
+  let app;
+  let x;
+  let mainWin;
+
+  before(async () => {
+    world = await startWorld({ tray: true });
+    x = world.x;
+    app = await world.launchApp();
+    mainWin = await x.findWindow('Corvane');
+    await app.listen('main', 'navigate');
+    await app.listen('pill', 'navigate');
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  /** Opens the menu with a click on the icon and chooses the entry at `position` (1-based). */
+  async function choose(position, button = 1) {
+    const icon = await waitFor(() => trayIconCentre(world.env, 'corvane'), { what: 'the tray icon in trayer' });
+    await x.click(icon.x, icon.y, button);
+    const menu = await waitFor(() => x.popupMenu('corvane'), { what: 'the tray menu' });
+    await sleep(200);
+    await x.key(...Array(position).fill('Down'), 'Return');
+    await x.waitUnmapped(menu);
+  }
+
+  test('each page entry shows the main window and emits its page id to all pages', async () => {
+    let seen = 0;
+    for (const [position, pageId] of NAV_ENTRIES) {
+      await app.call('main', 'window_hide');
+      await x.waitUnmapped(mainWin);
+      // Right click for one entry, left click for the others: both open the menu.
+      await choose(position, pageId === 'history' ? 3 : 1);
+      seen += 1;
+      const events = await app.waitEvent('main', 'navigate', { count: seen });
+      assert.equal(events.at(-1), pageId, `entry ${position}`);
+      assert.equal(events.length, seen, 'one event per choice');
+      await x.waitMapped(mainWin);
+    }
+    assert.deepEqual(await app.waitEvent('pill', 'navigate', { count: seen }), NAV_ENTRIES.map(([, id]) => id));
+    await waitFor(async () => (await x.activeWindow()) === mainWin, { what: 'main focused' });
+  });
+
+  test('"Open Corvane" brings the hidden main window back without navigating', async () => {
+    const before = (await app.events('main', 'navigate')).length;
+    await app.call('main', 'window_hide');
+    await x.waitUnmapped(mainWin);
+    await choose(OPEN_ENTRY);
+    await x.waitMapped(mainWin);
+    await sleep(300);
+    assert.equal((await app.events('main', 'navigate')).length, before);
+  });
+
+  test('"Quit", the last entry, ends the process with exit code 0 even with the overlay shown', async () => {
+    await app.call('main', 'show_overlay');
+    await x.waitMapped(await x.findWindow('Corvane Overlay'));
+    await app.disconnect();
+    await choose(QUIT_ENTRY);
+    const exit = await Promise.race([app.exited, sleep(15000).then(() => null)]);
+    assert.deepEqual(exit, { code: 0, signal: null });
+  });
+});
+
+describe('without a notification area', { timeout: 240000 }, () => {
+  let world;
+
+  before(async () => {
+    world = await startWorld({ tray: false });
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  test('the app says so on stderr and runs on without a tray', async () => {
+    const app = await world.launchApp();
+    const line = await waitFor(
+      () => app.stderr().split('\n').find((l) => l.startsWith('Corvane: no notification area')),
+      { what: 'the no-notification-area line' },
+    );
+    assert.ok(line);
+    assert.ok(app.proc.running());
+    await world.x.waitMapped(await world.x.findWindow('Corvane'));
+    assert.equal(await app.call('main', 'is_overlay_free'), false);
+  });
+});

@@ -1,0 +1,18 @@
+// Vitest glue: one fake provider server per test file, every provider origin
+// pointed at it, scripts and records cleared before each test.
+
+import { afterAll, beforeAll, beforeEach } from 'vitest';
+import { setProviderOrigins } from '../../web/src/shared/config';
+import { type FakeProviders, startFakeProviders } from './server.mjs';
+
+export function useFakeProviders(): { readonly fake: FakeProviders } {
+  const holder = {} as { fake: FakeProviders };
+  beforeAll(async () => {
+    holder.fake = await startFakeProviders({ port: 0 });
+    const o = holder.fake.origin;
+    setProviderOrigins({ groq: o, openai: o, gemini: o, openrouter: o });
+  });
+  beforeEach(() => holder.fake.reset());
+  afterAll(() => holder.fake.close());
+  return holder;
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { useFakeProviders } from '../../../../tests/fake-providers/vitest';
+import { useFakeProviders } from './testing/useFakeProviders';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from './settingsTypes';
 import {
   GEMINI_TRANSCRIBE_INSTRUCTION,

@@ -2,8 +2,8 @@
 // pointed at it, scripts and records cleared before each test.
 
 import { afterAll, beforeAll, beforeEach } from 'vitest';
-import { setProviderOrigins } from '../../web/src/shared/config';
-import { type FakeProviders, startFakeProviders } from './server.mjs';
+import { setProviderOrigins } from '../../../shared/config';
+import { type FakeProviders, startFakeProviders } from '../../../../../tests/fake-providers/server.mjs';
 
 export function useFakeProviders(): { readonly fake: FakeProviders } {
   const holder = {} as { fake: FakeProviders };

@@ -11,10 +11,17 @@ export interface SearchField {
 
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 const WHITE_SPACE = /\s+/g;
+const NON_ASCII = /[^\x00-\x7f]/;
+const NOT_SINGLE_BLANKS = /[^\S ]| {2}/;
 
 /** Lower-case, accents removed (NFD without U+0300…U+036F), white space runs as one blank, trimmed. */
 export function normaliseText(text: string): string {
-  return text.toLowerCase().normalize('NFD').replace(COMBINING_MARKS, '').replace(WHITE_SPACE, ' ').trim();
+  let s = text.toLowerCase();
+  // Pure ASCII has nothing to decompose, and single blanks nothing to
+  // collapse; skipping those passes changes no result and halves the cost.
+  if (NON_ASCII.test(s)) s = s.normalize('NFD').replace(COMBINING_MARKS, '');
+  if (NOT_SINGLE_BLANKS.test(s)) s = s.replace(WHITE_SPACE, ' ');
+  return s.trim();
 }
 
 /** How many edits a query token of this length may be away from a word. */
@@ -91,6 +98,127 @@ export function scoreToken(token: string, field: string): number {
   return best;
 }
 
+// Normalised field texts, kept across searches: a page ranks the same
+// records again on every query change, and normalising and splitting the
+// texts costs more than scoring them. Words are interned so that a token is
+// scored once per distinct word and a field's score is a look-up per word.
+interface Prepared {
+  text: string;
+  /** Ids of the words of `text` (split at its single blanks). */
+  words: Int32Array;
+}
+const PREPARED_LIMIT = 300_000;
+const prepared = new Map<string, Prepared>();
+const wordIds = new Map<string, number>();
+const wordList: string[] = [];
+
+// The usable fields of one record list, flat: record kept[k] owns the fields
+// start[k] … start[k+1]-1. Kept per list and fields function while the list
+// holds the same records, so that typing a query does not prepare them again.
+interface FieldTable {
+  fieldsOf: unknown;
+  records: readonly unknown[];
+  kept: Int32Array;
+  start: Int32Array;
+  fields: Prepared[];
+  weights: Float64Array;
+}
+let tables = new WeakMap<object, FieldTable>();
+
+/** Forgets the normalised texts kept between searches (benchmarks measure a first search with it). */
+export function clearSearchCache(): void {
+  prepared.clear();
+  wordIds.clear();
+  wordList.length = 0;
+  tables = new WeakMap();
+}
+
+function prepare(raw: string): Prepared {
+  let p = prepared.get(raw);
+  if (p !== undefined) return p;
+  const text = normaliseText(raw);
+  const parts = text === '' ? [] : text.split(' ');
+  const words = new Int32Array(parts.length);
+  for (let i = 0; i < parts.length; i++) {
+    let id = wordIds.get(parts[i]);
+    if (id === undefined) {
+      id = wordList.length;
+      wordList.push(parts[i]);
+      wordIds.set(parts[i], id);
+    }
+    words[i] = id;
+  }
+  p = { text, words };
+  prepared.set(raw, p);
+  return p;
+}
+
+function sameRecords(a: readonly unknown[], b: readonly unknown[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/** Fields with a weight above 0 that are not empty once normalised; records without any are left out. */
+function fieldTable<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]): FieldTable {
+  const cached = tables.get(records);
+  if (cached && cached.fieldsOf === fieldsOf && sameRecords(cached.records, records)) return cached;
+  const kept: number[] = [];
+  const start: number[] = [0];
+  const fields: Prepared[] = [];
+  const weights: number[] = [];
+  for (let index = 0; index < records.length; index++) {
+    const before = fields.length;
+    for (const f of fieldsOf(records[index])) {
+      if (!(f.weight > 0)) continue;
+      const p = prepare(f.text);
+      if (p.text === '') continue;
+      fields.push(p);
+      weights.push(f.weight);
+    }
+    if (fields.length > before) {
+      kept.push(index);
+      start.push(fields.length);
+    }
+  }
+  const table: FieldTable = {
+    fieldsOf,
+    records: records.slice(),
+    kept: Int32Array.from(kept),
+    start: Int32Array.from(start),
+    fields,
+    weights: Float64Array.from(weights),
+  };
+  tables.set(records, table);
+  return table;
+}
+
+/**
+ * A token's score against every known word: 1 when the word contains it,
+ * else the fuzzy word score. A token holds no blank, so it occurs in a
+ * normalised field exactly when it occurs in one of the field's words; a
+ * field's token score is therefore the best of its words' scores.
+ */
+function wordScores(token: string): Float64Array {
+  const tolerance = tokenTolerance(token.length);
+  const scores = new Float64Array(wordList.length);
+  for (let id = 0; id < wordList.length; id++) {
+    const word = wordList[id];
+    if (word.length >= token.length && word.includes(token)) scores[id] = 1;
+    else if (tolerance > 0) scores[id] = wordScore(token, word, tolerance);
+  }
+  return scores;
+}
+
+function bestWordScore(words: Int32Array, scores: Float64Array): number {
+  let best = 0;
+  for (let j = 0; j < words.length; j++) {
+    const s = scores[words[j]];
+    if (s > best) best = s;
+  }
+  return best;
+}
+
 /**
  * Orders the records that match every token of the query, best first; equal
  * scores newest first; ties beyond that keep the given order. An empty query
@@ -104,31 +232,38 @@ export function rank<T>(
 ): T[] {
   const q = normaliseText(query);
   if (q === '') return records.slice();
-  const tokens = q.split(' ');
+  if (prepared.size > PREPARED_LIMIT) clearSearchCache();
+
+  const { kept, start, fields, weights } = fieldTable(records, fieldsOf);
+  const tokenScores = q.split(' ').map(wordScores);
+  // Exclusion is tried with the rarest token first so that most records are
+  // dropped after one token; the score is still summed in query order.
+  const order = tokenScores
+    .map((ws, t) => ({ t, hits: ws.reduce((n, v) => (v > 0 ? n + 1 : n), 0) }))
+    .sort((a, b) => a.hits - b.hits)
+    .map((o) => o.t);
+  const values = new Float64Array(tokenScores.length);
 
   const scored: { record: T; score: number; time: number; index: number }[] = [];
-  records.forEach((record, index) => {
-    const fields: { text: string; weight: number }[] = [];
-    for (const f of fieldsOf(record)) {
-      if (!(f.weight > 0)) continue;
-      const text = normaliseText(f.text);
-      if (text !== '') fields.push({ text, weight: f.weight });
-    }
-    if (fields.length === 0) return;
-
-    let score = 0;
-    for (const token of tokens) {
+  candidates: for (let k = 0; k < kept.length; k++) {
+    const from = start[k];
+    const to = start[k + 1];
+    for (const t of order) {
+      const ws = tokenScores[t];
       let value = 0;
-      for (const f of fields) {
-        const v = scoreToken(token, f.text) * f.weight;
+      for (let i = from; i < to; i++) {
+        const v = bestWordScore(fields[i].words, ws) * weights[i];
         if (v > value) value = v;
       }
-      if (value === 0) return;
-      score += value;
+      if (value === 0) continue candidates;
+      values[t] = value;
     }
-    for (const f of fields) if (f.text.includes(q)) score += 0.5 * f.weight;
-    scored.push({ record, score, time: timeOf(record), index });
-  });
+    let score = 0;
+    for (let t = 0; t < values.length; t++) score += values[t];
+    for (let i = from; i < to; i++) if (fields[i].text.includes(q)) score += 0.5 * weights[i];
+    const record = records[kept[k]];
+    scored.push({ record, score, time: timeOf(record), index: kept[k] });
+  }
 
   scored.sort((a, b) => b.score - a.score || b.time - a.time || a.index - b.index);
   return scored.map((s) => s.record);

@@ -1,0 +1,93 @@
+#include "app/app_window.hpp"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace corvane {
+
+bool OriginPolicy::allows(const QUrl& url) const {
+  if (!url.isValid()) return false;
+  const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo)
+                             .toString(QUrl::StripTrailingSlash);
+  return origin == appOrigin || (!devOrigin.isEmpty() && origin == devOrigin);
+}
+
+bool openExternally(const QUrl& url) {
+  const QString scheme = url.scheme();
+  if (scheme != "http" && scheme != "https" && scheme != "mailto") return false;
+  return QDesktopServices::openUrl(url);
+}
+
+WebPage::WebPage(QWebEngineProfile* profile, const OriginPolicy& policy, QObject* parent)
+    : QWebEnginePage(profile, parent), policy_(policy) {}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (policy_.allows(url)) return true;
+  // A plain link to the web opens in the user's browser instead.
+  if (type == NavigationTypeLinkClicked && isMainFrame) openExternally(url);
+  return false;
+}
+
+// Pages opened "in a new window" (target=_blank, Ctrl/Shift-click,
+// window.open) never get a view of their own: the first address such a page
+// is sent to goes to the default browser, then the page is dropped.
+QWebEnginePage* WebPage::createWindow(WebWindowType) {
+  auto* catcher = new QWebEnginePage(profile(), this);
+  connect(catcher, &QWebEnginePage::urlChanged, catcher, [catcher](const QUrl& url) {
+    if (!url.isEmpty() && url.scheme() != "about") openExternally(url);
+    catcher->deleteLater();
+  });
+  QTimer::singleShot(10000, catcher, &QObject::deleteLater);
+  return catcher;
+}
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                       const QString&) {
+  // Page console output stays in the page (it can carry user text); read it
+  // through the remote debugging port when needed.
+}
+
+AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const OriginPolicy& policy)
+    : spec_(spec), page_(new WebPage(profile, policy, this)) {
+  setPage(page_);
+  setWindowTitle(spec.title);
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (spec.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (!spec.inTaskbar) flags |= Qt::Tool;
+  if (!spec.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
+  setWindowFlags(flags);
+  if (!spec.focusable) setAttribute(Qt::WA_ShowWithoutActivating);
+  resize(spec.size);
+  if (spec.minimumSize) setMinimumSize(*spec.minimumSize);
+  if (!spec.resizable) setFixedSize(spec.size);
+  if (spec.transparent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    page_->setBackgroundColor(Qt::transparent);
+  }
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  if (quitting_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  if (spec_.label != "pill") hide();
+}
+
+void AppWindow::moveEvent(QMoveEvent* event) {
+  QWebEngineView::moveEvent(event);
+  if (onGeometryEvent) onGeometryEvent("window-moved", event->pos().x(), event->pos().y());
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event) {
+  QWebEngineView::resizeEvent(event);
+  if (onGeometryEvent)
+    onGeometryEvent("window-resized", event->size().width(), event->size().height());
+}
+
+}  // namespace corvane

@@ -1,0 +1,83 @@
+#pragma once
+// The three windows and their pages. Each window hosts one page and its own
+// bridge object; the page may never leave the app's origin.
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+class BridgeObject;
+
+struct WindowSpec {
+  QString label;
+  QString page;
+  QString title;
+  QSize size;
+  std::optional<QSize> minimumSize;
+  bool resizable = true;
+  bool transparent = false;
+  bool visible = true;
+  bool focusable = true;
+  bool alwaysOnTop = false;
+  bool inTaskbar = true;
+};
+
+// Origins allowed to use the bridge and to be navigated to: the app's own,
+// plus the development server when one is configured.
+struct OriginPolicy {
+  QString appOrigin;
+  QString devOrigin;  // empty when pages come from the binary
+  bool allows(const QUrl& url) const;
+};
+
+class WebPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  WebPage(QWebEngineProfile* profile, const OriginPolicy& policy, QObject* parent);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line, const QString& source) override;
+
+ private:
+  const OriginPolicy& policy_;
+};
+
+// Opens an address in the user's browser or mail program: http, https and
+// mailto only. Returns false for anything else.
+bool openExternally(const QUrl& url);
+
+class AppWindow : public QWebEngineView {
+  Q_OBJECT
+ public:
+  AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const OriginPolicy& policy);
+
+  const QString& label() const { return spec_.label; }
+  const WindowSpec& spec() const { return spec_; }
+  WebPage* webPage() const { return page_; }
+  BridgeObject* bridge() const { return bridge_; }
+  void setBridge(BridgeObject* bridge) { bridge_ = bridge; }
+  // Lets the next close through (application exit).
+  void setQuitting() { quitting_ = true; }
+  // Window moved/resized notifications go to this window's page.
+  std::function<void(const char* event, int a, int b)> onGeometryEvent;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  WindowSpec spec_;
+  WebPage* page_;
+  BridgeObject* bridge_ = nullptr;
+  bool quitting_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,84 @@
+#include "app/bridge.hpp"
+
+#include <QFile>
+
+#include "app/app_window.hpp"
+
+namespace corvane {
+
+BridgeObject::BridgeObject(AppWindow& window, Handler handler, QObject* parent)
+    : QObject(parent), window_(window), handler_(std::move(handler)) {}
+
+QString BridgeObject::invoke(const QString& name, const QString& argsJson) {
+  return handler_(window_, name, argsJson);
+}
+
+bool BridgeObject::deliver(const QString& name, const QString& payloadJson) {
+  auto* page = window_.webPage();
+  if (!page) return false;
+  emit event(name, payloadJson);
+  return true;
+}
+
+QString bridgeBootstrapScript(const QString& configJson) {
+  QFile channel(":/qtwebchannel/qwebchannel.js");
+  channel.open(QIODevice::ReadOnly);
+  const QString channelJs = QString::fromUtf8(channel.readAll());
+  // The channel object is created lazily: qt.webChannelTransport appears a
+  // moment after the document is created.
+  static const char* bootstrap = R"JS(
+(function () {
+  if (window.__corvane) return;
+  window.__corvaneConfig = %CONFIG%;
+  var listeners = new Map();
+  var ready = null;
+  function channel() {
+    if (ready) return ready;
+    ready = new Promise(function (resolve) {
+      (function attempt() {
+        if (!(window.qt && qt.webChannelTransport)) { setTimeout(attempt, 5); return; }
+        new QWebChannel(qt.webChannelTransport, function (ch) {
+          var bridge = ch.objects.corvane;
+          bridge.event.connect(function (name, payload) {
+            var set = listeners.get(name);
+            if (!set) return;
+            var value = JSON.parse(payload);
+            Array.from(set).forEach(function (cb) {
+              try { cb(value); } catch (e) { console.error(e); }
+            });
+          });
+          resolve(bridge);
+        });
+      })();
+    });
+    return ready;
+  }
+  Object.defineProperty(window, '__corvane', { configurable: false, writable: false, value: Object.freeze({
+    invoke: function (command, args) {
+      var payload = JSON.stringify(args === undefined ? {} : args);
+      return channel().then(function (bridge) {
+        return new Promise(function (resolve, reject) {
+          bridge.invoke(command, payload, function (answer) {
+            var reply = JSON.parse(answer);
+            if (Object.prototype.hasOwnProperty.call(reply, 'err')) reject(reply.err);
+            else resolve(reply.ok);
+          });
+        });
+      });
+    },
+    listen: function (name, cb) {
+      var set = listeners.get(name);
+      if (!set) { set = new Set(); listeners.set(name, set); }
+      set.add(cb);
+      return channel().then(function () {
+        return function () { set.delete(cb); };
+      });
+    }
+  })});
+  channel();
+})();
+)JS";
+  return channelJs + QString::fromUtf8(bootstrap).replace("%CONFIG%", configJson);
+}
+
+}  // namespace corvane

@@ -1,0 +1,117 @@
+// The framework facilities the pages use: store files, clipboard, start at
+// login, links, window operations and events. All run on the UI thread.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QWindow>
+
+#include "app/host.hpp"
+
+namespace corvane {
+namespace {
+
+Result<Json> fromStatus(const Status& s) {
+  if (!s) return Error{s.error()};
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& name, const Json& args) {
+  const auto str = [&](const char* key) { return args[key].get<std::string>(); };
+  const Json value = args.contains("value") ? args["value"] : Json(nullptr);
+
+  if (name == "store_load") return fromStatus(stores_.load(str("path")));
+  if (name == "store_get") return stores_.get(str("path"), str("key"));
+  if (name == "store_set") return fromStatus(stores_.set(str("path"), str("key"), value));
+  if (name == "store_delete") {
+    auto removed = stores_.remove(str("path"), str("key"));
+    if (!removed) return Error{removed.error()};
+    return Json(removed.value());
+  }
+  if (name == "store_clear") return fromStatus(stores_.clear(str("path")));
+  if (name == "store_save") return fromStatus(stores_.save(str("path")));
+  if (name == "store_entries") return stores_.entries(str("path"));
+
+  if (name == "clipboard_read_text") {
+    const QString text = QGuiApplication::clipboard()->text();
+    return text.isNull() ? Json(nullptr) : Json(text.toStdString());
+  }
+  if (name == "clipboard_write_text") {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(str("text")));
+    return Json(nullptr);
+  }
+
+  if (name == "autostart_enable") return fromStatus(platform_.autostart->enable());
+  if (name == "autostart_disable") return fromStatus(platform_.autostart->disable());
+  if (name == "autostart_is_enabled") {
+    auto enabled = platform_.autostart->isEnabled();
+    if (!enabled) return Error{enabled.error()};
+    return Json(enabled.value());
+  }
+
+  if (name == "open_url") {
+    const QUrl url(QString::fromStdString(str("url")), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto"))
+      return Error{"refused to open the address: only http, https and mailto are allowed"};
+    if (!openExternally(url)) return Error{"no program could open the address"};
+    return Json(nullptr);
+  }
+
+  const qreal dpr = caller.devicePixelRatioF();
+  if (name == "window_minimize") {
+    caller.showMinimized();
+    return Json(nullptr);
+  }
+  if (name == "window_hide") {
+    caller.hide();
+    return Json(nullptr);
+  }
+  if (name == "window_show") {
+    caller.show();
+    return Json(nullptr);
+  }
+  if (name == "window_set_focus") {
+    caller.raise();
+    caller.activateWindow();
+    return Json(nullptr);
+  }
+  if (name == "window_inner_size")
+    return Json{{"width", qRound(caller.width() * dpr)}, {"height", qRound(caller.height() * dpr)}};
+  if (name == "window_outer_position") {
+    const QRect frame = caller.frameGeometry();
+    return Json{{"x", qRound(frame.x() * dpr)}, {"y", qRound(frame.y() * dpr)}};
+  }
+  if (name == "window_scale_factor") return Json(dpr);
+  if (name == "window_set_size") {
+    const double w = args["width"].get<double>(), h = args["height"].get<double>();
+    if (!(w > 0 && h > 0 && w < 100000 && h < 100000)) return Error{"invalid window size"};
+    const QSize size(qRound(w), qRound(h));
+    if (caller.spec().resizable) caller.resize(size);
+    else caller.setFixedSize(size);
+    return Json(nullptr);
+  }
+  if (name == "window_start_dragging") {
+    QWindow* handle = caller.windowHandle();
+    if (!handle || !handle->startSystemMove()) return Error{"the window system refused the drag"};
+    return Json(nullptr);
+  }
+  if (name == "window_set_ignore_cursor_events") {
+    const bool ignore = args["ignore"].get<bool>();
+    platform_.stacking->setInputRegion(static_cast<uintptr_t>(caller.winId()),
+                                       ignore ? std::optional<IntRect>(IntRect{}) : std::nullopt);
+    return Json(nullptr);
+  }
+
+  const Json payload = args.contains("payload") ? args["payload"] : Json(nullptr);
+  if (name == "emit") return fromStatus(emitAll(QString::fromStdString(str("event")), payload));
+  if (name == "emit_to") {
+    if (str("target").empty()) return Error{"emit_to needs a window label"};
+    return fromStatus(emitTo(QString::fromStdString(str("target")),
+                             QString::fromStdString(str("event")), payload));
+  }
+  return Error{"command " + name + " not found"};
+}
+
+}  // namespace corvane

@@ -1,0 +1,168 @@
+#include <QApplication>
+#include <QScreen>
+#include <chrono>
+#include <thread>
+
+#include "app/bridge.hpp"
+#include "app/host.hpp"
+#include "core/commands.hpp"
+
+namespace corvane {
+namespace {
+
+Json fromActiveApp(const ActiveApp& app) { return {{"exe", app.exe}, {"title", app.title}}; }
+
+// Only role and content of each message cross over to the overlay.
+Json chatMessages(const Json& messages) {
+  Json out = Json::array();
+  for (const auto& m : messages) out.push_back({{"role", m["role"]}, {"content", m["content"]}});
+  return out;
+}
+
+constexpr KeyStroke press(uint32_t code) { return {code, true}; }
+constexpr KeyStroke release(uint32_t code) { return {code, false}; }
+
+}  // namespace
+
+Host::Host(Platform& platform, StoreService& stores, const OriginPolicy& policy, QObject* parent)
+    : QObject(parent), platform_(platform), stores_(stores), policy_(policy), dispatcher_(*this) {}
+
+Host::~Host() { stopThreads(); }
+
+void Host::addWindow(AppWindow* window) { windows_[window->label()] = window; }
+
+AppWindow* Host::window(const QString& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+QString Host::handle(AppWindow& caller, const QString& name, const QString& argsJson) {
+  const auto answer = [](const Result<Json>& r) {
+    const Json reply = r.ok() ? Json{{"ok", r.value()}} : Json{{"err", r.error()}};
+    return QString::fromStdString(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+  };
+  // Checked at call time: a page that navigated elsewhere gets nothing.
+  if (!caller.webPage() || !policy_.allows(caller.webPage()->url()))
+    return answer(Error{"command refused: the page is not one of the app's own"});
+  Json args = Json::parse(argsJson.toStdString(), nullptr, false);
+  if (args.is_discarded()) return answer(Error{"invalid arguments: not JSON"});
+  return answer(run(caller, name.toStdString(), args));
+}
+
+Result<Json> Host::run(AppWindow& caller, const std::string& name, const Json& args) {
+  const CommandSpec* spec = findCommand(name);
+  if (!spec) return Error{"command " + name + " not found"};
+  if (auto checked = checkArguments(*spec, args); !checked) return Error{checked.error()};
+  return spec->program ? runProgramCommand(caller, name, args)
+                       : runFrameworkCommand(caller, name, args);
+}
+
+Status Host::emitTo(const QString& label, const QString& event, const Json& payload) {
+  const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (!label.isEmpty()) {
+    AppWindow* w = window(label);
+    if (!w || !w->bridge()) return Error{"window " + label.toStdString() + " not found"};
+    if (!policy_.allows(w->webPage()->url())) return okStatus();  // nothing for foreign pages
+    if (!w->bridge()->deliver(event, text)) return Error{"cannot reach the page of " + label.toStdString()};
+    return okStatus();
+  }
+  for (const auto& [l, w] : windows_) {
+    if (!w || !w->bridge() || !policy_.allows(w->webPage()->url())) continue;
+    if (!w->bridge()->deliver(event, text)) return Error{"cannot reach the page of " + l.toStdString()};
+  }
+  return okStatus();
+}
+
+Status Host::emitAll(const QString& event, const Json& payload) { return emitTo({}, event, payload); }
+
+void Host::revealMainWindow() {
+  AppWindow* main = window("main");
+  if (!main) return;
+  main->show();
+  if (main->isMinimized()) main->showNormal();
+  main->raise();
+  main->activateWindow();
+}
+
+void Host::focusMain() {
+  AppWindow* main = window("main");
+  if (main && main->isVisible() && !main->isMinimized()) {
+    main->raise();
+    main->activateWindow();
+  }
+}
+
+Result<Json> Host::simulate(const std::vector<std::vector<KeyStroke>>& batches) {
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (auto sent = platform_.keyInjector->send(batches[i]); !sent) return Error{"SendInput failed"};
+  }
+  return Json(nullptr);
+}
+
+Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name, const Json& args) {
+  using namespace vk;
+  if (name == "simulate_copy")
+    return simulate({{press(Control), press(KeyC)}, {release(KeyC), release(Control)}});
+  if (name == "simulate_paste")
+    return simulate({{press(Control), press(KeyV), release(KeyV), release(Control)}});
+  if (name == "simulate_paste_plain")
+    return simulate({{press(Control), press(Shift), press(KeyV), release(KeyV), release(Shift),
+                      release(Control)}});
+  if (name == "get_active_app") return fromActiveApp(platform_.foreground->probe());
+  if (name == "set_hotkeys") {
+    const AppHotkeys hotkeys = hotkeysFromJson(args["hotkeys"]);
+    dispatcher_.setHotkeys(hotkeys);
+    platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBinding(hotkeys));
+    return Json(nullptr);
+  }
+  if (name == "secret_get") {
+    auto secret = platform_.credentials->get(args["account"].get<std::string>());
+    if (!secret) return Error{secret.error()};
+    return secret.value() ? Json(*secret.value()) : Json(nullptr);
+  }
+  if (name == "secret_set") {
+    auto done = platform_.credentials->set(args["account"].get<std::string>(),
+                                           args["secret"].get<std::string>());
+    if (!done) return Error{done.error()};
+    return Json(nullptr);
+  }
+  if (name == "secret_delete") {
+    auto done = platform_.credentials->remove(args["account"].get<std::string>());
+    if (!done) return Error{done.error()};
+    return Json(nullptr);
+  }
+  if (name == "show_overlay") {
+    AppWindow* overlay = window("overlay");
+    if (!overlay) return Error{"overlay window not found"};
+    placeOverlay(*overlay);
+    if (auto e = emitAll("overlay-drag-enabled", layout_.free); !e) return Error{e.error()};
+    overlay->show();
+    overlay->raise();
+    overlay->activateWindow();
+    return Json(nullptr);
+  }
+  if (name == "hide_overlay") {
+    AppWindow* overlay = window("overlay");
+    if (!overlay) return Error{"overlay window not found"};
+    overlay->hide();
+    focusMain();
+    return Json(nullptr);
+  }
+  if (name == "is_overlay_free") return Json(layout_.free);
+  if (name == "set_overlay_layout") return setOverlayLayout(args);
+  if (name == "save_overlay_free_bounds") return saveOverlayFreeBounds(caller);
+  if (name == "overlay_append_token" || name == "overlay_stream_end" || name == "overlay_sync_chat") {
+    if (!window("overlay")) return Error{"overlay window not found"};
+    Status sent = name == "overlay_append_token" ? emitAll("append-token", args["token"])
+                  : name == "overlay_stream_end"
+                      ? emitAll("stream-end", nullptr)
+                      : emitAll("sync-chat", {{"continuous", args["continuous"]},
+                                              {"messages", chatMessages(args["messages"])}});
+    if (!sent) return Error{sent.error()};
+    return Json(nullptr);
+  }
+  return pillCommand(name, args);
+}
+
+}  // namespace corvane

@@ -1,0 +1,102 @@
+#pragma once
+// The host: owns the window set and answers every command. Lives on the UI
+// thread; the hook and pill keeper threads reach it only through ui_call.hpp.
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/app_window.hpp"
+#include "app/store_service.hpp"
+#include "core/app_config.hpp"
+#include "core/geometry.hpp"
+#include "core/hotkey_dispatch.hpp"
+#include "core/result.hpp"
+#include "platform/platform.hpp"
+
+namespace corvane {
+
+using Json = nlohmann::json;
+
+class Host : public QObject, public HotkeyActions {
+ public:
+  Host(Platform& platform, StoreService& stores, const OriginPolicy& policy,
+       QObject* parent = nullptr);
+  ~Host() override;
+
+  void addWindow(AppWindow* window);
+  AppWindow* window(const QString& label) const;
+  const std::map<QString, QPointer<AppWindow>>& windows() const { return windows_; }
+
+  // The bridge entry point: argument checks, then the command, on the UI thread.
+  QString handle(AppWindow& caller, const QString& name, const QString& argsJson);
+  Result<Json> run(AppWindow& caller, const std::string& name, const Json& args);
+
+  // Events. An empty label means every window.
+  Status emitTo(const QString& label, const QString& event, const Json& payload);
+  Status emitAll(const QString& event, const Json& payload);
+
+  void revealMainWindow();
+
+  // Setup steps for the pill and overlay, then the background threads.
+  void preparePill();
+  void prepareOverlay();
+  void startThreads();
+  void stopThreads();
+  void storeAppHandle() { appReady_.store(true); }
+
+  // Overlay and pill control.
+  void placeOverlay(AppWindow& overlay);
+  void raisePill();
+  void setPillHitMode(std::string_view state);
+  // Hands the pill's input region to the window system from the hit mode.
+  void applyPillInputRegion();
+
+  // HotkeyActions (hook thread).
+  bool appReady() override { return appReady_.load(); }
+  void emitToMain(const char* event) override;
+  bool overlayVisible() override;
+  void hideOverlayAndFocusMain() override;
+
+  HotkeyDispatcher& dispatcher() { return dispatcher_; }
+
+ private:
+  Result<Json> runProgramCommand(AppWindow& caller, const std::string& name, const Json& args);
+  Result<Json> runFrameworkCommand(AppWindow& caller, const std::string& name, const Json& args);
+  Result<Json> simulate(const std::vector<std::vector<KeyStroke>>& batches);
+  Result<Json> setOverlayLayout(const Json& args);
+  Result<Json> saveOverlayFreeBounds(AppWindow& caller);
+  Result<Json> pillCommand(const std::string& name, const Json& args);
+  void focusMain();
+  void pillKeeperLoop();
+  void hookLoop();
+  std::optional<SizeF> primaryLogicalSize() const;
+
+  Platform& platform_;
+  StoreService& stores_;
+  const OriginPolicy& policy_;
+  std::map<QString, QPointer<AppWindow>> windows_;
+  HotkeyDispatcher dispatcher_;
+  std::atomic<bool> appReady_{false};
+
+  // Overlay layout: read and written on the UI thread only.
+  OverlayLayout layout_;
+  // Pill state shared with the hook and keeper threads.
+  std::atomic<bool> pillDisabled_{false};
+  std::atomic<int> pillHitMode_{static_cast<int>(PillHitMode::Idle)};
+  std::atomic<uintptr_t> pillNativeWindow_{0};
+
+  std::atomic<bool> stopping_{false};
+  std::thread hookThread_;
+  std::thread keeperThread_;
+  std::mutex keeperMu_;
+  std::condition_variable keeperCv_;
+};
+
+}  // namespace corvane

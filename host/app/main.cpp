@@ -1,0 +1,183 @@
+// Composition root: process start in order, then the event loop.
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/app_window.hpp"
+#include "app/bridge.hpp"
+#include "app/host.hpp"
+#include "app/page_scheme.hpp"
+#include "app/single_instance.hpp"
+#include "app/store_service.hpp"
+#include "app/tray.hpp"
+#include "core/app_config.hpp"
+#include "core/origin.hpp"
+
+using namespace corvane;
+
+namespace {
+
+constexpr const char* kIdentifier = "com.corvane.desktop";
+
+// Step 1: the browser switches, before any web view exists. The Windows
+// variable is set as the program always sets it; the engine here reads
+// QTWEBENGINE_CHROMIUM_FLAGS, where switches already present are kept.
+void setBrowserEnvironment() {
+  setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", std::string(kBrowserSwitches).c_str(), 1);
+  const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", mergeBrowserSwitches(existing ? existing : "").c_str(), 1);
+}
+
+QString dataFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const QString base = xdg && *xdg ? QString::fromLocal8Bit(xdg) : QDir::homePath() + "/.local/share";
+  return QDir(base).filePath(kIdentifier);
+}
+
+const WindowSpec kWindows[] = {
+    {"main", "index.html", "Corvane", {860, 620}, QSize(860, 620), true, false, true, true, false, true},
+    {"overlay", "overlay.html", "Corvane Overlay", {420, 720}, std::nullopt, false, true, false, true, true, false},
+    {"pill", "pill.html", "Corvane Recording", {180, 112}, std::nullopt, false, true, true, false, true, false},
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  setBrowserEnvironment();
+  registerPageScheme();
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Corvane");
+  QApplication::setApplicationVersion("1.0.0");
+  QApplication::setDesktopFileName(kIdentifier);
+  QApplication::setWindowIcon(QIcon(":/pages/icons/32x32.png"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  SingleInstance instance(kIdentifier);
+  if (!instance.acquire()) return 0;
+
+  std::vector<std::string> warnings;
+  const ProviderOrigins origins = providerOriginsFromEnv(std::getenv, &warnings);
+  for (const auto& w : warnings) std::cerr << "Corvane: " << w << "\n";
+
+  OriginPolicy policy{QString::fromUtf8(kAppOrigin.data(), kAppOrigin.size()), {}};
+  QString pageBase = policy.appOrigin + "/";
+  if (const char* dev = std::getenv("CORVANE_DEV_URL"); dev && *dev) {
+    if (isLocalOrigin(dev) && isBareOrigin(dev)) {
+      policy.devOrigin = QString::fromUtf8(dev);
+      pageBase = policy.devOrigin + "/";
+    } else {
+      std::cerr << "Corvane: CORVANE_DEV_URL must be a local origin such as http://127.0.0.1:5173; ignored\n";
+    }
+  }
+
+  PlatformOptions options;
+  options.executablePath = QCoreApplication::applicationFilePath().toStdString();
+  options.fakes = std::getenv("CORVANE_FAKE_PLATFORM") && std::string(std::getenv("CORVANE_FAKE_PLATFORM")) == "1";
+  Platform platform = makePlatform(options);
+
+  // Pages keep nothing in the engine's own storage: the store files hold the data.
+  auto* profile = new QWebEngineProfile(&app);
+  profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()),
+                                   new PageSchemeHandler(QString::fromStdString(contentSecurityPolicy(origins)), &app));
+  QWebEngineScript bootstrap;
+  bootstrap.setName("corvane-bridge");
+  bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  bootstrap.setWorldId(QWebEngineScript::MainWorld);
+  bootstrap.setRunsOnSubFrames(false);
+  bootstrap.setSourceCode(bridgeBootstrapScript(QString::fromStdString(pageConfigJson(origins))));
+  profile->scripts()->insert(bootstrap);
+  auto* settings = profile->settings();
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+
+  StoreService stores(dataFolder());
+  Host host(platform, stores, policy);
+  QObject::connect(&instance, &QObject::destroyed, [] {});
+  instance.onReveal = [&host] { host.revealMainWindow(); };
+
+  // Step 3: the window set.
+  std::vector<std::unique_ptr<AppWindow>> windows;
+  for (const auto& spec : kWindows) {
+    auto window = std::make_unique<AppWindow>(spec, profile, policy);
+    auto* bridge = new BridgeObject(*window, [&host](AppWindow& caller, const QString& name, const QString& args) {
+      return host.handle(caller, name, args);
+    }, window.get());
+    window->setBridge(bridge);
+    auto* channel = new QWebChannel(window.get());
+    channel->registerObject("corvane", bridge);
+    window->webPage()->setWebChannel(channel);
+    AppWindow* raw = window.get();
+    window->onGeometryEvent = [&host, raw](const char* event, int a, int b) {
+      const qreal dpr = raw->devicePixelRatioF();
+      const bool moved = std::string(event) == "window-moved";
+      host.emitTo(raw->label(), event,
+                  moved ? Json{{"x", qRound(a * dpr)}, {"y", qRound(b * dpr)}}
+                        : Json{{"width", qRound(a * dpr)}, {"height", qRound(b * dpr)}});
+    };
+    host.addWindow(raw);
+    windows.push_back(std::move(window));
+  }
+
+  // Setup step 1: the microphone for our own pages without a prompt.
+  for (auto& window : windows) {
+    WebPage* page = window->webPage();
+    const auto connection = QObject::connect(
+        page, &QWebEnginePage::featurePermissionRequested, page,
+        [page, &policy](const QUrl& origin, QWebEnginePage::Feature feature) {
+          const bool ours = policy.allows(origin) || isLocalOrigin(origin.toString().toStdString());
+          const bool grant = feature == QWebEnginePage::MediaAudioCapture && ours;
+          // The engine has no prompt of its own: anything else is refused,
+          // as it would be with no handler installed.
+          page->setFeaturePermission(origin, feature,
+                                     grant ? QWebEnginePage::PermissionGrantedByUser
+                                           : QWebEnginePage::PermissionDeniedByUser);
+        });
+    if (!connection) {
+      std::cerr << "WebView2: PermissionRequested handler failed on '" << window->label().toStdString()
+                << "': cannot connect to the permission request signal\n";
+    }
+  }
+
+  for (auto& window : windows) window->load(QUrl(pageBase + window->spec().page));
+
+  AppWindow* main = host.window("main");
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    main->move(area.center() - QPoint(main->width() / 2, main->height() / 2));
+  }
+  main->show();
+
+  // Setup steps 2–4.
+  host.preparePill();
+  host.prepareOverlay();
+  Tray tray([&host] { host.revealMainWindow(); },
+            [&host](const QString& page) {
+              host.revealMainWindow();
+              host.emitAll("navigate", page.toStdString());
+            },
+            [] { QApplication::exit(0); });
+  if (!tray.create())
+    std::cerr << "Corvane: no notification area; running without a tray icon (quit with a signal)\n";
+
+  // Steps 6–7.
+  host.storeAppHandle();
+  host.startThreads();
+
+  const int code = app.exec();
+  host.stopThreads();
+  for (auto& window : windows) window->setQuitting();
+  stores.flushAll();
+  return code;
+}

@@ -1,0 +1,56 @@
+#include "app/single_instance.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <unistd.h>
+
+namespace corvane {
+
+SingleInstance::SingleInstance(const QString& identifier, QObject* parent) : QObject(parent) {
+  name_ = identifier + "-" + QString::number(getuid());
+}
+
+bool SingleInstance::acquire() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  lock_ = std::make_unique<QLockFile>(QDir(dir).filePath(name_ + ".lock"));
+  lock_->setStaleLockTime(0);
+  if (lock_->tryLock(0)) {
+    QLocalServer::removeServer(name_);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    server_.listen(name_);
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* peer = server_.nextPendingConnection()) {
+        connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
+          if (peer->readAll().startsWith("reveal") && onReveal) onReveal();
+          peer->write("ok\n");
+          peer->flush();
+          peer->disconnectFromServer();
+        });
+        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+      }
+    });
+    return true;
+  }
+  // Another instance holds the lock; it may still be starting, so retry the
+  // connection for a few seconds.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 5000) {
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    if (socket.waitForConnected(500)) {
+      socket.write("reveal\n");
+      socket.waitForBytesWritten(1000);
+      socket.waitForReadyRead(2000);
+      return false;
+    }
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+// Key-value JSON store files in the data folder, one in-memory object per
+// file shared by every window. Changes are saved automatically a moment
+// after the last one; every write replaces the file atomically.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace corvane {
+
+class StoreService : public QObject {
+  Q_OBJECT
+ public:
+  explicit StoreService(QString dataDir, QObject* parent = nullptr);
+  ~StoreService() override;
+
+  // Opens the store. A file that cannot be read or parsed as a JSON object is
+  // moved aside under a new name (never overwritten) and the store starts
+  // empty; the answer is then an error naming the new file.
+  Status load(const std::string& path);
+  Result<nlohmann::json> get(const std::string& path, const std::string& key);
+  Status set(const std::string& path, const std::string& key, nlohmann::json value);
+  Result<bool> remove(const std::string& path, const std::string& key);
+  Status clear(const std::string& path);
+  Status save(const std::string& path);
+  Result<nlohmann::json> entries(const std::string& path);
+  // Writes every store with unsaved changes (at exit).
+  void flushAll();
+
+  const QString& dataDir() const { return dataDir_; }
+
+  // Store names are plain file names inside the data folder.
+  static bool isValidName(const std::string& path);
+
+ private:
+  struct Store {
+    nlohmann::json data = nlohmann::json::object();
+    std::unique_ptr<QTimer> autosave;
+    bool dirty = false;
+  };
+  Result<Store*> open(const std::string& path, std::string* loadError);
+  void changed(const std::string& path, Store& store);
+  Status write(const std::string& path, Store& store);
+
+  QString dataDir_;
+  std::map<std::string, Store> stores_;
+};
+
+}  // namespace corvane

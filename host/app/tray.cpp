@@ -1,0 +1,46 @@
+#include "app/tray.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace corvane {
+
+Tray::Tray(std::function<void()> reveal, std::function<void(const QString&)> navigate,
+           std::function<void()> quit, QObject* parent)
+    : QObject(parent), reveal_(std::move(reveal)), navigate_(std::move(navigate)), quit_(std::move(quit)) {}
+
+bool Tray::create() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  menu_ = std::make_unique<QMenu>();
+  menu_->addAction("Open Corvane", this, [this] { reveal_(); });
+  menu_->addSeparator();
+  const std::pair<const char*, const char*> pages[] = {
+      {"Dashboard", "dashboard"}, {"Chat History", "history"},        {"Transcripts", "transcripts"},
+      {"Transforms", "transforms"}, {"Dictionary", "dictionary"},     {"Models & Providers", "models"},
+      {"Analytics", "analytics"},   {"Settings", "settings"}};
+  for (const auto& [text, page] : pages) {
+    const QString id = page;
+    // "&" would become a mnemonic; the menu has no keyboard accelerators.
+    menu_->addAction(QString(text).replace("&", "&&"), this, [this, id] { navigate_(id); });
+  }
+  menu_->addSeparator();
+  menu_->addAction("Quit", this, [this] { quit_(); });
+
+  // The icon next to the working directory wins; else the program's own.
+  QPixmap image("icons/32x32.png");
+  const QIcon icon = image.isNull() ? QApplication::windowIcon() : QIcon(image);
+  icon_ = std::make_unique<QSystemTrayIcon>(icon);
+  icon_->setToolTip(QString::fromUtf8("Corvane \u2014 F8/F9 active"));
+  icon_->setContextMenu(menu_.get());
+  connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) reveal_();
+    else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick)
+      menu_->popup(QCursor::pos());
+  });
+  icon_->show();
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,27 @@
+#pragma once
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+// The notification-area icon and its menu: the way back to the main window
+// and the only way to end the process.
+class Tray : public QObject {
+  Q_OBJECT
+ public:
+  Tray(std::function<void()> reveal, std::function<void(const QString& page)> navigate,
+       std::function<void()> quit, QObject* parent = nullptr);
+  // False when the desktop has no notification area.
+  bool create();
+
+ private:
+  std::function<void()> reveal_;
+  std::function<void(const QString&)> navigate_;
+  std::function<void()> quit_;
+  std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+}  // namespace corvane

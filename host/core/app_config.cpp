@@ -1,0 +1,72 @@
+#include "core/app_config.hpp"
+
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+namespace corvane {
+
+bool isBareOrigin(std::string_view v) {
+  std::string_view rest;
+  if (v.starts_with("http://")) rest = v.substr(7);
+  else if (v.starts_with("https://")) rest = v.substr(8);
+  else return false;
+  const auto colon = rest.find(':');
+  const auto host = rest.substr(0, colon);
+  if (host.empty()) return false;
+  for (char c : host) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!(std::isalnum(u) || c == '.' || c == '-')) return false;
+  }
+  if (colon != std::string_view::npos) {
+    const auto port = rest.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+ProviderOrigins providerOriginsFromEnv(const std::function<const char*(const char*)>& getenv,
+                                       std::vector<std::string>* warnings) {
+  ProviderOrigins o;
+  const std::pair<const char*, std::string*> vars[] = {{"CORVANE_API_GROQ", &o.groq},
+                                                       {"CORVANE_API_OPENAI", &o.openai},
+                                                       {"CORVANE_API_GEMINI", &o.gemini},
+                                                       {"CORVANE_API_OPENROUTER", &o.openrouter}};
+  for (const auto& [name, slot] : vars) {
+    const char* value = getenv(name);
+    if (!value || !*value) continue;
+    std::string v(value);
+    while (!v.empty() && v.back() == '/') v.pop_back();
+    if (isBareOrigin(v)) {
+      *slot = v;
+    } else if (warnings) {
+      warnings->push_back(std::string(name) + " is not an origin (scheme://host[:port]); ignored");
+    }
+  }
+  return o;
+}
+
+std::string contentSecurityPolicy(const ProviderOrigins& o) {
+  return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+         "font-src 'self' data:; img-src 'self' data: blob:; media-src 'self' blob:; "
+         "connect-src 'self' ws://localhost:* " +
+         o.groq + " " + o.openai + " " + o.gemini + " " + o.openrouter;
+}
+
+std::string mergeBrowserSwitches(std::string_view existing) {
+  std::string out(existing);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (!out.empty()) out += ' ';
+  out += kBrowserSwitches;
+  return out;
+}
+
+std::string pageConfigJson(const ProviderOrigins& o) {
+  nlohmann::json j = {{"providerOrigins",
+                       {{"groq", o.groq}, {"openai", o.openai}, {"gemini", o.gemini},
+                        {"openrouter", o.openrouter}}}};
+  return j.dump();
+}
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+// Start-up configuration that does not depend on Qt: provider origins from
+// the environment, the pages' content security policy, and the browser
+// switches the process hands to the web engine.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct ProviderOrigins {
+  std::string groq = "https://api.groq.com";
+  std::string openai = "https://api.openai.com";
+  std::string gemini = "https://generativelanguage.googleapis.com";
+  std::string openrouter = "https://openrouter.ai";
+};
+
+// Reads CORVANE_API_GROQ, CORVANE_API_OPENAI, CORVANE_API_GEMINI and
+// CORVANE_API_OPENROUTER through `getenv`. A value that is not a bare origin
+// (http or https, host, optional port, nothing else) is ignored and reported
+// in `warnings`, so a stray path or quote cannot widen the page policy.
+ProviderOrigins providerOriginsFromEnv(const std::function<const char*(const char*)>& getenv,
+                                       std::vector<std::string>* warnings = nullptr);
+
+// scheme://host[:port] with scheme http or https and nothing after it.
+bool isBareOrigin(std::string_view value);
+
+std::string contentSecurityPolicy(const ProviderOrigins& origins);
+
+// The web engine switches of the process: occlusion detection and the
+// throttling of hidden pages off, audio without a user gesture.
+inline constexpr std::string_view kBrowserSwitches =
+    "--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling "
+    "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required";
+
+// Appends our switches to switches already present (kept in front).
+std::string mergeBrowserSwitches(std::string_view existing);
+
+// The page's JSON configuration object handed to the pages at load.
+std::string pageConfigJson(const ProviderOrigins& origins);
+
+}  // namespace corvane

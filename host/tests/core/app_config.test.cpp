@@ -1,0 +1,39 @@
+#include "core/app_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace corvane;
+
+TEST(AppConfig, OriginsFromEnvironment) {
+  std::map<std::string, std::string> env = {
+      {"CORVANE_API_GROQ", "http://127.0.0.1:4010/"},
+      {"CORVANE_API_OPENAI", "https://example.test/v1"},  // a path: refused
+      {"CORVANE_API_GEMINI", "http://localhost:1; script-src *"},
+  };
+  std::vector<std::string> warnings;
+  const auto o = providerOriginsFromEnv(
+      [&](const char* k) { return env.count(k) ? env[k].c_str() : nullptr; }, &warnings);
+  EXPECT_EQ(o.groq, "http://127.0.0.1:4010");
+  EXPECT_EQ(o.openai, "https://api.openai.com");
+  EXPECT_EQ(o.gemini, "https://generativelanguage.googleapis.com");
+  EXPECT_EQ(o.openrouter, "https://openrouter.ai");
+  EXPECT_EQ(warnings.size(), 2u);
+}
+
+TEST(AppConfig, PolicyListsTheOriginsInOrder) {
+  ProviderOrigins o;
+  o.groq = "http://127.0.0.1:9";
+  EXPECT_EQ(contentSecurityPolicy(o),
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src "
+            "'self' data:; img-src 'self' data: blob:; media-src 'self' blob:; connect-src 'self' "
+            "ws://localhost:* http://127.0.0.1:9 https://api.openai.com "
+            "https://generativelanguage.googleapis.com https://openrouter.ai");
+}
+
+TEST(AppConfig, BrowserSwitchesKeepExistingOnes) {
+  EXPECT_EQ(mergeBrowserSwitches(""), std::string(kBrowserSwitches));
+  EXPECT_EQ(mergeBrowserSwitches("--use-fake-device-for-media-stream "),
+            "--use-fake-device-for-media-stream " + std::string(kBrowserSwitches));
+}

@@ -1,0 +1,75 @@
+# Shared by scripts/build, scripts/run and scripts/test. Sourced, not run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build, the app and the test suites need.
+BUILD_PACKAGES=(
+  cmake g++ make pkg-config nodejs npm
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev libxtst-dev libxext-dev libsecret-1-dev
+)
+RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core)
+TEST_PACKAGES=(xdotool x11-xserver-utils gnome-keyring dbus-x11 libsecret-tools espeak-ng ffmpeg xclip)
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    say "Installing Debian packages: ${missing[*]}"
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# npm packages from the committed lock file, reinstalled only when it changed.
+ensure_npm() {
+  local dir="$1"
+  if [[ ! -d "$dir/node_modules" || "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]]; then
+    say "Installing npm packages in ${dir#$ROOT/}"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+build_all() {
+  ensure_packages "${BUILD_PACKAGES[@]}"
+  ensure_npm "$ROOT/web"
+  say "Building the pages"
+  (cd "$ROOT/web" && npx tsc --noEmit -p . && npx vite build --logLevel warn)
+  say "Building the host"
+  if [[ ! -f "$ROOT/build/CMakeCache.txt" ]]; then
+    cmake --preset default -S "$ROOT" >/dev/null
+  fi
+  cmake --build --preset default
+}
+
+# Starts Xvfb with openbox and trayer on a free display and exports DISPLAY.
+# The caller stops them with stop_display.
+DISPLAY_PIDS=()
+start_display() {
+  local n=99
+  while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension RECORD >/dev/null 2>&1 &
+  DISPLAY_PIDS+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  openbox >/dev/null 2>&1 &
+  DISPLAY_PIDS+=($!)
+  sleep 0.3
+  trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+  DISPLAY_PIDS+=($!)
+  sleep 0.3
+}
+
+stop_display() {
+  local pid
+  for pid in "${DISPLAY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${DISPLAY_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  DISPLAY_PIDS=()
+}

@@ -1,0 +1,72 @@
+// Ranking cost over a large transcript list: 50,000 dictations, a two-word
+// query with one typo, as the Transcripts page runs it after the debounce.
+import { bench, describe } from 'vitest';
+import { clearSearchCache, rank, type SearchField } from './rank';
+
+interface Transcript {
+  id: string;
+  text: string;
+  timestamp: number;
+}
+
+function prng(seed: number): () => number {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+const COMMON = (
+  'the a to and of in is it that for on with as this be at we you are have i not but so can ' +
+  'will just about please send me tomorrow today meeting project plan review team notes call ' +
+  'email draft update client budget report schedule next week friday monday thanks hello ' +
+  'could would should need think know want make sure quick follow up agenda deadline café résumé'
+).split(' ');
+
+function makeRecords(n: number): Transcript[] {
+  const rnd = prng(42);
+  const syll = ['ka', 'lo', 'mi', 'ter', 'son', 'ra', 'vel', 'din', 'quo', 'bre', 'stan', 'ix'];
+  const rare: string[] = [];
+  for (let i = 0; i < 4000; i++) {
+    const k = 2 + Math.floor(rnd() * 3);
+    let w = '';
+    for (let j = 0; j < k; j++) w += syll[Math.floor(rnd() * syll.length)];
+    rare.push(w);
+  }
+  const out: Transcript[] = [];
+  const t0 = Date.UTC(2026, 0, 1);
+  for (let i = 0; i < n; i++) {
+    const words = 8 + Math.floor(rnd() * 50);
+    const parts: string[] = [];
+    for (let j = 0; j < words; j++) {
+      const w = rnd() < 0.7 ? COMMON[Math.floor(rnd() * COMMON.length)] : rare[Math.floor(rnd() * rare.length)];
+      parts.push(j === 0 ? w[0].toUpperCase() + w.slice(1) : w);
+    }
+    out.push({ id: String(i), text: parts.join(' ') + '.', timestamp: t0 + i * 60_000 });
+  }
+  return out.reverse();
+}
+
+const records = makeRecords(50_000);
+const fields = (r: Transcript): SearchField[] => [{ text: r.text, weight: 1 }];
+const time = (r: Transcript) => r.timestamp;
+const query = 'projct meting';
+
+const hits = rank(records, query, fields, time).length;
+console.log(`rank: ${records.length} transcripts, query "${query}", ${hits} matches`);
+
+describe('rank 50,000 transcripts', () => {
+  bench(`two-word query with a typo ("${query}")`, () => {
+    rank(records, query, fields, time);
+  }, { iterations: 10, warmupIterations: 2 });
+
+  bench(`first search after the page opens, same query (texts not yet normalised)`, () => {
+    clearSearchCache();
+    rank(records, query, fields, time);
+  }, { iterations: 5, warmupIterations: 1 });
+
+  bench('one exact word ("budget")', () => {
+    rank(records, 'budget', fields, time);
+  }, { iterations: 10, warmupIterations: 2 });
+});

@@ -1,0 +1,235 @@
+// The typed host bridge: one function per host command and one typed
+// listener per event. Components call these, never the raw invoke.
+import type { AppHotkeys } from './hotkeyTypes';
+
+export type { AppHotkeys, HotkeyBinding } from './hotkeyTypes';
+
+interface RawBridge {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, cb: (payload: unknown) => void): Promise<() => void>;
+}
+
+function bridge(): RawBridge {
+  const b = (globalThis as { __corvane?: RawBridge }).__corvane;
+  if (!b) throw new Error('The host bridge is not available in this page');
+  return b;
+}
+
+// The host rejects with its error string; callers get an Error carrying it.
+async function call<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+  try {
+    return (await bridge().invoke(command, args)) as T;
+  } catch (e) {
+    throw e instanceof Error ? e : new Error(String(e));
+  }
+}
+
+// ---- Records that cross the bridge ----
+
+export interface OverlayChatMessage {
+  role: string;
+  content: string;
+}
+export interface ChatSyncPayload {
+  continuous: boolean;
+  messages: OverlayChatMessage[];
+}
+export interface ActiveApp {
+  exe: string;
+  title: string;
+}
+export interface FreeBounds {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+export type OverlayPosition = 'left' | 'right' | 'top' | 'bottom';
+export interface OverlayLayoutArgs {
+  position: string;
+  free: boolean;
+  x?: number | null;
+  y?: number | null;
+  width?: number | null;
+  height?: number | null;
+}
+export interface PhysicalSize {
+  width: number;
+  height: number;
+}
+export interface PhysicalPosition {
+  x: number;
+  y: number;
+}
+
+// ---- The program's commands ----
+
+export const simulateCopy = () => call<null>('simulate_copy');
+export const simulatePaste = () => call<null>('simulate_paste');
+export const simulatePastePlain = () => call<null>('simulate_paste_plain');
+export const getActiveApp = () => call<ActiveApp>('get_active_app');
+export const setHotkeys = (hotkeys: AppHotkeys) => call<null>('set_hotkeys', { hotkeys });
+export const secretGet = (account: string) => call<string | null>('secret_get', { account });
+export const secretSet = (account: string, secret: string) =>
+  call<null>('secret_set', { account, secret });
+export const secretDelete = (account: string) => call<null>('secret_delete', { account });
+export const showOverlay = () => call<null>('show_overlay');
+export const hideOverlay = () => call<null>('hide_overlay');
+export const isOverlayFree = () => call<boolean>('is_overlay_free');
+export const setOverlayLayout = (layout: OverlayLayoutArgs) =>
+  call<null>('set_overlay_layout', { ...layout });
+export const saveOverlayFreeBounds = () => call<null>('save_overlay_free_bounds');
+export const overlayAppendToken = (token: string) => call<null>('overlay_append_token', { token });
+export const overlayStreamEnd = () => call<null>('overlay_stream_end');
+export const overlaySyncChat = (continuous: boolean, messages: OverlayChatMessage[]) =>
+  call<null>('overlay_sync_chat', {
+    continuous,
+    messages: messages.map((m) => ({ role: m.role, content: m.content })),
+  });
+export const showRecordingPill = () => call<null>('show_recording_pill');
+export const hideRecordingPill = () => call<null>('hide_recording_pill');
+export const ensurePillVisible = () => call<null>('ensure_pill_visible');
+export const setPillState = (state: string) => call<null>('set_pill_state', { state });
+export const setPillDisabled = (disabled: boolean) => call<null>('set_pill_disabled', { disabled });
+
+// ---- Framework facilities ----
+
+export const storeLoad = (path: string) => call<null>('store_load', { path });
+export const storeGet = <T = unknown>(path: string, key: string) =>
+  call<T | null>('store_get', { path, key });
+export const storeSet = (path: string, key: string, value: unknown) =>
+  call<null>('store_set', { path, key, value });
+export const storeDelete = (path: string, key: string) =>
+  call<boolean>('store_delete', { path, key });
+export const storeClear = (path: string) => call<null>('store_clear', { path });
+export const storeSave = (path: string) => call<null>('store_save', { path });
+export const storeEntries = (path: string) =>
+  call<Record<string, unknown>>('store_entries', { path });
+export const clipboardReadText = () => call<string | null>('clipboard_read_text');
+export const clipboardWriteText = (text: string) => call<null>('clipboard_write_text', { text });
+export const autostartEnable = () => call<null>('autostart_enable');
+export const autostartDisable = () => call<null>('autostart_disable');
+export const autostartIsEnabled = () => call<boolean>('autostart_is_enabled');
+export const openUrl = (url: string) => call<null>('open_url', { url });
+export const windowMinimize = () => call<null>('window_minimize');
+export const windowHide = () => call<null>('window_hide');
+export const windowShow = () => call<null>('window_show');
+export const windowSetFocus = () => call<null>('window_set_focus');
+export const windowInnerSize = () => call<PhysicalSize>('window_inner_size');
+export const windowOuterPosition = () => call<PhysicalPosition>('window_outer_position');
+export const windowScaleFactor = () => call<number>('window_scale_factor');
+export const windowSetSize = (width: number, height: number) =>
+  call<null>('window_set_size', { width, height });
+export const windowStartDragging = () => call<null>('window_start_dragging');
+export const windowSetIgnoreCursorEvents = (ignore: boolean) =>
+  call<null>('window_set_ignore_cursor_events', { ignore });
+export const emitEvent = (event: string, payload?: unknown) =>
+  call<null>('emit', { event, payload: payload ?? null });
+export const emitTo = (target: 'main' | 'overlay' | 'pill', event: string, payload?: unknown) =>
+  call<null>('emit_to', { target, event, payload: payload ?? null });
+
+// Every command of the host catalogue, by its host name.
+export const COMMANDS = {
+  simulate_copy: simulateCopy,
+  simulate_paste: simulatePaste,
+  simulate_paste_plain: simulatePastePlain,
+  get_active_app: getActiveApp,
+  set_hotkeys: setHotkeys,
+  secret_get: secretGet,
+  secret_set: secretSet,
+  secret_delete: secretDelete,
+  show_overlay: showOverlay,
+  hide_overlay: hideOverlay,
+  is_overlay_free: isOverlayFree,
+  set_overlay_layout: setOverlayLayout,
+  save_overlay_free_bounds: saveOverlayFreeBounds,
+  overlay_append_token: overlayAppendToken,
+  overlay_stream_end: overlayStreamEnd,
+  overlay_sync_chat: overlaySyncChat,
+  show_recording_pill: showRecordingPill,
+  hide_recording_pill: hideRecordingPill,
+  ensure_pill_visible: ensurePillVisible,
+  set_pill_state: setPillState,
+  set_pill_disabled: setPillDisabled,
+  store_load: storeLoad,
+  store_get: storeGet,
+  store_set: storeSet,
+  store_delete: storeDelete,
+  store_clear: storeClear,
+  store_save: storeSave,
+  store_entries: storeEntries,
+  clipboard_read_text: clipboardReadText,
+  clipboard_write_text: clipboardWriteText,
+  autostart_enable: autostartEnable,
+  autostart_disable: autostartDisable,
+  autostart_is_enabled: autostartIsEnabled,
+  open_url: openUrl,
+  window_minimize: windowMinimize,
+  window_hide: windowHide,
+  window_show: windowShow,
+  window_set_focus: windowSetFocus,
+  window_inner_size: windowInnerSize,
+  window_outer_position: windowOuterPosition,
+  window_scale_factor: windowScaleFactor,
+  window_set_size: windowSetSize,
+  window_start_dragging: windowStartDragging,
+  window_set_ignore_cursor_events: windowSetIgnoreCursorEvents,
+  emit: emitEvent,
+  emit_to: emitTo,
+} as const;
+
+// ---- Events ----
+
+// Payloads of the events the host emits, and of the framework's window events.
+export interface HostEvents {
+  'f8-start': null;
+  'f8-stop': null;
+  'f9-start': null;
+  'f9-stop': null;
+  'transform-start': null;
+  'transform-stop': null;
+  'f9-overlay-escaped': null;
+  navigate: string;
+  'append-token': string;
+  'stream-end': null;
+  'sync-chat': ChatSyncPayload;
+  'overlay-drag-enabled': boolean;
+  'overlay-free-bounds-changed': FreeBounds;
+  'pill-state': { state: string };
+  'pill-recording': { recording: boolean };
+  'pill-visibility': true | { state: 'processing' };
+  'window-moved': PhysicalPosition;
+  'window-resized': PhysicalSize;
+}
+
+export const HOST_EVENTS: readonly (keyof HostEvents)[] = [
+  'f8-start',
+  'f8-stop',
+  'f9-start',
+  'f9-stop',
+  'transform-start',
+  'transform-stop',
+  'f9-overlay-escaped',
+  'navigate',
+  'append-token',
+  'stream-end',
+  'sync-chat',
+  'overlay-drag-enabled',
+  'overlay-free-bounds-changed',
+  'pill-state',
+  'pill-recording',
+  'pill-visibility',
+];
+
+// Listens for a host event; resolves to the function that stops listening.
+export function listen<E extends keyof HostEvents>(
+  event: E,
+  cb: (payload: HostEvents[E]) => void,
+): Promise<() => void> {
+  return bridge().listen(event, cb as (payload: unknown) => void);
+}
+
+// Events the pages send one another through the host, typed by their senders.
+export function listenPageEvent<T>(event: string, cb: (payload: T) => void): Promise<() => void> {
+  return bridge().listen(event, cb as (payload: unknown) => void);
+}

@@ -138,6 +138,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
     placeOverlay(*overlay);
     if (auto e = emitAll("overlay-drag-enabled", layout_.free); !e) return Error{e.error()};
     overlay->show();
+    platform_.stacking->skipTaskbar(static_cast<uintptr_t>(overlay->winId()));
     overlay->raise();
     overlay->activateWindow();
     return Json(nullptr);

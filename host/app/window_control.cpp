@@ -160,6 +160,7 @@ void Host::preparePill() {
   pillHitMode_.store(static_cast<int>(PillHitMode::Idle));
   applyPillInputRegion();
   pill->show();
+  platform_.stacking->skipTaskbar(pillNativeWindow_.load());
   platform_.stacking->keepAbove(pillNativeWindow_.load());
   emitAll("pill-state", {{"state", "idle"}});
 }

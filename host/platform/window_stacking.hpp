@@ -21,6 +21,8 @@ class WindowStacking {
   // Raise above other windows and mark it above, without giving it the focus.
   // Any thread.
   virtual void keepAbove(uintptr_t nativeWindow) = 0;
+  // Keep a mapped window out of the taskbar and pager. Any thread.
+  virtual void skipTaskbar(uintptr_t nativeWindow) = 0;
 };
 
 }  // namespace corvane

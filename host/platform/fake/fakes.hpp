@@ -58,6 +58,7 @@ class FakeWindowStacking : public WindowStacking {
  public:
   void setInputRegion(uintptr_t window, std::optional<IntRect> region) override;
   void keepAbove(uintptr_t window) override;
+  void skipTaskbar(uintptr_t) override {}
   std::mutex mu;
   std::vector<std::pair<uintptr_t, std::optional<IntRect>>> regions;
   int raises = 0;

@@ -3,13 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 
+#include "platform/x11/x11_support.hpp"
+
 namespace corvane {
-namespace {
-
-// Requests on windows that vanished must not end the process.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
 
 X11WindowStacking::X11WindowStacking(const std::string& display)
     : dpy_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
@@ -21,7 +17,7 @@ X11WindowStacking::X11WindowStacking(const std::string& display)
 void X11WindowStacking::setInputRegion(uintptr_t nativeWindow, std::optional<IntRect> region) {
   std::lock_guard lock(mu_);
   if (!dpy_ || !shape_ || !nativeWindow) return;
-  auto* old = XSetErrorHandler(ignoreErrors);
+  X11ErrorTrap trap(dpy_.get());  // a window that vanished must not end the process
   const Window w = static_cast<Window>(nativeWindow);
   if (!region) {
     XShapeCombineMask(dpy_.get(), w, ShapeInput, 0, 0, None, ShapeSet);
@@ -32,29 +28,39 @@ void X11WindowStacking::setInputRegion(uintptr_t nativeWindow, std::optional<Int
     const int count = rect.width && rect.height ? 1 : 0;
     XShapeCombineRectangles(dpy_.get(), w, ShapeInput, 0, 0, &rect, count, ShapeSet, Unsorted);
   }
-  XSync(dpy_.get(), False);
-  XSetErrorHandler(old);
+  trap.syncFailed();
 }
 
-void X11WindowStacking::keepAbove(uintptr_t nativeWindow) {
-  std::lock_guard lock(mu_);
-  if (!dpy_ || !nativeWindow) return;
-  auto* old = XSetErrorHandler(ignoreErrors);
+void X11WindowStacking::addNetWmState(Window w, const char* first, const char* second) {
   Display* d = dpy_.get();
-  const Window w = static_cast<Window>(nativeWindow);
-  const Window root = DefaultRootWindow(d);
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = w;
   ev.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
   ev.xclient.format = 32;
   ev.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-  ev.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+  ev.xclient.data.l[1] = static_cast<long>(XInternAtom(d, first, False));
+  ev.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(d, second, False)) : 0;
   ev.xclient.data.l[3] = 1;  // normal application
-  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  XRaiseWindow(d, w);
-  XSync(d, False);
-  XSetErrorHandler(old);
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+void X11WindowStacking::keepAbove(uintptr_t nativeWindow) {
+  std::lock_guard lock(mu_);
+  if (!dpy_ || !nativeWindow) return;
+  X11ErrorTrap trap(dpy_.get());  // a window that vanished must not end the process
+  const Window w = static_cast<Window>(nativeWindow);
+  addNetWmState(w, "_NET_WM_STATE_ABOVE", nullptr);
+  XRaiseWindow(dpy_.get(), w);
+  trap.syncFailed();
+}
+
+void X11WindowStacking::skipTaskbar(uintptr_t nativeWindow) {
+  std::lock_guard lock(mu_);
+  if (!dpy_ || !nativeWindow) return;
+  X11ErrorTrap trap(dpy_.get());  // a window that vanished must not end the process
+  addNetWmState(static_cast<Window>(nativeWindow), "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+  trap.syncFailed();
 }
 
 }  // namespace corvane

@@ -16,11 +16,14 @@ class X11WindowStacking : public WindowStacking {
   explicit X11WindowStacking(const std::string& display);
   void setInputRegion(uintptr_t nativeWindow, std::optional<IntRect> region) override;
   void keepAbove(uintptr_t nativeWindow) override;
+  void skipTaskbar(uintptr_t nativeWindow) override;
 
  private:
   struct Closer {
     void operator()(Display* d) const { XCloseDisplay(d); }
   };
+  // Asks the window manager to add one or two _NET_WM_STATE atoms.
+  void addNetWmState(Window window, const char* first, const char* second);
   std::mutex mu_;  // Xlib connections are not shared between threads unguarded
   std::unique_ptr<Display, Closer> dpy_;
   bool shape_ = false;

@@ -279,6 +279,9 @@ void X11KeyHook::run(KeyEventSink& sink) {
       if (ev.type == MappingNotify) {
         XRefreshKeyboardMapping(&ev.xmapping);
         session.readKeyTable();
+        // The bound key may sit on another keycode, or a modifier elsewhere.
+        std::lock_guard lock(mu_);
+        swallowChanged_ = true;
       }
     }
 

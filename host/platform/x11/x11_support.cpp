@@ -55,6 +55,10 @@ X11ErrorTrap::~X11ErrorTrap() {
 }
 
 bool X11ErrorTrap::syncFailed() {
+  {
+    std::lock_guard lock(trapMu);
+    ensureInstalled();
+  }
   XSync(display_, False);
   std::lock_guard lock(trapMu);
   auto& entry = trapped[display_];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { editDistance, normaliseText, rank, scoreToken, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, normaliseText, rank, scoreToken, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -116,5 +116,81 @@ describe('rank', () => {
   it('matches a typo across the words of a multi-word query', () => {
     const records = [rec('hit', 'Weekly Projct meeting with Zoë', 1), rec('miss', 'weekly review', 2)];
     expect(ids(rank(records, 'project zoe', textField, timeOf))).toEqual(['hit']);
+  });
+});
+
+// The ranking as written in the rules, record by record, without any of the
+// caching and indexing that rank() does; rank() must agree with it exactly.
+function referenceRank<T>(records: T[], query: string, fieldsOf: (r: T) => SearchField[], timeOf: (r: T) => number): T[] {
+  const q = normaliseText(query);
+  if (q === '') return records.slice();
+  const tokens = q.split(' ');
+  const scored: { r: T; score: number; time: number; i: number }[] = [];
+  records.forEach((r, i) => {
+    const fields = fieldsOf(r)
+      .filter((f) => f.weight > 0)
+      .map((f) => ({ text: normaliseText(f.text), weight: f.weight }))
+      .filter((f) => f.text !== '');
+    if (fields.length === 0) return;
+    let score = 0;
+    for (const t of tokens) {
+      const value = Math.max(0, ...fields.map((f) => scoreToken(t, f.text) * f.weight));
+      if (value === 0) return;
+      score += value;
+    }
+    for (const f of fields) if (f.text.includes(q)) score += 0.5 * f.weight;
+    scored.push({ r, score, time: timeOf(r), i });
+  });
+  scored.sort((a, b) => b.score - a.score || b.time - a.time || a.i - b.i);
+  return scored.map((s) => s.r);
+}
+
+describe('rank agrees with the plain rules', () => {
+  const VOCAB = ['meeting', 'meting', 'project', 'projects', 'plan', 'café', 'Résumé', 'budget', 'to', 'the', 'zoë', 'straße', 'alpha', 'beta', 'notes', 'review', 'x'];
+  let seed = 7;
+  const rnd = () => (seed = (seed * 1664525 + 1013904223) >>> 0) / 2 ** 32;
+  const pick = <U,>(a: U[]) => a[Math.floor(rnd() * a.length)];
+  const sentence = (n: number) => Array.from({ length: n }, () => pick(VOCAB)).join(rnd() < 0.2 ? '  \t' : ' ');
+  const typo = (w: string) => {
+    const i = Math.floor(rnd() * w.length);
+    const r = rnd();
+    return r < 0.33 ? w.slice(0, i) + w.slice(i + 1) : r < 0.66 ? w.slice(0, i) + 'q' + w.slice(i) : w.slice(0, i) + 'k' + w.slice(i + 1);
+  };
+
+  interface Doc { id: number; a: string; b: string; c: string; time: number }
+  const docs: Doc[] = Array.from({ length: 300 }, (_, id) => ({
+    id,
+    a: sentence(Math.floor(rnd() * 4)),
+    b: sentence(Math.floor(rnd() * 8)),
+    c: sentence(3),
+    time: Math.floor(rnd() * 20),
+  }));
+  const fieldsOf = (d: Doc): SearchField[] => [
+    { text: d.a, weight: 2.5 },
+    { text: d.b, weight: 1.5 },
+    { text: d.c, weight: 0 },
+  ];
+
+  it('on random records and queries with typos', () => {
+    for (let n = 0; n < 200; n++) {
+      const words = Array.from({ length: 1 + Math.floor(rnd() * 3) }, () => (rnd() < 0.5 ? typo(pick(VOCAB)) : pick(VOCAB)));
+      const query = words.join(' ');
+      const got = rank(docs, query, fieldsOf, (d) => d.time).map((d) => d.id);
+      const want = referenceRank(docs, query, fieldsOf, (d) => d.time).map((d) => d.id);
+      expect(got, query).toEqual(want);
+    }
+  });
+
+  it('sees records replaced in the same list and a changed fields function', () => {
+    const list = [rec('a', 'budget plan'), rec('b', 'other')];
+    expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(['a']);
+    list[1] = rec('c', 'budget too', 5);
+    expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(['c', 'a']);
+    list.push(rec('d', 'budget', 9));
+    expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(['d', 'c', 'a']);
+    const idField = (r: Rec): SearchField[] => [{ text: r.id, weight: 1 }];
+    expect(ids(rank(list, 'c', idField, timeOf))).toEqual(['c']);
+    clearSearchCache();
+    expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(['d', 'c', 'a']);
   });
 });

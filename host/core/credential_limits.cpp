@@ -16,15 +16,14 @@ Status checkCredentialLimits(std::string_view account, std::optional<std::string
   const std::size_t targetUnits = utf16Length(target);
   if (targetUnits == 0) return Error{"credential target name must not be empty"};
   if (targetUnits > kMaxTargetNameUnits)
-    return Error{"credential target name is longer than its limit of " +
-                 std::to_string(kMaxTargetNameUnits) + " characters"};
+    return Error{"credential target name is longer than its limit of " + std::to_string(kMaxTargetNameUnits) +
+                 " characters"};
   if (utf16Length(account) > kMaxUserNameUnits)
-    return Error{"credential user name is longer than its limit of " +
-                 std::to_string(kMaxUserNameUnits) + " characters"};
+    return Error{"credential user name is longer than its limit of " + std::to_string(kMaxUserNameUnits) +
+                 " characters"};
   if (secret && utf16Length(*secret) > kMaxSecretUnits)
-    return Error{"credential secret is longer than its limit of " +
-                 std::to_string(kMaxSecretUnits * 2) + " bytes (" +
-                 std::to_string(kMaxSecretUnits) + " UTF-16 units)"};
+    return Error{"credential secret is longer than its limit of " + std::to_string(kMaxSecretUnits * 2) +
+                 " bytes (" + std::to_string(kMaxSecretUnits) + " UTF-16 units)"};
   return okStatus();
 }
 

@@ -28,9 +28,7 @@ AppHotkeys HotkeyDispatcher::hotkeys() const {
   return table_;
 }
 
-bool HotkeyDispatcher::active(Feature feature) const {
-  return active_[static_cast<int>(feature)].load();
-}
+bool HotkeyDispatcher::active(Feature feature) const { return active_[static_cast<int>(feature)].load(); }
 
 std::optional<HotkeyBinding> HotkeyDispatcher::swallowedBinding(const AppHotkeys& hotkeys) {
   if (isFunctionKey(hotkeys.transform.vk)) return hotkeys.transform;
@@ -39,8 +37,8 @@ std::optional<HotkeyBinding> HotkeyDispatcher::swallowedBinding(const AppHotkeys
 
 bool HotkeyDispatcher::matches(const HotkeyBinding& binding, const RawKeyEvent& event) {
   // vk 0 means "no virtual key" on both sides; it never identifies a key.
-  const bool sameKey = (event.vk != 0 && event.vk == binding.vk) ||
-                       (binding.scanCode && *binding.scanCode == event.scanCode);
+  const bool sameKey =
+      (event.vk != 0 && event.vk == binding.vk) || (binding.scanCode && *binding.scanCode == event.scanCode);
   if (!sameKey) return false;
   return event.live.ctrl == binding.ctrl && event.live.alt == binding.alt &&
          event.live.shift == binding.shift && event.live.win == binding.win;

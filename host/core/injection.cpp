@@ -2,13 +2,9 @@
 
 namespace corvane {
 
-std::vector<KeyStroke> copyPressStrokes() {
-  return {{vk::Control, true}, {vk::KeyC, true}};
-}
+std::vector<KeyStroke> copyPressStrokes() { return {{vk::Control, true}, {vk::KeyC, true}}; }
 
-std::vector<KeyStroke> copyReleaseStrokes() {
-  return {{vk::KeyC, false}, {vk::Control, false}};
-}
+std::vector<KeyStroke> copyReleaseStrokes() { return {{vk::KeyC, false}, {vk::Control, false}}; }
 
 std::vector<KeyStroke> pasteStrokes() {
   return {{vk::Control, true}, {vk::KeyV, true}, {vk::KeyV, false}, {vk::Control, false}};

@@ -21,7 +21,14 @@ const SecretSchema kSchema = {
         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 const char* const kService = "Corvane";
@@ -41,13 +48,12 @@ Error takeError(GError* error, const char* what) {
 // then return either. Only after the new value is safely written, items whose
 // secret differs from it are deleted, so a failed write never loses a key.
 Status removeOtherCopies(const std::string& account, const std::string& secret) {
-  GHashTable* attributes = secret_attributes_build(&kSchema, "service", kService, "account",
-                                                   account.c_str(), nullptr);
+  GHashTable* attributes =
+      secret_attributes_build(&kSchema, "service", kService, "account", account.c_str(), nullptr);
   GError* error = nullptr;
   GList* items = secret_service_search_sync(
       nullptr, &kSchema, attributes,
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-      &error);
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
   g_hash_table_unref(attributes);
   if (error) return takeError(error, "check for older copies of the credential");
   Status status = okStatus();
@@ -79,8 +85,8 @@ Status removeOtherCopies(const std::string& account, const std::string& secret) 
 Result<std::optional<std::string>> LibsecretCredentialStore::get(const std::string& account) {
   if (auto limits = checkCredentialLimits(account); !limits) return Error{limits.error()};
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(&kSchema, nullptr, &error, "service", kService,
-                                              "account", account.c_str(), nullptr);
+  gchar* secret = secret_password_lookup_sync(&kSchema, nullptr, &error, "service", kService, "account",
+                                              account.c_str(), nullptr);
   if (error) {
     if (secret) secret_password_free(secret);
     return takeError(error, "read the credential");
@@ -95,9 +101,8 @@ Status LibsecretCredentialStore::set(const std::string& account, const std::stri
   if (auto limits = checkCredentialLimits(account, secret); !limits) return limits;
   const std::string label = credentialTargetName(account);
   GError* error = nullptr;
-  secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                             nullptr, &error, "service", kService, "account", account.c_str(),
-                             nullptr);
+  secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr,
+                             &error, "service", kService, "account", account.c_str(), nullptr);
   if (error) return takeError(error, "write the credential");
   return removeOtherCopies(account, secret);
 }
@@ -106,8 +111,8 @@ Status LibsecretCredentialStore::remove(const std::string& account) {
   if (auto limits = checkCredentialLimits(account); !limits) return limits;
   GError* error = nullptr;
   // FALSE without an error means there was nothing to remove: success.
-  secret_password_clear_sync(&kSchema, nullptr, &error, "service", kService, "account",
-                             account.c_str(), nullptr);
+  secret_password_clear_sync(&kSchema, nullptr, &error, "service", kService, "account", account.c_str(),
+                             nullptr);
   if (error) return takeError(error, "delete the credential");
   return okStatus();
 }

@@ -21,14 +21,14 @@ constexpr std::size_t kMaxTitleUnits = 255;
 
 // The raw bytes of a window property of the given type and format, or
 // nullopt when the window lacks it (or is gone).
-std::optional<std::vector<unsigned char>> readProperty(Display* d, Window w, Atom property,
-                                                       Atom type, int format) {
+std::optional<std::vector<unsigned char>> readProperty(Display* d, Window w, Atom property, Atom type,
+                                                       int format) {
   Atom actualType = None;
   int actualFormat = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, type, &actualType, &actualFormat,
-                         &items, &after, &data) != Success)
+  if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, type, &actualType, &actualFormat, &items, &after,
+                         &data) != Success)
     return std::nullopt;
   std::optional<std::vector<unsigned char>> out;
   if (data && actualType == type && actualFormat == format) {
@@ -51,8 +51,7 @@ std::optional<unsigned long> readCardinal(Display* d, Window w, Atom property, A
 std::string readTitle(Display* d, Window w) {
   const Atom netWmName = XInternAtom(d, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  if (auto bytes = readProperty(d, w, netWmName, utf8, 8))
-    return std::string(bytes->begin(), bytes->end());
+  if (auto bytes = readProperty(d, w, netWmName, utf8, 8)) return std::string(bytes->begin(), bytes->end());
   // WM_NAME may be Latin-1 (STRING) or COMPOUND_TEXT: let Xlib convert.
   XTextProperty text{};
   std::string title;
@@ -103,8 +102,7 @@ std::string executableNameOfPid(long pid) {
   std::string path(buf, static_cast<std::size_t>(n));
   // The kernel marks an image replaced on disk since the process started.
   constexpr std::string_view kDeleted = " (deleted)";
-  if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
-    path.resize(path.size() - kDeleted.size());
+  if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
   const auto slash = path.find_last_of('/');
   const std::string base = sanitizeUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
   if (base.empty()) return "unknown";

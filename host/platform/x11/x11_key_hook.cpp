@@ -3,8 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <X11/keysym.h>
 #include <X11/extensions/record.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -98,10 +98,18 @@ struct X11KeyHook::Session {
       const auto kind = modifierOf(vkOf[kc]);
       if (!kind) continue;
       switch (*kind) {
-        case ModifierKind::Ctrl: m.ctrl = true; break;
-        case ModifierKind::Alt: m.alt = true; break;
-        case ModifierKind::Shift: m.shift = true; break;
-        case ModifierKind::Win: m.win = true; break;
+        case ModifierKind::Ctrl:
+          m.ctrl = true;
+          break;
+        case ModifierKind::Alt:
+          m.alt = true;
+          break;
+        case ModifierKind::Shift:
+          m.shift = true;
+          break;
+        case ModifierKind::Win:
+          m.win = true;
+          break;
       }
     }
     return m;
@@ -166,8 +174,9 @@ struct X11KeyHook::Session {
       }
     }
     if (trap.syncFailed())
-      std::fprintf(stderr, "Corvane: the Transform hotkey is grabbed by another program; "
-                           "it will also reach the application in front\n");
+      std::fprintf(stderr,
+                   "Corvane: the Transform hotkey is grabbed by another program; "
+                   "it will also reach the application in front\n");
   }
 };
 
@@ -248,8 +257,7 @@ void X11KeyHook::run(KeyEventSink& sink) {
     context.id = XRecordCreateContext(control.get(), 0, &clients, 1, &range, 1);
     XFree(range);
   }
-  if (!context.id || trap.syncFailed())
-    return idleUntilStopped("cannot create a RECORD context");
+  if (!context.id || trap.syncFailed()) return idleUntilStopped("cannot create a RECORD context");
   if (!XRecordEnableContextAsync(data.get(), context.id, Session::recordCallback,
                                  reinterpret_cast<XPointer>(&session)))
     return idleUntilStopped("cannot enable the RECORD context");
@@ -288,8 +296,7 @@ void X11KeyHook::run(KeyEventSink& sink) {
     pollfd fds[3] = {{ConnectionNumber(data.get()), POLLIN, 0},
                      {ConnectionNumber(control.get()), POLLIN, 0},
                      {wakePipe_[0], POLLIN, 0}};
-    if (XPending(data.get()) == 0 && XEventsQueued(control.get(), QueuedAlready) == 0)
-      poll(fds, 3, -1);
+    if (XPending(data.get()) == 0 && XEventsQueued(control.get(), QueuedAlready) == 0) poll(fds, 3, -1);
     if (fds[2].revents & POLLIN) {
       char buf[64];
       while (read(wakePipe_[0], buf, sizeof buf) > 0) {

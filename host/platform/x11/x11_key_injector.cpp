@@ -33,8 +33,7 @@ Status X11KeyInjector::send(const std::vector<KeyStroke>& strokes) {
 
   X11ErrorTrap trap(d);
   for (std::size_t i = 0; i < strokes.size(); ++i)
-    if (!XTestFakeKeyEvent(d, codes[i], strokes[i].down ? True : False, CurrentTime))
-      return failed;
+    if (!XTestFakeKeyEvent(d, codes[i], strokes[i].down ? True : False, CurrentTime)) return failed;
   if (trap.syncFailed()) return failed;
   return okStatus();
 }

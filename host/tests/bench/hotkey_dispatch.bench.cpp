@@ -1,7 +1,7 @@
 // Cost of the dispatcher on the path of every keystroke of the desktop.
-#include <benchmark/benchmark.h>
-
 #include "core/hotkey_dispatch.hpp"
+
+#include <benchmark/benchmark.h>
 
 namespace corvane {
 namespace {

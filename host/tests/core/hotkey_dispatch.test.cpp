@@ -28,12 +28,8 @@ class RecordingActions : public HotkeyActions {
 
 constexpr uint32_t F8 = 119, F9 = 120, F10 = 121, F11 = 122, K = 75;
 
-RawKeyEvent down(uint32_t vk, Modifiers live = {}, uint32_t scan = 0) {
-  return {vk, scan, true, live};
-}
-RawKeyEvent up(uint32_t vk, Modifiers live = {}, uint32_t scan = 0) {
-  return {vk, scan, false, live};
-}
+RawKeyEvent down(uint32_t vk, Modifiers live = {}, uint32_t scan = 0) { return {vk, scan, true, live}; }
+RawKeyEvent up(uint32_t vk, Modifiers live = {}, uint32_t scan = 0) { return {vk, scan, false, live}; }
 
 const Modifiers kCtrl{.ctrl = true};
 const Modifiers kCtrlShift{.ctrl = true, .shift = true};
@@ -60,8 +56,8 @@ TEST_F(DispatchTest, AutoRepeatGivesOneStartAndOneStop) {
 
 TEST_F(DispatchTest, EachFeatureEmitsItsOwnEvents) {
   feed({down(F9), down(F10), up(F10), up(F9)});
-  EXPECT_EQ(actions.log, (Log{"raise", "f9-start", "raise", "transform-start", "raise",
-                              "transform-stop", "raise", "f9-stop"}));
+  EXPECT_EQ(actions.log, (Log{"raise", "f9-start", "raise", "transform-start", "raise", "transform-stop",
+                              "raise", "f9-stop"}));
 }
 
 TEST_F(DispatchTest, ModifiersMustMatchExactly) {
@@ -81,16 +77,13 @@ TEST_F(DispatchTest, ModifiersMustMatchExactly) {
 TEST_F(DispatchTest, OnlyTransformOnFunctionKeysIsSwallowed) {
   // Default table: F10 swallowed both ways, F8 and F9 reported but passed on.
   EXPECT_EQ(feed({down(F10), up(F10)}), (std::vector<bool>{true, true}));
-  EXPECT_EQ(feed({down(F8), up(F8), down(F9), up(F9)}),
-            (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(feed({down(F8), up(F8), down(F9), up(F9)}), (std::vector<bool>{false, false, false, false}));
   // With modifiers the swallow follows the exact binding.
   AppHotkeys shiftF11;
   shiftF11.transform = {.vk = F11, .shift = true};
   dispatcher.setHotkeys(shiftF11);
-  EXPECT_EQ(feed({down(F11), up(F11), down(F10), up(F10)}),
-            (std::vector<bool>{false, false, false, false}));
-  EXPECT_EQ(feed({down(F11, {.shift = true}), up(F11, {.shift = true})}),
-            (std::vector<bool>{true, true}));
+  EXPECT_EQ(feed({down(F11), up(F11), down(F10), up(F10)}), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(feed({down(F11, {.shift = true}), up(F11, {.shift = true})}), (std::vector<bool>{true, true}));
 }
 
 TEST_F(DispatchTest, TransformOnCtrlKIsReportedButNotSwallowed) {
@@ -121,8 +114,7 @@ TEST_F(DispatchTest, SetHotkeysWhileHeldDropsTheStop) {
   dispatcher.setHotkeys(AppHotkeys{});
   EXPECT_FALSE(dispatcher.active(Feature::Dictation));
   feed({up(F8), down(F8), up(F8)});
-  EXPECT_EQ(actions.log,
-            (Log{"raise", "f8-start", "raise", "f8-start", "raise", "f8-stop"}));
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f8-start", "raise", "f8-stop"}));
 }
 
 TEST_F(DispatchTest, ModifiersChangedBeforeReleaseLeaveTheFeatureHeld) {
@@ -152,8 +144,8 @@ TEST_F(DispatchTest, SameKeyBoundTwiceReportsBothFeatures) {
   table.askAi = table.transcribe;
   dispatcher.setHotkeys(table);
   feed({down(F8), up(F8)});
-  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f9-start", "raise", "f8-stop",
-                              "raise", "f9-stop"}));
+  EXPECT_EQ(actions.log,
+            (Log{"raise", "f8-start", "raise", "f9-start", "raise", "f8-stop", "raise", "f9-stop"}));
 }
 
 TEST_F(DispatchTest, EscapeClosesOnlyAVisibleOverlay) {

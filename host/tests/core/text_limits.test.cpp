@@ -10,9 +10,9 @@
 namespace corvane {
 namespace {
 
-const std::string kEuro = "\xE2\x82\xAC";             // U+20AC, 1 unit
-const std::string kGrin = "\xF0\x9F\x98\x80";         // U+1F600, 2 units
-const std::string kReplacement = "\xEF\xBF\xBD";      // U+FFFD
+const std::string kEuro = "\xE2\x82\xAC";         // U+20AC, 1 unit
+const std::string kGrin = "\xF0\x9F\x98\x80";     // U+1F600, 2 units
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 TEST(Utf16, LengthCountsSurrogatePairsAsTwo) {
   EXPECT_EQ(utf16Length(""), 0u);
@@ -36,10 +36,12 @@ TEST(Utf16, TruncateNeverSplitsAPair) {
   const Case cases[] = {
       {"abcdef", 3, "abc"},
       {"ab", 5, "ab"},
-      {"ab" + kGrin + "c", 3, "ab"},           // the pair would need units 3 and 4
+      {"ab" + kGrin + "c", 3, "ab"},  // the pair would need units 3 and 4
       {"ab" + kGrin + "c", 4, "ab" + kGrin},
       {kEuro + kEuro, 1, kEuro},
-      {"a\xFF" "b", 3, "a" + kReplacement + "b"},  // malformed input comes out valid
+      {"a\xFF"
+       "b",
+       3, "a" + kReplacement + "b"},  // malformed input comes out valid
       {"abc", 0, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(truncateUtf16(c.in, c.max), c.out) << c.in;
@@ -77,13 +79,12 @@ TEST(KeysymTable, CoversThePageKeyTable) {
     uint32_t keysym, vk;
   };
   const Case cases[] = {
-      {'a', 65},     {'Z', 90},     {'0', 48},     {'9', 57},     {0xffbe, 112}, {0xffc5, 119},
-      {0xffd5, 135}, {0x20, 32},    {0xff0d, 13},  {0xff09, 9},   {0xff1b, 27},  {0xff08, 8},
-      {0xffff, 46},  {0xff63, 45},  {0xff50, 36},  {0xff57, 35},  {0xff55, 33},  {0xff56, 34},
-      {0xff51, 37},  {0xff52, 38},  {0xff53, 39},  {0xff54, 40},  {'-', 189},    {'=', 187},
-      {'[', 219},    {']', 221},    {'\\', 220},   {';', 186},    {'\'', 222},   {',', 188},
-      {'.', 190},    {'/', 191},    {'`', 192},    {0xffe3, 162}, {0xffe4, 163}, {0xffe1, 160},
-      {0xffe2, 161}, {0xffe9, 164}, {0xffea, 165}, {0xffeb, 91},  {0xffec, 92},  {0xffb1, 97},
+      {'a', 65},     {'Z', 90},     {'0', 48},     {'9', 57},     {0xffbe, 112}, {0xffc5, 119}, {0xffd5, 135},
+      {0x20, 32},    {0xff0d, 13},  {0xff09, 9},   {0xff1b, 27},  {0xff08, 8},   {0xffff, 46},  {0xff63, 45},
+      {0xff50, 36},  {0xff57, 35},  {0xff55, 33},  {0xff56, 34},  {0xff51, 37},  {0xff52, 38},  {0xff53, 39},
+      {0xff54, 40},  {'-', 189},    {'=', 187},    {'[', 219},    {']', 221},    {'\\', 220},   {';', 186},
+      {'\'', 222},   {',', 188},    {'.', 190},    {'/', 191},    {'`', 192},    {0xffe3, 162}, {0xffe4, 163},
+      {0xffe1, 160}, {0xffe2, 161}, {0xffe9, 164}, {0xffea, 165}, {0xffeb, 91},  {0xffec, 92},  {0xffb1, 97},
       {0x1234, 0},   {0xe9, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(virtualKeyFromKeysym(c.keysym), c.vk) << c.keysym;

@@ -1,7 +1,5 @@
 // The libsecret vault against a real Secret Service (a private gnome-keyring
 // started by run-platform-tests.sh), and without one.
-#include "platform/x11/secret_store_libsecret.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "platform/x11/secret_store_libsecret.hpp"
 
 extern char** environ;
 
@@ -31,8 +31,7 @@ std::string shell(const std::string& command) {
 }
 
 size_t itemCount(const std::string& account) {
-  const std::string listing =
-      shell("secret-tool search --all service Corvane account " + account + " 2>&1");
+  const std::string listing = shell("secret-tool search --all service Corvane account " + account + " 2>&1");
   size_t n = 0;
   for (size_t pos = 0; (pos = listing.find("\nlabel = ", pos)) != std::string::npos; ++pos) ++n;
   if (listing.rfind("label = ", 0) == 0) ++n;
@@ -130,9 +129,8 @@ TEST(SecretStoreNoService, NoServiceAnswersErrorsQuickly) {
                  dir);
     std::fclose(f);
   }
-  const std::string started =
-      shell("dbus-daemon --config-file=" + config +
-            " --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null");
+  const std::string started = shell("dbus-daemon --config-file=" + config +
+                                    " --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null");
   const auto nl = started.find('\n');
   ASSERT_NE(nl, std::string::npos) << "could not start a bare bus: " << started;
   const std::string address = started.substr(0, nl);
@@ -178,8 +176,8 @@ TEST(SecretStoreNoService, NoServiceAnswersErrorsQuickly) {
   }
   ASSERT_TRUE(done) << "vault calls without a Secret Service took over 10 s";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child failed or crashed";
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   RecordProperty("no_service_ms", static_cast<int>(ms.count()));
 }
 

@@ -1,7 +1,6 @@
 // Keystroke injection and the foreground probe against a real X server.
-#include <gtest/gtest.h>
-
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -105,8 +104,8 @@ class ProbeTest : public X11Test {
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    XGetWindowProperty(d(), DefaultRootWindow(d()), wmCheck, 0, 1, False, XA_WINDOW, &type,
-                       &format, &n, &after, &data);
+    XGetWindowProperty(d(), DefaultRootWindow(d()), wmCheck, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                       &after, &data);
     const bool wm = data && n;
     if (data) XFree(data);
     if (wm) GTEST_SKIP() << "a window manager owns _NET_ACTIVE_WINDOW here";
@@ -123,12 +122,11 @@ class ProbeTest : public X11Test {
     XSync(d(), False);
   }
   void setHints(Window w, long pid, const std::string& netName, const char* wmName = nullptr) {
-    XChangeProperty(d(), w, XInternAtom(d(), "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    XChangeProperty(d(), w, XInternAtom(d(), "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
     if (!netName.empty())
-      XChangeProperty(d(), w, XInternAtom(d(), "_NET_WM_NAME", False),
-                      XInternAtom(d(), "UTF8_STRING", False), 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(netName.data()),
+      XChangeProperty(d(), w, XInternAtom(d(), "_NET_WM_NAME", False), XInternAtom(d(), "UTF8_STRING", False),
+                      8, PropModeReplace, reinterpret_cast<const unsigned char*>(netName.data()),
                       static_cast<int>(netName.size()));
     if (wmName) XStoreName(d(), w, wmName);
     XSync(d(), False);

@@ -3,9 +3,8 @@
 // focused window while everything else does.
 #include "platform/x11/x11_key_hook.hpp"
 
-#include <gtest/gtest.h>
-
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -88,7 +87,9 @@ class KeyHookTest : public ::testing::Test {
 
   // Waits until the hook has recorded the release of `vk`: everything sent
   // before it has been delivered by then.
-  void settle(uint32_t vk) { ASSERT_TRUE(waitFor([&] { return sink_.saw(vk, false); })); }
+  void settle(uint32_t vk) {
+    ASSERT_TRUE(waitFor([&] { return sink_.saw(vk, false); }));
+  }
 
   unsigned pressesOf(const std::vector<SeenKey>& seen, KeySym sym) {
     unsigned n = 0;
@@ -177,8 +178,8 @@ TEST_F(KeyHookTest, StopEndsRunPromptly) {
   const auto start = std::chrono::steady_clock::now();
   hook_.stop();
   thread_.join();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   RecordProperty("stop_ms", static_cast<int>(ms.count()));
   thread_ = std::thread();
 }

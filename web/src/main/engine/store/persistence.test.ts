@@ -1,0 +1,150 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
+import { defaultDictionary } from '../dictionary';
+import { initialPageStateData, usePageState } from './pageState';
+import {
+  DATA_STORE,
+  listenForFreeBounds,
+  loadAll,
+  resetVaultCache,
+  saveSettings,
+  wipeAllData,
+} from './persistence';
+import { defaultSettings } from './settings';
+
+let fake: FakeHost;
+
+beforeEach(() => {
+  fake = installFakeHost();
+  resetVaultCache();
+  usePageState.setState(initialPageStateData());
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  fake.uninstall();
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+const file = (data: Record<string, unknown>) => fake.saved.set(DATA_STORE, data);
+const savedSettings = () => fake.saved.get(DATA_STORE)?.settings as Record<string, unknown>;
+
+describe('loadAll', () => {
+  it('moves a clear-text key into the vault and blanks it in the file; the file wins over the vault', async () => {
+    file({ settings: { groqApiKey: ' gsk-file ', openaiApiKey: '' } });
+    fake.vault.set('groq_api_key', 'gsk-vault');
+    fake.vault.set('openai_api_key', 'sk-vault');
+    await loadAll();
+    const s = usePageState.getState().settings;
+    expect(s.groqApiKey).toBe('gsk-file');
+    expect(s.openaiApiKey).toBe('sk-vault');
+    expect(fake.vault.get('groq_api_key')).toBe('gsk-file');
+    expect(savedSettings().groqApiKey).toBe('');
+    expect(savedSettings().openaiApiKey).toBe('');
+    // Unchanged vault keys are not written again.
+    expect(fake.callsOf('secret_set').map((c) => c.args.account)).toEqual(['groq_api_key']);
+  });
+
+  it('applies the load rules for model, dictionary switches, nulls and the dictionary', async () => {
+    file({
+      settings: { model: '   ', dictionaryEnabledF8: null, f9OverlayFreeX: null, sttProvider: 'openai' },
+      dictionary: [],
+    });
+    await loadAll();
+    const st = usePageState.getState();
+    expect(st.settings.model).toBe('openai/gpt-oss-120b');
+    expect(st.settings.dictionaryEnabledF8).toBe(true);
+    expect(st.settings.f9OverlayFreeX).toBeNull();
+    expect(st.settings.sttProvider).toBe('openai');
+    expect(st.settings.hotkeys.transcribe.vk).toBe(119);
+    expect(st.dictionary).toEqual([]);
+    expect(fake.callsOf('secret_set')).toEqual([]);
+  });
+
+  it('starts from defaults on an empty store and on an unreadable one', async () => {
+    await loadAll();
+    expect(usePageState.getState().dictionary).toEqual(defaultDictionary());
+    expect(usePageState.getState().settings).toEqual(defaultSettings());
+
+    fake.failures.set('store_load', 'store file corvane-data.json could not be read; moved it aside');
+    usePageState.setState(initialPageStateData());
+    await loadAll();
+    expect(usePageState.getState().settings).toEqual(defaultSettings());
+  });
+
+  it('rewrites sessions of the older one-question layout', async () => {
+    file({ aiSessions: [{ id: 'a', question: 'Q?', response: 'A.', timestamp: 5, model: 'm' }] });
+    await loadAll();
+    const sessions = usePageState.getState().aiSessions;
+    expect(sessions).toHaveLength(1);
+    expect(fake.stores.get(DATA_STORE)?.aiSessions).toEqual(sessions);
+  });
+
+  it('a vault that fails leaves keys blank and the load goes on', async () => {
+    fake.failures.set('secret_get', 'no Secret Service');
+    file({ settings: { name: 'Ada' } });
+    await loadAll();
+    expect(usePageState.getState().settings.name).toBe('Ada');
+    expect(usePageState.getState().settings.groqApiKey).toBe('');
+  });
+});
+
+describe('saveSettings', () => {
+  it('deletes a cleared key only when the vault held one, and retries failed writes', async () => {
+    await loadAll();
+    const s = { ...defaultSettings(), groqApiKey: 'k1' };
+    fake.failures.set('secret_set', 'locked');
+    await saveSettings(s);
+    expect(savedSettings().groqApiKey).toBe('');
+    expect(fake.vault.has('groq_api_key')).toBe(false);
+
+    fake.failures.delete('secret_set');
+    await saveSettings(s);
+    expect(fake.vault.get('groq_api_key')).toBe('k1');
+
+    await saveSettings({ ...s, groqApiKey: '  ', openaiApiKey: '' });
+    expect(fake.vault.has('groq_api_key')).toBe(false);
+    expect(fake.callsOf('secret_delete').map((c) => c.args.account)).toEqual(['groq_api_key']);
+  });
+});
+
+describe('wipeAllData', () => {
+  it('empties the store, the vault, the catalog and the clipboard and resets memory', async () => {
+    file({ settings: { name: 'Ada' }, transcriptions: [{ id: '1', text: 't', timestamp: 1, app: 'generic' }] });
+    fake.saved.set('openrouter-catalog.json', { catalog: { models: [] } });
+    fake.vault.set('gemini_api_key', 'g');
+    fake.clipboard = 'secret text';
+    await loadAll();
+    usePageState.getState().setDictionary([]);
+    await wipeAllData();
+    expect(fake.saved.get(DATA_STORE)).toEqual({});
+    expect(fake.saved.get('openrouter-catalog.json')).toEqual({});
+    expect(fake.vault.size).toBe(0);
+    expect(fake.clipboard).toBe('');
+    const st = usePageState.getState();
+    expect(st.settings).toEqual(defaultSettings());
+    expect(st.transcriptions).toEqual([]);
+    expect(st.dictionary).toEqual(defaultDictionary());
+  });
+});
+
+describe('free overlay bounds', () => {
+  it('follows the host while free, saving 400 ms after the last report; ignored when docked', async () => {
+    vi.useFakeTimers();
+    const stop = listenForFreeBounds();
+    await Promise.resolve();
+    fake.fire('overlay-free-bounds-changed', { x: 1, y: 2, width: 300, height: 400 });
+    expect(usePageState.getState().settings.f9OverlayFreeX).toBeNull();
+
+    usePageState.getState().setSettings({ f9OverlayFreePosition: true });
+    fake.fire('overlay-free-bounds-changed', { x: 1, y: 2, width: 300, height: 400 });
+    await vi.advanceTimersByTimeAsync(300);
+    fake.fire('overlay-free-bounds-changed', { x: 5, y: 6, width: 310, height: 410 });
+    expect(usePageState.getState().settings.f9OverlayFreeX).toBe(5);
+    await vi.advanceTimersByTimeAsync(399);
+    expect(savedSettings()).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(savedSettings().f9OverlayFreeWidth).toBe(310);
+    stop();
+  });
+});

@@ -1,0 +1,254 @@
+// Loading and saving the main page's data: the data store file through the
+// host's store facility, the API keys through the credential vault. Runs on
+// the main page's event loop; saves may interleave and the last one of a key
+// wins, since each writes a whole key taken from PageState.
+import * as host from '../../../shared/host';
+import { normaliseHotkeys } from '../../../shared/hotkeys';
+import { normaliseSessions } from '../chatSession';
+import { defaultDictionary, normaliseEntries, type DictionaryEntry } from '../dictionary';
+import type { ChatSession } from '../chatSession';
+import { usePageState } from './pageState';
+import type { TransformRecord, TranscriptionRecord } from './records';
+import {
+  API_KEY_FIELDS,
+  defaultSettings,
+  normaliseChatModel,
+  stripKeys,
+  VAULT_ACCOUNTS,
+  type ApiKeyField,
+  type Settings,
+} from './settings';
+
+export const DATA_STORE = 'corvane-data.json';
+export const CATALOG_STORE = 'openrouter-catalog.json';
+
+// For each key field, the trimmed value last read from or written to the vault.
+const vaultCache = new Map<ApiKeyField, string>();
+
+export function resetVaultCache(): void {
+  vaultCache.clear();
+}
+
+function isObject(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+export async function readVaultKeys(): Promise<Partial<Record<ApiKeyField, string>>> {
+  const out: Partial<Record<ApiKeyField, string>> = {};
+  await Promise.all(
+    API_KEY_FIELDS.map(async (field) => {
+      try {
+        const value = await host.secretGet(VAULT_ACCOUNTS[field]);
+        if (typeof value === 'string' && value !== '') out[field] = value;
+      } catch (e) {
+        console.error(`Failed to read ${field} from the credential vault:`, e);
+      }
+    }),
+  );
+  vaultCache.clear();
+  for (const field of API_KEY_FIELDS) vaultCache.set(field, (out[field] ?? '').trim());
+  return out;
+}
+
+// Writes the keys that changed since the last sync; throws the first failure
+// after every account has been tried.
+export async function syncVaultKeys(settings: Settings): Promise<void> {
+  let firstFailure: unknown = undefined;
+  await Promise.all(
+    API_KEY_FIELDS.map(async (field) => {
+      const value = (settings[field] ?? '').trim();
+      const cached = vaultCache.get(field) ?? '';
+      if (value === cached) return;
+      try {
+        if (value !== '') await host.secretSet(VAULT_ACCOUNTS[field], value);
+        else if (cached !== '') await host.secretDelete(VAULT_ACCOUNTS[field]);
+        vaultCache.set(field, value);
+      } catch (e) {
+        if (firstFailure === undefined) firstFailure = e;
+      }
+    }),
+  );
+  if (firstFailure !== undefined) throw firstFailure;
+}
+
+export async function purgeVaultKeys(): Promise<void> {
+  for (const field of API_KEY_FIELDS) {
+    try {
+      await host.secretDelete(VAULT_ACCOUNTS[field]);
+    } catch (e) {
+      console.error(`Failed to delete ${field} from the credential vault:`, e);
+    }
+  }
+  vaultCache.clear();
+}
+
+async function saveStore(): Promise<void> {
+  try {
+    await host.storeSave(DATA_STORE);
+  } catch (e) {
+    console.error('Store save failed:', e);
+  }
+}
+
+async function writeKey(key: string, value: unknown): Promise<void> {
+  try {
+    await host.storeSet(DATA_STORE, key, value);
+  } catch (e) {
+    console.error('Store save failed:', e);
+    return;
+  }
+  await saveStore();
+}
+
+export async function saveSettings(settings: Settings): Promise<void> {
+  try {
+    await syncVaultKeys(settings);
+  } catch (e) {
+    console.error('API keys could not be stored in the credential vault; they are kept in memory only:', e);
+  }
+  await writeKey('settings', stripKeys(settings));
+}
+
+export const saveTranscriptions = (list: TranscriptionRecord[]) => writeKey('transcriptions', list);
+export const saveAiSessions = (list: ChatSession[]) => writeKey('aiSessions', list);
+export const saveTransforms = (list: TransformRecord[]) => writeKey('transforms', list);
+export const saveDictionary = (list: DictionaryEntry[]) => writeKey('dictionary', list);
+
+// The in-memory settings from what the store held (step 2 of the load).
+export function settingsFromStored(stored: unknown): Settings {
+  const base = defaultSettings();
+  const s = isObject(stored) ? stored : {};
+  const merged = { ...base, ...s } as Settings;
+  merged.model = normaliseChatModel('model' in s ? s.model : base.model);
+  merged.hotkeys = normaliseHotkeys(s.hotkeys);
+  merged.dictionaryEnabledF8 =
+    s.dictionaryEnabledF8 === undefined || s.dictionaryEnabledF8 === null ? true : (s.dictionaryEnabledF8 as boolean);
+  merged.dictionaryEnabledF10 =
+    s.dictionaryEnabledF10 === undefined || s.dictionaryEnabledF10 === null ? true : (s.dictionaryEnabledF10 as boolean);
+  return merged;
+}
+
+export async function loadAll(): Promise<void> {
+  try {
+    await host.storeLoad(DATA_STORE);
+  } catch (e) {
+    // The host moved an unreadable file aside and opened an empty store:
+    // carry on from defaults rather than leave the engine half started.
+    console.error('Data store could not be read; starting from defaults:', e);
+  }
+  const storedSettings = await host.storeGet(DATA_STORE, 'settings');
+  const settings = settingsFromStored(storedSettings);
+
+  const vault = await readVaultKeys();
+  let migrate = false;
+  for (const field of API_KEY_FIELDS) {
+    const inFile = isObject(storedSettings) ? storedSettings[field] : undefined;
+    if (typeof inFile === 'string' && inFile.trim() !== '') {
+      settings[field] = inFile.trim();
+      migrate = true;
+    } else {
+      settings[field] = vault[field] ?? '';
+    }
+  }
+  if (migrate) await saveSettings(settings);
+
+  const transcriptions = await host.storeGet<TranscriptionRecord[]>(DATA_STORE, 'transcriptions');
+  const storedSessions = await host.storeGet<unknown[]>(DATA_STORE, 'aiSessions');
+  const aiSessions = normaliseSessions(storedSessions ?? []);
+  if (
+    Array.isArray(storedSessions) &&
+    storedSessions.length > 0 &&
+    aiSessions.length > 0 &&
+    storedSessions.some((x) => isObject(x) && 'question' in x)
+  ) {
+    await host.storeSet(DATA_STORE, 'aiSessions', aiSessions);
+  }
+  const transforms = await host.storeGet<TransformRecord[]>(DATA_STORE, 'transforms');
+  const storedDictionary = await host.storeGet<unknown>(DATA_STORE, 'dictionary');
+  const dictionary = storedDictionary == null ? defaultDictionary() : normaliseEntries(storedDictionary);
+
+  usePageState.getState().replaceLoaded({
+    settings,
+    transcriptions: Array.isArray(transcriptions) ? transcriptions : [],
+    aiSessions,
+    transforms: Array.isArray(transforms) ? transforms : [],
+    dictionary,
+  });
+}
+
+export async function applyAutoStart(enabled: boolean): Promise<boolean> {
+  try {
+    if (enabled) await host.autostartEnable();
+    else await host.autostartDisable();
+    return await host.autostartIsEnabled();
+  } catch (e) {
+    console.error('Autostart change failed:', e);
+    return false;
+  }
+}
+
+export function applyOverlayLayout(settings: Settings): Promise<null> {
+  return host.setOverlayLayout({
+    position: settings.f9OverlayPosition,
+    free: settings.f9OverlayFreePosition,
+    x: settings.f9OverlayFreeX,
+    y: settings.f9OverlayFreeY,
+    width: settings.f9OverlayFreeWidth,
+    height: settings.f9OverlayFreeHeight,
+  });
+}
+
+export async function wipeAllData(): Promise<void> {
+  try {
+    await host.storeClear(DATA_STORE);
+    await host.storeSave(DATA_STORE);
+  } catch (e) {
+    console.error('Store save failed:', e);
+  }
+  await purgeVaultKeys();
+  try {
+    await host.storeClear(CATALOG_STORE);
+    await host.storeSave(CATALOG_STORE);
+  } catch (e) {
+    console.error('Failed to clear model catalog on wipe:', e);
+  }
+  try {
+    await host.clipboardWriteText('');
+  } catch (e) {
+    console.error('Failed to clear clipboard on wipe:', e);
+  }
+  const state = usePageState.getState();
+  state.resetSettings();
+  state.clearTranscriptions();
+  state.clearAiSessions();
+  state.clearTransforms();
+  state.setDictionary(defaultDictionary());
+  state.setActiveChatId(null);
+}
+
+// Keeps the free overlay bounds the host reports; the settings are saved
+// 400 ms after the last report. Returns the function that stops listening.
+export function listenForFreeBounds(delayMs = 400): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let stopped = false;
+  const unlisten = host.listen('overlay-free-bounds-changed', (b) => {
+    const state = usePageState.getState();
+    if (!state.settings.f9OverlayFreePosition) return;
+    state.setSettings({
+      f9OverlayFreeX: b.x,
+      f9OverlayFreeY: b.y,
+      f9OverlayFreeWidth: b.width,
+      f9OverlayFreeHeight: b.height,
+    });
+    if (timer) clearTimeout(timer);
+    timer = setTimeout(() => {
+      timer = undefined;
+      if (!stopped) void saveSettings(usePageState.getState().settings);
+    }, delayMs);
+  });
+  return () => {
+    stopped = true;
+    if (timer) clearTimeout(timer);
+    void unlisten.then((f) => f());
+  };
+}

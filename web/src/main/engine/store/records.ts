@@ -1,0 +1,21 @@
+// Records the hotkey flows store in the data store lists.
+
+export interface TranscriptionRecord {
+  id: string;
+  /** The text that was pasted (after correction and polish). */
+  text: string;
+  timestamp: number;
+  /** Id of the target application's profile, "generic" when none matched. */
+  app: string;
+}
+
+export interface TransformRecord {
+  id: string;
+  originalText: string;
+  instruction: string;
+  /** "" when the model gave nothing usable. */
+  resultText: string;
+  timestamp: number;
+  model: string;
+  app: string;
+}

@@ -1,0 +1,98 @@
+// The one record of user settings, its defaults and the key fields that live
+// in the credential vault instead of the data store.
+import { defaultHotkeys } from '../../../shared/hotkeys';
+import type { AppHotkeys } from '../../../shared/hotkeyTypes';
+import type { EngineSettings } from '../settingsTypes';
+
+export interface Settings extends EngineSettings {
+  name: string;
+  nickname: string;
+  useCases: string[];
+  systemPrompt: string;
+  model: string;
+  showRecordingIndicator: boolean;
+  dictionaryEnabledF8: boolean;
+  dictionaryEnabledF10: boolean;
+  f9ContinuousChat: boolean;
+  f9OverlayPosition: string;
+  f9OverlayFreePosition: boolean;
+  f9OverlayFreeX: number | null;
+  f9OverlayFreeY: number | null;
+  f9OverlayFreeWidth: number | null;
+  f9OverlayFreeHeight: number | null;
+  hotkeys: AppHotkeys;
+  preserveClipboard: boolean;
+  autoStart: boolean;
+  onboardingDone: boolean;
+  legalAcceptedVersion: string;
+}
+
+export const DEFAULT_CHAT_MODEL = 'openai/gpt-oss-120b';
+export const TERMS_VERSION = '1.0.0';
+
+// A fresh defaults record (the nested values are new objects every time).
+export function defaultSettings(): Settings {
+  return {
+    name: '',
+    nickname: '',
+    useCases: [],
+    groqApiKey: '',
+    aiProvider: 'groq',
+    openaiApiKey: '',
+    geminiApiKey: '',
+    openRouterApiKey: '',
+    systemPrompt:
+      "You are Corvane, a helpful voice-activated AI assistant on the user's Windows desktop. Keep the responses short unless specified and minimize the use of table formatting.",
+    model: DEFAULT_CHAT_MODEL,
+    openaiModel: 'gpt-4o-mini',
+    openaiTranscriptionModel: 'gpt-4o-mini-transcribe',
+    geminiModel: 'gemini-2.5-flash',
+    geminiTranscriptionModel: '',
+    openRouterModel: 'anthropic/claude-3.5-sonnet',
+    sttProvider: 'groq',
+    sttModel: '',
+    f9Provider: 'groq',
+    f9Model: '',
+    f10Provider: 'groq',
+    f10Model: '',
+    polishProvider: 'groq',
+    polishModel: '',
+    showRecordingIndicator: true,
+    dictionaryEnabledF8: true,
+    dictionaryEnabledF10: true,
+    f9ContinuousChat: false,
+    f9OverlayPosition: 'right',
+    f9OverlayFreePosition: false,
+    f9OverlayFreeX: null,
+    f9OverlayFreeY: null,
+    f9OverlayFreeWidth: null,
+    f9OverlayFreeHeight: null,
+    hotkeys: defaultHotkeys(),
+    preserveClipboard: true,
+    autoStart: false,
+    onboardingDone: false,
+    legalAcceptedVersion: '',
+  };
+}
+
+export type ApiKeyField = 'groqApiKey' | 'openaiApiKey' | 'geminiApiKey' | 'openRouterApiKey';
+
+// Settings key → vault account.
+export const VAULT_ACCOUNTS: Readonly<Record<ApiKeyField, string>> = Object.freeze({
+  groqApiKey: 'groq_api_key',
+  openaiApiKey: 'openai_api_key',
+  geminiApiKey: 'gemini_api_key',
+  openRouterApiKey: 'openrouter_api_key',
+});
+
+export const API_KEY_FIELDS = Object.keys(VAULT_ACCOUNTS) as ApiKeyField[];
+
+export function normaliseChatModel(id: unknown): string {
+  const trimmed = typeof id === 'string' ? id.trim() : '';
+  return trimmed || DEFAULT_CHAT_MODEL;
+}
+
+// The record as it may be written to the data store: the four keys blank.
+export function stripKeys(settings: Settings): Settings {
+  return { ...settings, groqApiKey: '', openaiApiKey: '', geminiApiKey: '', openRouterApiKey: '' };
+}

@@ -1,0 +1,120 @@
+// An in-memory stand-in for the host bridge (window.__corvane) for page unit
+// tests: store files, vault, clipboard and autostart behave like the host's,
+// every call is recorded, and tests fire host events themselves.
+
+export interface FakeCall {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+export interface FakeHost {
+  calls: FakeCall[];
+  stores: Map<string, Record<string, unknown>>;
+  saved: Map<string, Record<string, unknown>>;
+  vault: Map<string, string>;
+  clipboard: string | null;
+  autostart: boolean;
+  // command → error text: that command rejects with it.
+  failures: Map<string, string>;
+  // Extra command handlers (return undefined to fall through).
+  handlers: Map<string, (args: Record<string, unknown>) => unknown>;
+  fire(event: string, payload: unknown): void;
+  callsOf(command: string): FakeCall[];
+  uninstall(): void;
+}
+
+export function installFakeHost(): FakeHost {
+  const listeners = new Map<string, Set<(p: unknown) => void>>();
+  const clone = <T>(v: T): T => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
+  const fake: FakeHost = {
+    calls: [],
+    stores: new Map(),
+    saved: new Map(),
+    vault: new Map(),
+    clipboard: '',
+    autostart: false,
+    failures: new Map(),
+    handlers: new Map(),
+    fire(event, payload) {
+      for (const cb of listeners.get(event) ?? []) cb(clone(payload));
+    },
+    callsOf(command) {
+      return fake.calls.filter((c) => c.command === command);
+    },
+    uninstall() {
+      delete (globalThis as Record<string, unknown>).__corvane;
+    },
+  };
+  const store = (path: unknown) => {
+    const p = String(path);
+    if (!fake.stores.has(p)) fake.stores.set(p, clone(fake.saved.get(p) ?? {}));
+    return fake.stores.get(p)!;
+  };
+  const run = (command: string, a: Record<string, unknown>): unknown => {
+    const extra = fake.handlers.get(command)?.(a);
+    if (extra !== undefined) return extra;
+    switch (command) {
+      case 'store_load':
+        store(a.path);
+        return null;
+      case 'store_get': {
+        const s = store(a.path);
+        return a.key as string in s ? clone(s[a.key as string]) : null;
+      }
+      case 'store_set':
+        store(a.path)[a.key as string] = clone(a.value);
+        return null;
+      case 'store_delete':
+        return delete store(a.path)[a.key as string];
+      case 'store_clear':
+        fake.stores.set(String(a.path), {});
+        return null;
+      case 'store_save':
+        fake.saved.set(String(a.path), clone(store(a.path)));
+        return null;
+      case 'store_entries':
+        return clone(store(a.path));
+      case 'secret_get':
+        return fake.vault.get(a.account as string) ?? null;
+      case 'secret_set':
+        fake.vault.set(a.account as string, a.secret as string);
+        return null;
+      case 'secret_delete':
+        fake.vault.delete(a.account as string);
+        return null;
+      case 'clipboard_read_text':
+        return fake.clipboard;
+      case 'clipboard_write_text':
+        fake.clipboard = a.text as string;
+        return null;
+      case 'autostart_enable':
+        fake.autostart = true;
+        return null;
+      case 'autostart_disable':
+        fake.autostart = false;
+        return null;
+      case 'autostart_is_enabled':
+        return fake.autostart;
+      case 'emit':
+        fake.fire(a.event as string, a.payload);
+        return null;
+      default:
+        return null;
+    }
+  };
+  (globalThis as Record<string, unknown>).__corvane = {
+    invoke: async (command: string, args?: Record<string, unknown>) => {
+      const a = clone(args ?? {});
+      fake.calls.push({ command, args: a });
+      const failure = fake.failures.get(command);
+      if (failure !== undefined) throw failure;
+      return run(command, a);
+    },
+    listen: async (event: string, cb: (p: unknown) => void) => {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event)!.add(cb);
+      return () => listeners.get(event)!.delete(cb);
+    },
+  };
+  return fake;
+}

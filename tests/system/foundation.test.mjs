@@ -43,37 +43,39 @@ describe('foundation', { timeout: 240000 }, () => {
     await world?.teardown();
   }, { timeout: 120000 });
 
-  test('the three windows have their titles, sizes, placement and states', async () => {
+  test('main: 860x620, centred, frameless, in the taskbar, mapped', async () => {
     const main = await x.geometry(win.main);
     assert.equal(main.mapState, 'IsViewable');
     assert.deepEqual([main.width, main.height], [860, 620]);
     assert.ok(Math.abs(main.x - (SCREEN.width - 860) / 2) <= 1, `main x ${main.x} is centred`);
     assert.ok(Math.abs(main.y - (SCREEN.height - 620) / 2) <= 1, `main y ${main.y} is centred`);
     assert.ok(await x.undecorated(win.main), 'main has no native frame');
-    const mainState = await x.atoms(win.main, '_NET_WM_STATE');
-    assert.ok(!mainState.includes('_NET_WM_STATE_SKIP_TASKBAR'), 'main is in the taskbar');
-    assert.ok(!mainState.includes('_NET_WM_STATE_ABOVE'), 'main is not always on top');
+    const state = await x.atoms(win.main, '_NET_WM_STATE');
+    assert.ok(!state.includes('_NET_WM_STATE_SKIP_TASKBAR'), `main is in the taskbar: ${state}`);
+    assert.ok(!state.includes('_NET_WM_STATE_ABOVE'), `main is not always on top: ${state}`);
+    assert.equal((await x.wmClass(win.main)).instance, 'corvane');
+  });
 
+  test('pill: 180x112 at (870, 924), always on top, out of the taskbar, never focused', async () => {
     const pill = await x.geometry(win.pill);
     assert.deepEqual(pill, { x: 870, y: 924, width: 180, height: 112, mapState: 'IsViewable', overrideRedirect: false });
-    const pillState = await x.atoms(win.pill, '_NET_WM_STATE');
-    assert.ok(pillState.includes('_NET_WM_STATE_ABOVE'), `pill state ${pillState}`);
-    assert.ok(pillState.includes('_NET_WM_STATE_SKIP_TASKBAR'), `pill state ${pillState}`);
     assert.ok(await x.undecorated(win.pill), 'pill has no native frame');
+    assert.equal((await x.wmClass(win.pill)).instance, 'corvane');
     // Never focused: the pill asks for no keyboard input (WM_HINTS input false)
     // and is not the active window.
     assert.match((await x.prop(win.pill, 'WM_HINTS')) ?? '', /Client accepts input or input focus: False/);
     assert.notEqual(await x.activeWindow(), win.pill);
-
-    // The overlay exists hidden (or has no native window yet): nothing titled so is mapped.
-    const overlays = await x.searchWindows(OVERLAY);
-    for (const id of overlays) assert.equal(await x.isViewable(id), false, 'overlay hidden at start');
-
-    for (const id of [win.main, win.pill]) assert.equal((await x.wmClass(id)).instance, 'corvane');
-
     // Stacking: the always-on-top pill is above the main window.
     const stack = await x.stacking();
     assert.ok(stack.indexOf(win.pill) > stack.indexOf(win.main), `stacking ${stack}`);
+    const state = await x.atoms(win.pill, '_NET_WM_STATE');
+    assert.ok(state.includes('_NET_WM_STATE_ABOVE'), `pill state: ${state}`);
+    assert.ok(state.includes('_NET_WM_STATE_SKIP_TASKBAR'), `pill state: ${state}`);
+  });
+
+  test('overlay: hidden at start', async () => {
+    // It exists unmapped (or has no native window yet): nothing titled so is mapped.
+    for (const id of await x.searchWindows(OVERLAY)) assert.equal(await x.isViewable(id), false);
   });
 
   test('the pages are served from the app origin', async () => {
@@ -101,15 +103,17 @@ describe('foundation', { timeout: 240000 }, () => {
       mapState: 'IsViewable',
       overrideRedirect: false,
     });
-    const state = await x.atoms(overlay, '_NET_WM_STATE');
-    assert.ok(state.includes('_NET_WM_STATE_ABOVE'), `overlay state ${state}`);
-    assert.ok(state.includes('_NET_WM_STATE_SKIP_TASKBAR'), `overlay state ${state}`);
     assert.equal((await app.waitEvent('overlay', 'overlay-drag-enabled')).at(-1), false);
     await waitFor(async () => (await x.activeWindow()) === overlay, { what: 'overlay focused' });
-
-    // The bad position above changed nothing: the layout is still the left dock.
-    assert.equal(await app.call('main', 'hide_overlay'), null);
-    await x.waitUnmapped(overlay);
+    assert.ok(await x.undecorated(overlay), 'overlay has no native frame');
+    const state = await x.atoms(overlay, '_NET_WM_STATE');
+    try {
+      assert.ok(state.includes('_NET_WM_STATE_ABOVE'), `overlay state: ${state}`);
+      assert.ok(state.includes('_NET_WM_STATE_SKIP_TASKBAR'), `overlay state: ${state}`);
+    } finally {
+      assert.equal(await app.call('main', 'hide_overlay'), null);
+      await x.waitUnmapped(overlay);
+    }
   });
 
   test('relay commands and page events reach the other pages', async () => {

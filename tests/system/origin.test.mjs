@@ -35,6 +35,9 @@ function rawChannelProbe() {
   });
 }
 
+// (URL.origin is "null" for custom schemes, so compare the text.)
+const onAppOrigin = (url) => url.startsWith(`${APP_ORIGIN}/`);
+
 /** True when the probe shows a command answered with a result. */
 function commandAnswered(probe) {
   for (const reply of probe.replies ?? []) {
@@ -83,7 +86,7 @@ describe('origin rules', { timeout: 240000 }, () => {
         }, 0);
       }, foreign);
       await sleep(1500);
-      assert.equal(new URL(page.url()).origin, APP_ORIGIN, `${name} page url ${page.url()}`);
+      assert.ok(onAppOrigin(page.url()), `${name} page url ${page.url()}`);
       assert.equal(await page.evaluate(() => document.title === 'elsewhere'), false);
       // The page still works: its calls are answered.
       assert.equal(await app.call(name, 'is_overlay_free'), false);
@@ -100,14 +103,15 @@ describe('origin rules', { timeout: 240000 }, () => {
     assert.equal((await app.browser.pages()).filter((p) => p.url().startsWith(foreign)).length, 0);
   });
 
-  test('content on another origin, if it gets in at all, gets no answer from the bridge', async () => {
+  test('content on another origin, if it gets in at all, gets no answer from the bridge', async (t) => {
     // A navigation driven from outside the page (DevTools) and a foreign frame
     // with the page's CSP bypassed: neither is something a page can do itself,
     // so they show what the host does when foreign content is there anyway.
     const page = app.pages.pill;
     await page.goto(foreign, { timeout: 10000 }).catch(() => null);
     await sleep(500);
-    if (new URL(page.url()).origin !== APP_ORIGIN) {
+    t.diagnostic(`after a DevTools navigation the pill page is at ${page.url()}`);
+    if (!onAppOrigin(page.url())) {
       const probe = await page.evaluate(rawChannelProbe);
       assert.equal(commandAnswered(probe), false, `foreign top page got an answer: ${JSON.stringify(probe)}`);
       const viaBootstrap = await page
@@ -136,6 +140,7 @@ describe('origin rules', { timeout: 240000 }, () => {
     }, foreign);
     await sleep(1500);
     const frame = main.frames().find((f) => f.url().startsWith(foreign));
+    t.diagnostic(`foreign frame ${frame ? 'loaded' : 'not loaded'}`);
     if (frame) {
       const probe = await frame.evaluate(rawChannelProbe);
       assert.equal(commandAnswered(probe), false, `foreign frame got an answer: ${JSON.stringify(probe)}`);

@@ -100,7 +100,8 @@ describe('store files', { timeout: 240000 }, () => {
     const r = await app.invoke('main', 'store_load', { path: 'system-test-garbage.json' });
     assert.equal(r.ok, false, 'store_load rejects an unreadable file');
     assert.equal(typeof r.error, 'string');
-    assert.deepEqual(await app.call('main', 'store_entries', { path: 'system-test-garbage.json' }), []);
+    const entries = await app.call('main', 'store_entries', { path: 'system-test-garbage.json' });
+    assert.equal(Object.keys(entries).length, 0, `the store starts empty: ${JSON.stringify(entries)}`);
     // The main page may have loaded its data file already (then this resolves); either way it is moved aside now.
     await app.invoke('main', 'store_load', { path: 'corvane-data.json' });
 

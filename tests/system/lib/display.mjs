@@ -1,24 +1,39 @@
-// A private X display for one test file: Xvfb (1920x1080x24, display number
-// chosen by Xvfb itself through -displayfd, so parallel runs never collide),
-// optionally openbox as window manager and trayer as XEmbed notification area.
+// A private X display for one test file: Xvfb (1920x1080x24, on a free display
+// number), optionally openbox as window manager and trayer as XEmbed
+// notification area.
 
-import { startProcess, run, waitFor, withTimeout } from './proc.mjs';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import { startProcess, run, waitFor } from './proc.mjs';
 
 export const SCREEN = { width: 1920, height: 1080 };
 
-function readDisplayNumber(handle) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    const fd3 = handle.child.stdio[3];
-    fd3.on('data', (chunk) => {
-      text += chunk.toString();
-      const m = /^(\d+)\n/.exec(text);
-      if (m) resolve(Number(m[1]));
-    });
-    handle.exited.then(({ code, signal }) =>
-      reject(new Error(`Xvfb exited early (code ${code}, signal ${signal}): ${handle.err.slice(-2000)}`)),
-    );
-  });
+const X_ARGS = ['-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset', '+extension', 'RECORD'];
+
+// Display numbers are drawn at random from a high range rather than taken
+// first-free from :0: other tools on the machine use the low numbers with
+// fixed values, and a client of theirs landing on our display (or ours on
+// theirs) would make both sides fail in odd ways.
+async function startXvfb(env) {
+  for (let attempt = 0; attempt < 8; attempt++) {
+    const number = 300 + crypto.randomInt(600);
+    if (fs.existsSync(`/tmp/.X${number}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${number}`)) continue;
+    const display = `:${number}`;
+    const xvfb = startProcess('Xvfb', 'Xvfb', [display, ...X_ARGS], { env });
+    const xenv = { ...env, DISPLAY: display };
+    delete xenv.WAYLAND_DISPLAY;
+    const up = await waitFor(
+      async () => {
+        if (!xvfb.running()) return 'exited';
+        await run('xdpyinfo', [], { env: xenv, timeoutMs: 3000 });
+        return 'up';
+      },
+      { timeoutMs: 15000, what: `Xvfb on ${display}` },
+    ).catch(() => 'timeout');
+    if (up === 'up') return { xvfb, display, xenv };
+    await xvfb.stop('SIGKILL');
+  }
+  throw new Error('could not start Xvfb on a free display');
 }
 
 /**
@@ -26,26 +41,12 @@ function readDisplayNumber(handle) {
  * the environment to run X clients on that display.
  */
 export async function startDisplay({ windowManager = true, tray = true, env = process.env } = {}) {
-  const procs = [];
-  const xvfb = startProcess(
-    'Xvfb',
-    'Xvfb',
-    ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset', '+extension', 'RECORD'],
-    { env, stdio: ['ignore', 'pipe', 'pipe', 'pipe'] },
-  );
-  procs.push(xvfb);
+  const { xvfb, display, xenv } = await startXvfb(env);
+  const procs = [xvfb];
   const stop = async () => {
     for (const p of procs.reverse()) await p.stop('SIGTERM', 2000).catch(() => {});
   };
   try {
-    const number = await withTimeout(readDisplayNumber(xvfb), 15000, 'Xvfb start');
-    const display = `:${number}`;
-    const xenv = { ...env, DISPLAY: display };
-    delete xenv.WAYLAND_DISPLAY;
-    await waitFor(() => run('xdpyinfo', [], { env: xenv, timeoutMs: 3000 }).then(() => true), {
-      timeoutMs: 10000,
-      what: `X display ${display}`,
-    });
 
     if (windowManager) {
       const wm = startProcess('openbox', 'openbox', ['--sm-disable'], { env: xenv });

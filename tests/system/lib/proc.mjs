@@ -45,8 +45,17 @@ export function withTimeout(promise, ms, what) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+let worldCount = 0;
+/** A marker of its own for one world of this run (its processes can be ended apart from other worlds'). */
+export function newWorldMarker() {
+  worldCount += 1;
+  return `${runMarker}.w${worldCount}`;
+}
+
+/** The environment with a run marker: the one already in `env` (a world's), else this run's. */
 export function markedEnv(env) {
-  return { ...env, [RUN_MARKER_VAR]: runMarker };
+  const own = env[RUN_MARKER_VAR];
+  return { ...env, [RUN_MARKER_VAR]: own?.startsWith(runMarker) ? own : runMarker };
 }
 
 /**
@@ -155,9 +164,12 @@ function ancestors() {
   return set;
 }
 
-/** PIDs of processes whose initial environment carries this run's marker. */
-export function markedPids() {
-  const needle = Buffer.from(`${RUN_MARKER_VAR}=${runMarker}\0`);
+/**
+ * PIDs of processes whose initial environment carries `marker` exactly, or,
+ * without one, any marker of this run (this run's or one of its worlds').
+ */
+export function markedPids(marker) {
+  const needle = Buffer.from(marker ? `\0${RUN_MARKER_VAR}=${marker}\0` : `\0${RUN_MARKER_VAR}=${runMarker}`);
   const pids = [];
   const spare = ancestors();
   for (const name of fs.readdirSync('/proc')) {
@@ -165,7 +177,7 @@ export function markedPids() {
     const pid = Number(name);
     if (spare.has(pid)) continue;
     try {
-      const env = fs.readFileSync(`/proc/${pid}/environ`);
+      const env = Buffer.concat([Buffer.from([0]), fs.readFileSync(`/proc/${pid}/environ`)]);
       if (env.includes(needle)) pids.push(pid);
     } catch {
       // gone, or not ours to read
@@ -174,7 +186,18 @@ export function markedPids() {
   return pids;
 }
 
-/** Synchronous last-resort cleanup: kills every spawned group and every marked process. */
+/** Kills every process carrying exactly this (world) marker. */
+export function killMarked(marker) {
+  for (const pid of markedPids(marker)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+/** Synchronous last-resort cleanup: kills every spawned group and every process of this run. */
 export function killEverything() {
   for (const { child } of spawned) killGroup(child.pid, 'SIGKILL');
   spawned.clear();

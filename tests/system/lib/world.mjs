@@ -8,7 +8,7 @@ import { startDisplay } from './display.mjs';
 import { x11 } from './x11.mjs';
 import { launchApp } from './app.mjs';
 import { startFakeProviders } from './fake-providers.mjs';
-import { installExitHooks, killEverything, startProcess, waitFor } from './proc.mjs';
+import { installExitHooks, killMarked, newWorldMarker, RUN_MARKER_VAR, startProcess, sleep } from './proc.mjs';
 
 // Variables of the caller's desktop session that must not leak into the world.
 const SCRUB = [
@@ -20,7 +20,8 @@ const SCRUB = [
 export async function startWorld({ windowManager = true, tray = true, keyring = true, sessionBus = true } = {}) {
   installExitHooks();
   const home = makeHome();
-  const base = { ...process.env, ...home.env };
+  const marker = newWorldMarker();
+  const base = { ...process.env, ...home.env, [RUN_MARKER_VAR]: marker };
   for (const k of SCRUB) delete base[k];
 
   const world = { home, apps: [], others: [], display: null, bus: null };
@@ -29,9 +30,8 @@ export async function startWorld({ windowManager = true, tray = true, keyring = 
     for (const p of world.others) await p.stop('SIGTERM', 2000).catch(() => {});
     await world.bus?.stop().catch(() => {});
     await world.display?.stop().catch(() => {});
-    killEverything();
-    // Give the kernel a moment to release the killed processes' files.
-    await waitFor(() => true, { timeoutMs: 100 });
+    killMarked(marker); // what forked away from the groups above, of this world only
+    await sleep(100); // let the killed processes release their files
     home.remove();
   };
   try {

@@ -1,0 +1,144 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+class FakeTrack {
+  readyState = 'live';
+  stop() {
+    this.readyState = 'ended';
+  }
+}
+
+class FakeStream {
+  tracks = [new FakeTrack(), new FakeTrack()];
+  getTracks() {
+    return this.tracks;
+  }
+}
+
+class FakeRecorder extends EventTarget {
+  static made: FakeRecorder[] = [];
+  static failCreate = false;
+  static deliveries: Blob[] = [];
+  state = 'inactive';
+  startArgs: unknown[] | null = null;
+  constructor(
+    public stream: FakeStream,
+    public options: { mimeType?: string },
+  ) {
+    super();
+    if (FakeRecorder.failCreate) throw new Error('NotSupportedError');
+    FakeRecorder.made.push(this);
+  }
+  start(...args: unknown[]) {
+    this.startArgs = args;
+    this.state = 'recording';
+  }
+  // Like the platform: data deliveries first, then the stop notification.
+  stop() {
+    this.state = 'inactive';
+    setTimeout(() => {
+      for (const data of FakeRecorder.deliveries) {
+        this.dispatchEvent(Object.assign(new Event('dataavailable'), { data }));
+      }
+      this.dispatchEvent(new Event('stop'));
+    }, 0);
+  }
+}
+
+let streams: FakeStream[];
+let getUserMedia: ReturnType<typeof vi.fn>;
+
+async function loadRecorder() {
+  vi.resetModules();
+  return import('./recorder');
+}
+
+beforeEach(() => {
+  streams = [];
+  FakeRecorder.made = [];
+  FakeRecorder.failCreate = false;
+  FakeRecorder.deliveries = [];
+  getUserMedia = vi.fn(async () => {
+    const s = new FakeStream();
+    streams.push(s);
+    return s;
+  });
+  vi.stubGlobal('MediaRecorder', FakeRecorder);
+  vi.stubGlobal('navigator', { mediaDevices: { getUserMedia } });
+});
+afterEach(() => vi.unstubAllGlobals());
+
+const live = (s: FakeStream) => s.tracks.filter((t) => t.readyState === 'live').length;
+
+describe('recorder', () => {
+  it('records the default microphone as WebM/Opus and releases it on stop', async () => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    expect(getUserMedia).toHaveBeenCalledWith({ audio: true });
+    const [r] = FakeRecorder.made;
+    expect(r.options).toEqual({ mimeType: 'audio/webm;codecs=opus' });
+    expect(r.startArgs).toEqual([]); // no time slice
+    expect(live(streams[0])).toBe(2);
+
+    FakeRecorder.deliveries = [new Blob([]), new Blob(['abc']), new Blob([]), new Blob(['de'])];
+    const clip = await rec.stopRecording();
+    expect(clip.type).toBe('audio/webm');
+    expect(clip.size).toBe(5);
+    expect(await clip.text()).toBe('abcde');
+    expect(live(streams[0])).toBe(0);
+
+    await expect(rec.stopRecording()).rejects.toThrow('No active recording');
+  });
+
+  it('fails with "No active recording" when nothing records, touching nothing', async () => {
+    const rec = await loadRecorder();
+    await expect(rec.stopRecording()).rejects.toThrow('No active recording');
+    expect(getUserMedia).not.toHaveBeenCalled();
+  });
+
+  it('passes on a refused microphone', async () => {
+    getUserMedia.mockRejectedValueOnce(new Error('NotAllowedError'));
+    const rec = await loadRecorder();
+    await expect(rec.startRecording()).rejects.toThrow('NotAllowedError');
+    await expect(rec.stopRecording()).rejects.toThrow('No active recording');
+  });
+
+  it('stops the microphone when the recorder cannot be created', async () => {
+    FakeRecorder.failCreate = true;
+    const rec = await loadRecorder();
+    await expect(rec.startRecording()).rejects.toThrow('NotSupportedError');
+    expect(live(streams[0])).toBe(0);
+    await expect(rec.stopRecording()).rejects.toThrow('No active recording');
+  });
+
+  it('gives a second stop the same clip instead of hanging', async () => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    FakeRecorder.deliveries = [new Blob(['xy'])];
+    const [a, b] = await Promise.all([rec.stopRecording(), rec.stopRecording()]);
+    expect(a).toBe(b);
+    expect(a.size).toBe(2);
+  });
+
+  it('finishes at once when the recorder already ended on its own', async () => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    FakeRecorder.made[0].state = 'inactive';
+    const clip = await rec.stopRecording();
+    expect(clip.size).toBe(0);
+    expect(live(streams[0])).toBe(0);
+  });
+});
+
+describe('probeMicrophone', () => {
+  it('answers true and lets the microphone go at once', async () => {
+    const rec = await loadRecorder();
+    expect(await rec.probeMicrophone()).toBe(true);
+    expect(live(streams[0])).toBe(0);
+  });
+
+  it('answers false when access fails', async () => {
+    getUserMedia.mockRejectedValueOnce(new Error('NotAllowedError'));
+    const rec = await loadRecorder();
+    expect(await rec.probeMicrophone()).toBe(false);
+  });
+});

@@ -5,6 +5,7 @@
 
 import 'katex/dist/katex.min.css';
 import './answer.css';
+import { memo, useCallback, useLayoutEffect, useRef } from 'react';
 import { stripThinking } from './think';
 import { parseAnswerBlocks, type AnswerBlock } from './blocks';
 import { parseLineBlocks, type LineBlock } from './lines';
@@ -131,7 +132,7 @@ function TextBlockView({ text }: { text: string }) {
   );
 }
 
-function Block({ block, onCopy }: { block: AnswerBlock; onCopy: CopyCode }) {
+function BlockView({ block, onCopy }: { block: AnswerBlock; onCopy: CopyCode }) {
   switch (block.kind) {
     case 'code':
       return <CodeBox lang={block.lang} text={block.text} onCopy={onCopy} />;
@@ -141,6 +142,31 @@ function Block({ block, onCopy }: { block: AnswerBlock; onCopy: CopyCode }) {
       return <TextBlockView text={block.text} />;
   }
 }
+
+function sameCells(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((cell, i) => cell === b[i]);
+}
+
+function sameBlock(a: AnswerBlock, b: AnswerBlock): boolean {
+  if (a.kind === 'text' && b.kind === 'text') return a.text === b.text;
+  if (a.kind === 'code' && b.kind === 'code') return a.lang === b.lang && a.text === b.text;
+  if (a.kind === 'table' && b.kind === 'table') {
+    return (
+      sameCells(a.header, b.header) &&
+      a.rows.length === b.rows.length &&
+      a.rows.every((row, i) => sameCells(row, b.rows[i]))
+    );
+  }
+  return false;
+}
+
+// Every streamed token parses the message again into new block objects; a
+// block whose content did not change (all but the last, mostly) is not
+// rendered again, so a token costs the last block, not the whole message.
+const Block = memo(
+  BlockView,
+  (prev, next) => prev.onCopy === next.onCopy && sameBlock(prev.block, next.block),
+);
 
 function Placeholder() {
   return <div className="ans-placeholder">Thinking…</div>;
@@ -154,6 +180,13 @@ export interface RichAnswerProps {
 }
 
 export function RichAnswer({ content, streaming, onCopyCode = copyWithWebView }: RichAnswerProps) {
+  // A stable handler for the blocks, so that a new callback from the page
+  // does not render every block again; it always calls the latest one.
+  const copyRef = useRef(onCopyCode);
+  useLayoutEffect(() => {
+    copyRef.current = onCopyCode;
+  });
+  const onCopy = useCallback((text: string) => copyRef.current(text), []);
   const s = stripThinking(content);
   if (s === '') return streaming ? <Placeholder /> : null;
   const blocks = parseAnswerBlocks(s, streaming);
@@ -161,7 +194,7 @@ export function RichAnswer({ content, streaming, onCopyCode = copyWithWebView }:
   return (
     <div className="ans-rich">
       {blocks.map((block, i) => (
-        <Block key={i} block={block} onCopy={onCopyCode} />
+        <Block key={i} block={block} onCopy={onCopy} />
       ))}
     </div>
   );

@@ -4,7 +4,7 @@
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startWorld, launchApp, waitFor, sleep, SCREEN } from './lib/index.mjs';
+import { startWorld, launchApp, waitFor, sleep, SCREEN, within } from './lib/index.mjs';
 
 const MAIN = 'Corvane';
 const OVERLAY = 'Corvane Overlay';
@@ -151,6 +151,34 @@ describe('foundation', { timeout: 240000 }, () => {
     }
   });
 
+  test('clicks reach the pill page only on the hands-free band', async () => {
+    const pill = await x.geometry(win.pill);
+    await app.pages.pill.evaluate(() => {
+      window.__testClicks = [];
+      document.addEventListener('mousedown', (e) => window.__testClicks.push([e.clientX, e.clientY]), true);
+    });
+    const clicks = () => app.pages.pill.evaluate(() => window.__testClicks.length);
+    // [state, point inside the window, reaches the page]
+    const cases = [
+      ['idle', [90, 82], false],
+      ['handsfree', [90, 20], false], // transparent margin above the band
+      ['handsfree', [5, 82], false], // left of the band
+      ['handsfree', [90, 82], true], // on the band
+      ['recording', [90, 82], false],
+    ];
+    for (const [state, [cx, cy], reaches] of cases) {
+      await app.call('main', 'set_pill_state', { state });
+      await sleep(300);
+      const before = await clicks();
+      await x.click(pill.x + cx, pill.y + cy);
+      await sleep(500);
+      assert.equal((await clicks()) > before, reaches, `${state}: click at (${cx}, ${cy})`);
+      assert.notEqual(await x.activeWindow(), win.pill, 'a click never focuses the pill');
+    }
+    await app.call('main', 'set_pill_state', { state: 'idle' });
+    await x.mouseMove(10, 10);
+  });
+
   test('closing the main or overlay window hides it and the process lives on; the pill refuses', async () => {
     // Alt+F4 on the focused main window (openbox turns it into a close request).
     await x.keyToWindow(win.main, 'alt+F4');
@@ -179,7 +207,7 @@ describe('foundation', { timeout: 240000 }, () => {
     await x.waitUnmapped(win.main);
 
     const second = await launchApp(world.env, { connect: false });
-    const exit = await Promise.race([second.exited, sleep(30000).then(() => null)]);
+    const exit = await within(second.exited, 30000);
     if (!exit) await second.stop();
     assert.deepEqual(exit, { code: 0, signal: null }, `second instance stderr: ${second.stderr()}`);
 

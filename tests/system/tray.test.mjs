@@ -4,7 +4,7 @@
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startWorld, trayIconCentre, waitFor, sleep } from './lib/index.mjs';
+import { startWorld, trayIconCentre, waitFor, sleep, within } from './lib/index.mjs';
 
 // Keyboard position of each entry (separators are skipped by the menu), its
 // page id for the navigation entries.
@@ -82,7 +82,7 @@ describe('tray menu', { timeout: 240000 }, () => {
     await x.waitMapped(await x.findWindow('Corvane Overlay'));
     await app.disconnect();
     await choose(QUIT_ENTRY);
-    const exit = await Promise.race([app.exited, sleep(15000).then(() => null)]);
+    const exit = await within(app.exited, 15000);
     assert.deepEqual(exit, { code: 0, signal: null });
   });
 });

@@ -36,6 +36,15 @@ export async function waitFor(probe, { timeoutMs = 10000, intervalMs = 100, what
   }
 }
 
+/** Resolves to the promise's value, or to null when it has not settled within `ms` (the timer is cleared either way). */
+export function within(promise, ms) {
+  let timer;
+  const timeout = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
 /** Rejects with a clear message when `promise` does not settle in time. */
 export function withTimeout(promise, ms, what) {
   let timer;
@@ -118,7 +127,7 @@ export async function stopProcess(handle, signal = 'SIGTERM', graceMs = 3000) {
     return handle.exitInfo;
   }
   killGroup(handle.pid, signal);
-  const done = await Promise.race([handle.exited, sleep(graceMs).then(() => null)]);
+  const done = await within(handle.exited, graceMs);
   if (done) {
     killGroup(handle.pid, 'SIGKILL');
     return done;

@@ -99,6 +99,27 @@ describe('RichAnswer', () => {
     expect(container.textContent).toContain('<img src=x onerror="alert(1)">');
   });
 
+  it('re-renders a block that changed before the last one, and calls the latest copy handler', () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    const { container, rerender } = render(
+      <RichAnswer streaming content={'Intro\n```js\na\n```\nTail'} onCopyCode={first} />,
+    );
+    rerender(<RichAnswer streaming content={'Intro changed\n```js\nb\n```\nTail'} onCopyCode={second} />);
+    expect(container.querySelector('p')?.textContent).toBe('Intro changed');
+    expect(container.querySelector('pre')?.textContent).toBe('b');
+    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledWith('b');
+  });
+
+  it('re-renders a table whose cell changed', () => {
+    const table = (cell: string) => `|h|i|\n|---|---|\n|1|${cell}|\n|3|4|\n\nTail`;
+    const { container, rerender } = render(<RichAnswer streaming={false} content={table('2')} />);
+    rerender(<RichAnswer streaming={false} content={table('two')} />);
+    expect(container.querySelectorAll('td')[1].textContent).toBe('two');
+  });
+
   it('keeps runs of spaces in a paragraph', () => {
     const { container } = render(<RichAnswer streaming={false} content={'a   b'} />);
     expect(container.querySelector('p')?.textContent).toBe('a   b');

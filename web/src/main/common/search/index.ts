@@ -1,5 +1,5 @@
 // Smart search and list filters shared by the list pages.
-export { rank, normaliseText, scoreToken, editDistance, tokenTolerance, type SearchField } from './rank';
+export { rank, normaliseText, scoreToken, editDistance, tokenTolerance, clearSearchCache, type SearchField } from './rank';
 export {
   filter,
   appOptions,
@@ -13,3 +13,18 @@ export {
   type AppProfileLike,
 } from './filters';
 export { placeMenu, type Rect, type MenuPlacement } from './menu';
+export {
+  SEARCH_DEBOUNCE_MS,
+  SEARCH_TEXTS,
+  countLabel,
+  HISTORY_PLACEHOLDER,
+  TRANSCRIPTS_PLACEHOLDER,
+  TRANSFORMS_PLACEHOLDER,
+  DICTIONARY_PLACEHOLDER,
+  chatSessionFields,
+  transcriptFields,
+  transformFields,
+  dictionaryFields,
+  timestampOf,
+  updatedAtOf,
+} from './families';

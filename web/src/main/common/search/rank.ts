@@ -11,7 +11,8 @@ export interface SearchField {
 
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 const WHITE_SPACE = /\s+/g;
-const NON_ASCII = /[^\x00-\x7f]/;
+// Printable ASCII and the ASCII white space; anything else takes the full path.
+const NOT_PLAIN_ASCII = /[^\t-\r -~]/;
 const NOT_SINGLE_BLANKS = /[^\S ]| {2}/;
 
 /** Lower-case, accents removed (NFD without U+0300…U+036F), white space runs as one blank, trimmed. */
@@ -19,7 +20,7 @@ export function normaliseText(text: string): string {
   let s = text.toLowerCase();
   // Pure ASCII has nothing to decompose, and single blanks nothing to
   // collapse; skipping those passes changes no result and halves the cost.
-  if (NON_ASCII.test(s)) s = s.normalize('NFD').replace(COMBINING_MARKS, '');
+  if (NOT_PLAIN_ASCII.test(s)) s = s.normalize('NFD').replace(COMBINING_MARKS, '');
   if (NOT_SINGLE_BLANKS.test(s)) s = s.replace(WHITE_SPACE, ' ');
   return s.trim();
 }

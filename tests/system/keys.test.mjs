@@ -1,0 +1,160 @@
+// Global hotkeys through the real app: XTest key presses under Xvfb reach the
+// key hook, its events reach a listener in the main page, and the Transform
+// key is kept from the window in front while the other hotkeys pass.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, run, sleep, waitFor } from './lib/index.mjs';
+import {
+  DEFAULT_HOTKEYS,
+  HOTKEY_EVENTS,
+  binding,
+  eventCounts,
+  recordEvents,
+  startEditor,
+  startKeyProbe,
+} from './lib/keys-support.mjs';
+
+const none = Object.fromEntries(HOTKEY_EVENTS.map((e) => [e, 0]));
+
+describe('global hotkeys', { timeout: 300000 }, () => {
+  let world;
+  let app;
+  let x;
+  let probe;
+
+  before(async () => {
+    world = await startWorld({ tray: true });
+    x = world.x;
+    app = await world.launchApp();
+    // The main page pushes its hotkey table once it has started; that push
+    // clears the held flags, so let it land before any key is held.
+    await sleep(2000);
+    probe = await startKeyProbe(world);
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  /** Records the hotkey events in the main page from now on; returns a reader of their counts. */
+  async function freshEvents() {
+    await recordEvents(app, 'main', HOTKEY_EVENTS);
+    return () => eventCounts(app, 'main', HOTKEY_EVENTS);
+  }
+
+  /** Waits for `expected` counts, then a little longer to catch any extra event. */
+  async function expectCounts(counts, expected) {
+    const want = { ...none, ...expected };
+    await waitFor(
+      async () => {
+        const got = await counts();
+        return Object.keys(want).every((k) => got[k] >= want[k]);
+      },
+      { timeoutMs: 5000, what: `events ${JSON.stringify(expected)}` },
+    ).catch(() => {});
+    await sleep(400);
+    assert.deepEqual(await counts(), want);
+  }
+
+  test('holding F8 for two seconds with auto-repeat on gives one f8-start and one f8-stop', async () => {
+    await run('xset', ['r', 'on'], { env: world.env });
+    await run('xset', ['r', 'rate', '250', '30'], { env: world.env });
+    await probe.focus();
+    probe.clear();
+    const counts = await freshEvents();
+
+    await x.keyDown('F8');
+    await sleep(2000);
+    await x.keyUp('F8');
+
+    await expectCounts(counts, { 'f8-start': 1, 'f8-stop': 1 });
+    // The hold really auto-repeated: the window in front saw the key pressed many times.
+    const presses = probe.keys().filter((k) => k.key === 'F8' && k.type === 'KeyPress').length;
+    assert.ok(presses > 5, `auto-repeat produced only ${presses} F8 presses`);
+  });
+
+  test('F8 and F9 reach the window in front, F10 (press and release) never does; all three reach the main page', async () => {
+    await probe.focus();
+    probe.clear();
+    const counts = await freshEvents();
+
+    await x.key('a', 'F8', 'F9', 'F10', 'b');
+
+    await expectCounts(counts, {
+      'f8-start': 1,
+      'f8-stop': 1,
+      'f9-start': 1,
+      'f9-stop': 1,
+      'transform-start': 1,
+      'transform-stop': 1,
+    });
+    const seen = probe.keys().map((k) => `${k.type === 'KeyPress' ? '+' : '-'}${k.key}`);
+    assert.deepEqual(seen, ['+a', '-a', '+F8', '-F8', '+F9', '-F9', '+b', '-b']);
+  });
+
+  test('the Transform key leaves the focus and the typing of the editor in front alone', async () => {
+    const editor = await startEditor(world);
+    try {
+      await editor.focus();
+      const counts = await freshEvents();
+      await x.key('a', 'F10', 'b');
+      await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
+      await editor.waitText('ab');
+      assert.equal(await x.activeWindow(), editor.id);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  test('rebinding Transform to Shift+F11 moves the grab and the events', async () => {
+    const hotkeys = { ...DEFAULT_HOTKEYS, transform: binding(122, { shift: true }) };
+    assert.equal(await app.call('main', 'set_hotkeys', { hotkeys }), null);
+    try {
+      await sleep(300); // the hook thread moves its grab asynchronously
+      await probe.focus();
+
+      // Shift+F11 is kept from the window and reported.
+      probe.clear();
+      let counts = await freshEvents();
+      // Released in the order a user would: F11, then Shift (xdotool's
+      // "shift+F11" lets go of Shift first, and a release without the
+      // binding's modifiers is, by design, no stop).
+      for (const [act, key] of [['keydown', 'shift'], ['keydown', 'F11'], ['keyup', 'F11'], ['keyup', 'shift']])
+        await x.xdotool(act, key);
+      await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
+      const seen = probe.keys();
+      assert.ok(seen.some((k) => k.key === 'Shift_L'), `the probe had the focus: ${JSON.stringify(seen)}`);
+      assert.deepEqual(seen.filter((k) => k.key === 'F11'), []);
+
+      // F10 and F11 alone now pass through and start nothing (the match is exact).
+      probe.clear();
+      counts = await freshEvents();
+      await x.key('F10', 'F11');
+      await expectCounts(counts, {});
+      assert.deepEqual(
+        probe.keys().map((k) => `${k.type === 'KeyPress' ? '+' : '-'}${k.key}`),
+        ['+F10', '-F10', '+F11', '-F11'],
+      );
+    } finally {
+      await app.call('main', 'set_hotkeys', { hotkeys: DEFAULT_HOTKEYS });
+      await sleep(300);
+    }
+  });
+
+  test('set_hotkeys while F8 is held: the release sends no stop, the next press starts again', async () => {
+    await probe.focus();
+    const counts = await freshEvents();
+    await x.keyDown('F8');
+    await app.waitEvent('main', 'f8-start');
+    try {
+      await app.call('main', 'set_hotkeys', { hotkeys: DEFAULT_HOTKEYS });
+    } finally {
+      await x.keyUp('F8');
+    }
+    await expectCounts(counts, { 'f8-start': 1 });
+
+    await x.key('F8');
+    await expectCounts(counts, { 'f8-start': 2, 'f8-stop': 1 });
+  });
+});

@@ -1,26 +1,16 @@
-import { StrictMode, useEffect, useState } from 'react';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { listen } from '../shared/host';
+import { createPill } from './connect';
+import { PillApp } from './PillApp';
 import './pill.css';
 
-// Stand-in pill: shows the state name it is sent.
-function Pill() {
-  const [state, setState] = useState('idle');
-  useEffect(() => {
-    const stop = listen('pill-state', (p) => setState(p.state));
-    return () => {
-      stop.then((f) => f());
-    };
-  }, []);
-  return (
-    <div className="pill" data-state={state}>
-      <span>{state}</span>
-    </div>
-  );
-}
+// Listeners and click-through are set up once, before the first render, and
+// live as long as the pill window.
+const store = createPill();
+document.addEventListener('contextmenu', (e) => e.preventDefault());
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <Pill />
+    <PillApp store={store} />
   </StrictMode>,
 );

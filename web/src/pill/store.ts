@@ -1,0 +1,126 @@
+// What the pill shows: the session's display state, the target application's
+// badge and one toast. The pill decides nothing; it mirrors the events it is
+// sent and reports its two buttons. Runs on the pill page's event loop.
+
+export type DisplayState = 'idle' | 'recording' | 'processing' | 'handsfree';
+
+const DISPLAY_STATES: readonly string[] = ['idle', 'recording', 'processing', 'handsfree'];
+
+export interface Badge {
+  icon: string;
+  label: string;
+}
+
+export interface Toast {
+  // New for every toast, so a replacing toast replays its animation.
+  id: number;
+  message: string;
+  status: string;
+}
+
+export interface PillView {
+  state: DisplayState;
+  badge: Badge | null;
+  toast: Toast | null;
+}
+
+// The page's ways out: the window's click-through flag and the two button
+// events. Both are fire and forget; their failures are swallowed by the caller.
+export interface PillEffects {
+  setClickThrough(on: boolean): void;
+  send(event: 'pill-cancel' | 'pill-confirm'): void;
+}
+
+export const TOAST_MS = 2400;
+export const ERROR_TOAST_MS = 3200;
+
+const field = (p: unknown, key: string): unknown =>
+  p !== null && typeof p === 'object' ? (p as Record<string, unknown>)[key] : undefined;
+
+const text = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+export class PillStore {
+  private view: PillView = { state: 'idle', badge: null, toast: null };
+  private toastTimer: ReturnType<typeof setTimeout> | null = null;
+  private toastCount = 0;
+  private readonly listeners = new Set<() => void>();
+  private readonly lookHooks = new Set<(state: DisplayState) => void>();
+
+  constructor(private readonly effects: PillEffects) {}
+
+  getView = (): PillView => this.view;
+
+  subscribe = (fn: () => void): (() => void) => {
+    this.listeners.add(fn);
+    return () => this.listeners.delete(fn);
+  };
+
+  // The capsule switches its look here, before React re-renders, so its size
+  // transition starts on the very frame the state changes.
+  onLook(fn: (state: DisplayState) => void): () => void {
+    this.lookHooks.add(fn);
+    return () => this.lookHooks.delete(fn);
+  }
+
+  setDisplayState(next: DisplayState): void {
+    let view = this.view;
+    if (next === 'idle' && view.badge) view = { ...view, badge: null };
+    if (next !== view.state) {
+      view = { ...view, state: next };
+      this.effects.setClickThrough(next !== 'handsfree');
+      for (const hook of this.lookHooks) hook(next);
+    }
+    this.commit(view);
+  }
+
+  // "pill-state": missing or empty means idle; an unknown name is ignored.
+  applyPillState(payload: unknown): void {
+    const state = text(field(payload, 'state')) || 'idle';
+    if (DISPLAY_STATES.includes(state)) this.setDisplayState(state as DisplayState);
+  }
+
+  // "pill-context": a badge needs both an application id and an icon.
+  applyContext(payload: unknown): void {
+    const appId = text(field(payload, 'appId'));
+    const icon = text(field(payload, 'icon'));
+    const label = field(payload, 'label');
+    const badge = appId && icon ? { icon, label: label == null ? appId : text(label) } : null;
+    this.commit({ ...this.view, badge });
+  }
+
+  // "show-toast": replaces any shown toast and restarts the removal timer.
+  showToast(payload: unknown): void {
+    const message = text(field(payload, 'message'));
+    const status = text(field(payload, 'status'));
+    if (this.toastTimer !== null) clearTimeout(this.toastTimer);
+    const toast = { id: ++this.toastCount, message, status };
+    this.toastTimer = setTimeout(
+      () => {
+        this.toastTimer = null;
+        this.commit({ ...this.view, toast: null });
+      },
+      status === 'error' ? ERROR_TOAST_MS : TOAST_MS,
+    );
+    this.commit({ ...this.view, toast });
+  }
+
+  // The buttons exist only in hands-free; the capsule reacts at once, before
+  // the main page answers.
+  cancel(): void {
+    if (this.view.state !== 'handsfree') return;
+    this.setDisplayState('idle');
+    this.effects.send('pill-cancel');
+  }
+
+  confirm(): void {
+    if (this.view.state !== 'handsfree') return;
+    this.setDisplayState('processing');
+    this.effects.send('pill-confirm');
+  }
+
+  private commit(view: PillView): void {
+    if (view === this.view) return;
+    this.view = view;
+    for (const fn of this.listeners) fn();
+  }
+}

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/app_window.hpp"
+#include "app/clipboard_watch.hpp"
 #include "app/store_service.hpp"
 #include "core/app_config.hpp"
 #include "core/geometry.hpp"
@@ -84,6 +85,7 @@ class Host : public QObject, public HotkeyActions {
   std::map<QString, QPointer<AppWindow>> windows_;
   HotkeyDispatcher dispatcher_;
   std::atomic<bool> appReady_{false};
+  ClipboardWatch clipboardWatch_;
 
   // Overlay layout: read and written on the UI thread only.
   OverlayLayout layout_;

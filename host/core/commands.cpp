@@ -66,6 +66,7 @@ const std::array kCatalogue = {
     CommandSpec{"store_entries", kPath, false},
     CommandSpec{"clipboard_read_text", none(), false},
     CommandSpec{"clipboard_write_text", kText, false},
+    CommandSpec{"clipboard_read_count", none(), false},
     CommandSpec{"autostart_enable", none(), false},
     CommandSpec{"autostart_disable", none(), false},
     CommandSpec{"autostart_is_enabled", none(), false},

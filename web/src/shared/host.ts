@@ -107,6 +107,9 @@ export const storeEntries = (path: string) =>
   call<Record<string, unknown>>('store_entries', { path });
 export const clipboardReadText = () => call<string | null>('clipboard_read_text');
 export const clipboardWriteText = (text: string) => call<null>('clipboard_write_text', { text });
+// How often other applications have read our clipboard text since we last
+// wrote it; -1 when the window system does not say.
+export const clipboardReadCount = () => call<number>('clipboard_read_count');
 export const autostartEnable = () => call<null>('autostart_enable');
 export const autostartDisable = () => call<null>('autostart_disable');
 export const autostartIsEnabled = () => call<boolean>('autostart_is_enabled');
@@ -160,6 +163,7 @@ export const COMMANDS = {
   store_entries: storeEntries,
   clipboard_read_text: clipboardReadText,
   clipboard_write_text: clipboardWriteText,
+  clipboard_read_count: clipboardReadCount,
   autostart_enable: autostartEnable,
   autostart_disable: autostartDisable,
   autostart_is_enabled: autostartIsEnabled,

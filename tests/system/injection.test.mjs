@@ -1,0 +1,157 @@
+// Keystroke injection and the foreground probe through the real app: the
+// page's clipboard and simulate_* commands against the test editor in front,
+// and get_active_app against windows of known programs.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, sleep, waitFor } from './lib/index.mjs';
+import {
+  HOTKEY_EVENTS,
+  eventCounts,
+  focusWindow,
+  recordEvents,
+  startEditor,
+  startKeyProbe,
+} from './lib/keys-support.mjs';
+
+const SELECTION = 'Selected line — ünïcødé ✓ 𝄞';
+
+describe('keystroke injection and foreground probe', { timeout: 300000 }, () => {
+  let world;
+  let app;
+  let x;
+
+  before(async () => {
+    world = await startWorld({ tray: true });
+    x = world.x;
+    app = await world.launchApp();
+    await sleep(2000); // the main page's start-up (it pushes the hotkey table)
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  test('simulate_paste types the clipboard text into the focused editor and starts no hotkey', async () => {
+    const editor = await startEditor(world, { text: 'start: ' });
+    try {
+      await editor.focus();
+      const text = 'pasted — ünïcødé ✓ 𝄞\nsecond line';
+      assert.equal(await app.call('main', 'clipboard_write_text', { text }), null);
+      await recordEvents(app, 'main', HOTKEY_EVENTS);
+      assert.equal(await app.call('main', 'simulate_paste'), null);
+      await editor.waitText(`start: ${text}`);
+      await sleep(300);
+      assert.deepEqual(Object.values(await eventCounts(app, 'main', HOTKEY_EVENTS)), [0, 0, 0, 0, 0, 0]);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  test('simulate_copy puts the editor selection on the clipboard', async () => {
+    const editor = await startEditor(world, { text: SELECTION, selectAll: true });
+    try {
+      await editor.focus();
+      await app.call('main', 'clipboard_write_text', { text: 'before' });
+      assert.equal(await app.call('main', 'simulate_copy'), null);
+      await waitFor(async () => (await app.call('main', 'clipboard_read_text')) === SELECTION, {
+        what: 'the selection on the clipboard',
+      });
+      assert.equal(editor.text(), SELECTION, 'the copy left the text alone');
+    } finally {
+      await editor.close();
+    }
+  });
+
+  // The Transform flow copies the selection as soon as "transform-start"
+  // arrives, while the user still holds the key. The key is kept from the
+  // editor by a key grab, and the copy must still reach the editor.
+  // Known fault: while the grabbed key is down the X server delivers every key
+  // event, the injected Ctrl+C included, to the grabbing client, not to the
+  // editor; the grab has to be released once the press has been taken.
+  test('simulate_copy while the Transform key is held still copies the selection', {
+    todo: 'the active key grab of the held Transform key takes the injected Ctrl+C',
+  }, async () => {
+    const editor = await startEditor(world, { text: SELECTION, selectAll: true });
+    try {
+      await editor.focus();
+      await app.call('main', 'clipboard_write_text', { text: 'before' });
+      await recordEvents(app, 'main', ['transform-start', 'transform-stop']);
+      await x.keyDown('F10');
+      try {
+        await app.waitEvent('main', 'transform-start');
+        assert.equal(await app.call('main', 'simulate_copy'), null);
+        await sleep(500);
+      } finally {
+        await x.keyUp('F10');
+      }
+      await app.waitEvent('main', 'transform-stop');
+      assert.equal(await app.call('main', 'clipboard_read_text'), SELECTION);
+      assert.equal(editor.text(), SELECTION);
+    } finally {
+      await editor.close();
+    }
+  });
+
+  test('the shortcuts reach the window in front key by key', async () => {
+    const probe = await startKeyProbe(world);
+    try {
+      await probe.focus();
+      const cases = [
+        ['simulate_paste', ['+Control_L', '+v', '-v', '-Control_L']],
+        ['simulate_paste_plain', ['+Control_L', '+Shift_L', '+V', '-V', '-Shift_L', '-Control_L']],
+        ['simulate_copy', ['+Control_L', '+c', '-c', '-Control_L']],
+      ];
+      for (const [command, expected] of cases) {
+        probe.clear();
+        assert.equal(await app.call('main', command), null);
+        const seen = await waitFor(
+          () => {
+            const keys = probe.keys();
+            return keys.length >= expected.length ? keys : null;
+          },
+          { what: `${command} at the probe` },
+        );
+        await sleep(200);
+        assert.deepEqual(
+          probe.keys().map((k) => `${k.type === 'KeyPress' ? '+' : '-'}${k.key}`),
+          expected,
+          `${command}: ${JSON.stringify(seen)}`,
+        );
+      }
+    } finally {
+      await probe.proc.stop('SIGTERM', 2000);
+    }
+  });
+
+  test('get_active_app names the program and title of the window in front', async () => {
+    const editor = await startEditor(world);
+    try {
+      const main = await x.findWindow('Corvane');
+      const cases = [
+        ['the test editor', editor.id, { exe: 'corvane-test-editor', title: 'Corvane Test Editor' }],
+        ['the main window (the app itself)', main, { exe: 'corvane', title: 'Corvane' }],
+      ];
+      for (const [what, id, expected] of cases) {
+        await focusWindow(x, id);
+        assert.deepEqual(await app.call('main', 'get_active_app'), expected, what);
+      }
+    } finally {
+      await editor.close();
+    }
+  });
+
+  // Known fault: looking for a pid the probe climbs from the client window to
+  // the window manager's frame and then reads the frame's (empty) title.
+  test('get_active_app of a window without a pid: program unknown, title still read', {
+    todo: 'the title is read from the window manager frame when the client has no _NET_WM_PID',
+  }, async () => {
+    const probe = await startKeyProbe(world); // xev sets no _NET_WM_PID
+    try {
+      await probe.focus();
+      assert.deepEqual(await app.call('main', 'get_active_app'), { exe: 'unknown', title: 'Corvane Key Probe' });
+    } finally {
+      await probe.proc.stop('SIGTERM', 2000);
+    }
+  });
+});

@@ -120,7 +120,8 @@ export async function startEditor(world, { text, selectAll = false, name = 'edit
 // XTest from one long-lived process: spawning xdotool per key costs several
 // milliseconds, which would swamp the delays being measured. Each command line
 // "down KEYSYM" / "up KEYSYM" is answered "ok MS" (or "fail ..."), MS being
-// the wall-clock time in milliseconds taken right before the event was sent.
+// the wall-clock time in milliseconds taken right before the event was sent;
+// "now" answers the driver's clock alone.
 const XTEST_DRIVER = String.raw`
 import ctypes, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
@@ -140,6 +141,9 @@ if not dpy:
 print("ready", flush=True)
 for line in sys.stdin:
     parts = line.split()
+    if parts == ["now"]:
+        print("ok %.3f" % (time.time() * 1000.0), flush=True)
+        continue
     if len(parts) != 2 or parts[0] not in ("down", "up"):
         print("fail bad command", flush=True)
         continue
@@ -154,7 +158,7 @@ for line in sys.stdin:
 x11.XCloseDisplay(dpy)
 `;
 
-/** Starts the XTest driver in `world`. Returns { down(key), up(key) } resolving to the send time (ms). */
+/** Starts the XTest driver in `world`. Returns { down(key), up(key), now() } resolving to the driver's clock (ms). */
 export async function startXTestDriver(world) {
   const proc = world.start('xtest-driver', '/usr/bin/python3', ['-u', '-c', XTEST_DRIVER], {
     stdio: ['pipe', 'pipe', 'pipe'],
@@ -174,7 +178,7 @@ export async function startXTestDriver(world) {
   if ((await nextLine()) !== 'ready') throw new Error(`XTest driver did not start: ${proc.err}`);
   const send = async (command, key) => {
     const answer = nextLine();
-    proc.child.stdin.write(`${command} ${key}\n`);
+    proc.child.stdin.write(key ? `${command} ${key}\n` : `${command}\n`);
     const line = await answer;
     const m = /^ok (\d+(?:\.\d+)?)$/.exec(line);
     if (!m) throw new Error(`XTest driver: ${line}`);
@@ -184,5 +188,6 @@ export async function startXTestDriver(world) {
     proc,
     down: (key) => send('down', key),
     up: (key) => send('up', key),
+    now: () => send('now'),
   };
 }

@@ -142,6 +142,45 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     }
   });
 
+  test('a Transform binding outside the function keys (Ctrl+K) is reported and still reaches the window', async () => {
+    const hotkeys = { ...DEFAULT_HOTKEYS, transform: binding(75, { ctrl: true }) };
+    await app.call('main', 'set_hotkeys', { hotkeys });
+    try {
+      await sleep(300);
+      await probe.focus();
+      probe.clear();
+      const counts = await freshEvents();
+      for (const [act, key] of [['keydown', 'ctrl'], ['keydown', 'k'], ['keyup', 'k'], ['keyup', 'ctrl']])
+        await x.xdotool(act, key);
+      await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
+      assert.deepEqual(
+        probe.keys().map((k) => `${k.type === 'KeyPress' ? '+' : '-'}${k.key}`),
+        ['+Control_L', '+k', '-k', '-Control_L'],
+      );
+    } finally {
+      await app.call('main', 'set_hotkeys', { hotkeys: DEFAULT_HOTKEYS });
+      await sleep(300);
+    }
+  });
+
+  test('Escape hides a shown overlay and reports it once per press; with the overlay hidden it reports nothing', async () => {
+    await recordEvents(app, 'main', ['f9-overlay-escaped']);
+    await probe.focus();
+    await x.key('Escape');
+    await sleep(500);
+    assert.deepEqual(await app.events('main', 'f9-overlay-escaped'), []);
+
+    await app.call('main', 'show_overlay');
+    const overlay = await x.findWindow('Corvane Overlay');
+    await x.waitMapped(overlay);
+    await x.key('Escape');
+    await x.waitUnmapped(overlay);
+    await app.waitEvent('main', 'f9-overlay-escaped');
+    await x.key('Escape'); // the overlay is hidden now
+    await sleep(500);
+    assert.deepEqual(await app.events('main', 'f9-overlay-escaped'), [null]);
+  });
+
   test('set_hotkeys while F8 is held: the release sends no stop, the next press starts again', async () => {
     await probe.focus();
     const counts = await freshEvents();

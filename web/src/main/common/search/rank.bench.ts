@@ -1,7 +1,7 @@
 // Ranking cost over a large transcript list: 50,000 dictations, a two-word
 // query with one typo, as the Transcripts page runs it after the debounce.
 import { bench, describe } from 'vitest';
-import { clearSearchCache, rank, type SearchField } from './rank';
+import { clearSearchCache, prepareSearch, rank, type SearchField } from './rank';
 
 interface Transcript {
   id: string;
@@ -49,6 +49,7 @@ function makeRecords(n: number): Transcript[] {
 }
 
 const records = makeRecords(50_000);
+const fewer = records.slice(0, 5_000);
 const fields = (r: Transcript): SearchField[] => [{ text: r.text, weight: 1 }];
 const time = (r: Transcript) => r.timestamp;
 const query = 'projct meting';
@@ -69,4 +70,20 @@ describe('rank 50,000 transcripts', () => {
   bench('one exact word ("budget")', () => {
     rank(records, 'budget', fields, time);
   }, { iterations: 10, warmupIterations: 2 });
+});
+
+describe('rank 5,000 transcripts', () => {
+  bench(`two-word query with a typo ("${query}")`, () => {
+    rank(fewer, query, fields, time);
+  }, { iterations: 50, warmupIterations: 5 });
+
+  bench('first search after the page opens (texts not yet normalised)', () => {
+    clearSearchCache();
+    rank(fewer, query, fields, time);
+  }, { iterations: 20, warmupIterations: 2 });
+
+  bench('prepareSearch alone (what idle-time preparation takes off the first query)', () => {
+    clearSearchCache();
+    prepareSearch(fewer, fields);
+  }, { iterations: 20, warmupIterations: 2 });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearSearchCache, editDistance, normaliseText, rank, scoreToken, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, scoreToken, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -192,5 +192,16 @@ describe('rank agrees with the plain rules', () => {
     expect(ids(rank(list, 'c', idField, timeOf))).toEqual(['c']);
     clearSearchCache();
     expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(['d', 'c', 'a']);
+  });
+});
+
+describe('prepareSearch', () => {
+  it('changes no result', () => {
+    const list = [rec('a', 'Budget plan', 1), rec('b', 'budgt', 2)];
+    const before = ids(rank(list, 'budget', textField, timeOf));
+    clearSearchCache();
+    prepareSearch(list, textField);
+    expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(before);
+    expect(before).toEqual(['a', 'b']);
   });
 });

@@ -195,6 +195,16 @@ function fieldTable<T>(records: readonly T[], fieldsOf: (record: T) => readonly 
 }
 
 /**
+ * Normalises and indexes the records' texts ahead of the first search (for
+ * example in idle time when a list page opens), so that the first query costs
+ * what later ones do. Changes no result.
+ */
+export function prepareSearch<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]): void {
+  if (prepared.size > PREPARED_LIMIT) clearSearchCache();
+  fieldTable(records, fieldsOf);
+}
+
+/**
  * A token's score against every known word: 1 when the word contains it,
  * else the fuzzy word score. A token holds no blank, so it occurs in a
  * normalised field exactly when it occurs in one of the field's words; a

@@ -3,9 +3,14 @@ import { isOverlayFree, listen, windowHide, windowMinimize, windowStartDragging 
 
 // Stand-in for the main window until the shell and pages arrive: a title bar
 // that drags, minimises and closes to the tray, and a line of host status.
-export function MainPlaceholder() {
+export function MainPlaceholder({ started }: { started: Promise<void> }) {
   const [status, setStatus] = useState('Connecting to the host…');
   const [page, setPage] = useState('dashboard');
+  const [loading, setLoading] = useState(true);
+
+  useEffect(() => {
+    void started.finally(() => setLoading(false));
+  }, [started]);
 
   useEffect(() => {
     isOverlayFree()
@@ -29,7 +34,8 @@ export function MainPlaceholder() {
           ×
         </button>
       </header>
-      <main className="content">
+      <main className="content" data-loading={loading}>
+        {loading && <div className="spinner" aria-label="Loading" />}
         <h1>{page}</h1>
         <p className="status">{status}</p>
         <p>Hold F8 to dictate, F9 to ask, F10 to transform the selection.</p>

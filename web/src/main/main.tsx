@@ -1,10 +1,15 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { runStartup, startSessions } from './engine/engine';
 import { MainPlaceholder } from './MainPlaceholder';
 import './main.css';
 
+// The engine lives as long as the page, independent of React's lifecycle.
+startSessions();
+const started = runStartup();
+
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <MainPlaceholder />
+    <MainPlaceholder started={started} />
   </StrictMode>,
 );

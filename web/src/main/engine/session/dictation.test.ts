@@ -1,0 +1,235 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
+import { useFakeProviders } from '../testing/useFakeProviders';
+import { initialPageStateData, usePageState } from '../store/pageState';
+import { resetVaultCache } from '../store/persistence';
+import { createDictationController, type Cues, type Recorder } from './dictation';
+
+const server = useFakeProviders();
+let fake: FakeHost;
+let played: string[];
+let recorder: Recorder & { starts: number; stops: number };
+const cues: Cues = {
+  playStartCue: () => played.push('start'),
+  playStopCue: () => played.push('stop'),
+  playCancelCue: () => played.push('cancel'),
+  playConfirmCue: () => played.push('confirm'),
+};
+
+beforeEach(() => {
+  fake = installFakeHost();
+  fake.handlers.set('get_active_app', () => ({ exe: 'corvane-test-editor', title: 'Notes - Slack' }));
+  resetVaultCache();
+  usePageState.setState(initialPageStateData());
+  played = [];
+  recorder = {
+    starts: 0,
+    stops: 0,
+    startRecording: async () => void recorder.starts++,
+    stopRecording: async () => {
+      recorder.stops++;
+      return new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3])], { type: 'audio/webm' });
+    },
+  };
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  fake.uninstall();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const pillStates = () =>
+  fake.calls
+    .filter((c) => c.command === 'emit_to' && c.args.event === 'pill-state')
+    .map((c) => (c.args.payload as { state: string }).state);
+const toasts = () =>
+  fake.calls
+    .filter((c) => c.command === 'emit_to' && c.args.event === 'show-toast')
+    .map((c) => (c.args.payload as { message: string }).message);
+
+describe('press and release timing (no key: every pipeline ends with the key toast)', () => {
+  beforeEach(() => vi.useFakeTimers());
+
+  it('a hold stops at once; auto-repeat and double reports start one recording', async () => {
+    const d = createDictationController(recorder, cues);
+    d.press();
+    d.press();
+    await vi.advanceTimersByTimeAsync(500);
+    d.release();
+    d.release();
+    await d.idle();
+    expect(recorder.starts).toBe(1);
+    expect(recorder.stops).toBe(1);
+    expect(played).toEqual(['start', 'stop']);
+    expect(pillStates()).toEqual(['recording', 'processing', 'idle']);
+    expect(toasts()).toEqual(['Add an API key for voice in Models']);
+    expect(usePageState.getState().isRecording).toBe(false);
+  });
+
+  it('a 200 ms tap stops 380 ms after the release', async () => {
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await vi.advanceTimersByTimeAsync(200);
+    d.release();
+    await vi.advanceTimersByTimeAsync(379);
+    expect(recorder.stops).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await d.idle();
+    expect(recorder.stops).toBe(1);
+  });
+
+  it('tap then press within 400 ms goes hands-free; the next press confirms and its release is ignored', async () => {
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await vi.advanceTimersByTimeAsync(150);
+    d.release();
+    await vi.advanceTimersByTimeAsync(250);
+    d.press();
+    expect(pillStates().at(-1)).toBe('handsfree');
+    d.release();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(recorder.stops).toBe(0);
+    expect(usePageState.getState().isRecording).toBe(true);
+    d.press();
+    await d.idle();
+    d.release();
+    expect(recorder.starts).toBe(1);
+    expect(recorder.stops).toBe(1);
+    expect(played).toEqual(['start', 'confirm']);
+    expect(pillStates().slice(-2)).toEqual(['processing', 'idle']);
+  });
+
+  it('pill cancel in hands-free discards the clip silently', async () => {
+    const d = createDictationController(recorder, cues);
+    d.press();
+    d.release();
+    await vi.advanceTimersByTimeAsync(100);
+    d.press();
+    d.release();
+    await d.cancel();
+    expect(recorder.stops).toBe(1);
+    expect(toasts()).toEqual([]);
+    expect(played).toEqual(['start', 'cancel']);
+    expect(usePageState.getState().transcriptions).toEqual([]);
+    expect(pillStates().at(-1)).toBe('idle');
+  });
+
+  it('ignores a press while another feature records, and its release', async () => {
+    usePageState.setState({ isRecording: true, activeMode: 'f9' });
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await vi.advanceTimersByTimeAsync(600);
+    d.release();
+    await vi.advanceTimersByTimeAsync(600);
+    expect(recorder.starts + recorder.stops).toBe(0);
+    expect(played).toEqual([]);
+  });
+});
+
+describe('the pipeline against the fake providers', () => {
+  const groqKey = () => usePageState.getState().setSettings({ groqApiKey: 'gsk-test' });
+  const transcript = (text: string) =>
+    server.fake.script({ path: '/openai/v1/audio/transcriptions', json: { text } });
+  const polish = (content: string) =>
+    server.fake.script({ path: '/openai/v1/chat/completions', json: { choices: [{ message: { content } }] } });
+
+  it('transcribes, polishes for the target app, stores, pastes and restores the clipboard after a read', async () => {
+    groqKey();
+    transcript('open vs code now');
+    polish('Open vs code now.');
+    fake.clipboard = 'user text';
+    fake.handlers.set('clipboard_read_count', () => 1);
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+
+    const upload = server.fake.received().find((r) => r.path === '/openai/v1/audio/transcriptions');
+    const fields = Object.fromEntries((upload?.multipart ?? []).map((p) => [p.name, 'value' in p ? p.value : p.filename]));
+    expect(fields.file).toBe('recording.webm');
+    expect(fields.prompt).toContain('VS Code');
+    const polishRequest = server.fake.received().find((r) => r.path === '/openai/v1/chat/completions');
+    expect(polishRequest?.json.messages[0].content).toContain('ACTIVE APP CONTEXT: The user is dictating into Slack.');
+
+    const pasted = fake.callsOf('clipboard_write_text').map((c) => c.args.text);
+    expect(pasted).toEqual(['Open VS Code now.', 'user text']);
+    expect(fake.callsOf('simulate_paste')).toHaveLength(1);
+    const [record] = usePageState.getState().transcriptions;
+    expect(record).toMatchObject({ text: 'Open VS Code now.', app: 'slack' });
+    expect(fake.saved.get('corvane-data.json')?.transcriptions).toEqual([record]);
+  });
+
+  it('does not restore over something the user copied meanwhile', async () => {
+    groqKey();
+    transcript('hello there');
+    polish('Hello there.');
+    fake.clipboard = 'old';
+    fake.handlers.set('clipboard_read_count', () => {
+      fake.clipboard = 'copied meanwhile';
+      return 1;
+    });
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(fake.clipboard).toBe('copied meanwhile');
+  });
+
+  it.each([
+    ['As an AI language model, I cannot share personal information.', 'Transcription blocked — try again or switch voice provider'],
+    ['', "Didn't catch that — try again"],
+  ])('transcript %j pastes nothing and says %s', async (text, message) => {
+    groqKey();
+    transcript(text);
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(toasts()).toEqual([message]);
+    expect(fake.callsOf('simulate_paste')).toEqual([]);
+    expect(usePageState.getState().transcriptions).toEqual([]);
+  });
+
+  it('a paste failure keeps the text on the clipboard and the record stored; a service error says so', async () => {
+    groqKey();
+    usePageState.getState().setSettings({ dictionaryEnabledF8: false });
+    transcript('raw words');
+    fake.failures.set('simulate_paste', 'SendInput failed');
+    fake.clipboard = 'old';
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(toasts()).toEqual(['Paste failed — text kept in clipboard']);
+    expect(fake.clipboard).toBe('raw words');
+    expect(usePageState.getState().transcriptions[0].text).toBe('raw words');
+
+    server.fake.script({ path: '/openai/v1/audio/transcriptions', status: 500, body: 'down' });
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(toasts().at(-1)).toBe('Transcription failed');
+  });
+
+  it('confirm from the pill leaves the transcript on the clipboard', async () => {
+    groqKey();
+    usePageState.getState().setSettings({ dictionaryEnabledF8: false });
+    transcript('keep me');
+    fake.clipboard = 'old';
+    const d = createDictationController(recorder, cues);
+    d.press();
+    d.release();
+    d.press();
+    d.release();
+    await d.confirm();
+    expect(fake.clipboard).toBe('keep me');
+    expect(played).toEqual(['start', 'confirm']);
+  });
+});

@@ -1,0 +1,258 @@
+// The Dictation (F8) controller: what each press and release means (hold,
+// tap, double tap, hands-free), and the pipeline from the recorded clip to
+// text pasted at the cursor. Main page event loop; the pressed flags make
+// every press and release idempotent.
+import * as host from '../../../shared/host';
+import { correctText, vocabList } from '../dictionary';
+import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
+import { polishTranscript } from '../polish';
+import { resolveSttRoute } from '../routing';
+import { transcribe } from '../stt';
+import { isSafetyRefusal } from '../transcriptGuard';
+import { saveTranscriptions } from '../store/persistence';
+import { usePageState } from '../store/pageState';
+import { emitPillRecording, emitPillState, probeTarget, restoreClipboardAfterPaste, showToast } from './ops';
+
+export const HOLD_THRESHOLD_MS = 300;
+export const TAP_GRACE_MS = 380;
+export const DOUBLE_TAP_MS = 400;
+
+export interface Recorder {
+  startRecording(): Promise<void>;
+  stopRecording(): Promise<Blob>;
+}
+
+export interface Cues {
+  playStartCue(): void;
+  playStopCue(): void;
+  playCancelCue(): void;
+  playConfirmCue(): void;
+}
+
+export interface DictationController {
+  press(): void;
+  release(): void;
+  confirm(): Promise<void>;
+  cancel(): Promise<void>;
+  // Settles when every pipeline started so far has ended (tests, shutdown).
+  idle(): Promise<void>;
+}
+
+class PasteFailure extends Error {}
+
+// The pipeline for one recording. Throws on failures the caller reports as
+// "Transcription failed"; handles its own user-facing outcomes otherwise.
+export async function processDictation(
+  recorder: Recorder,
+  profile: AppProfile,
+  restoreAllowed: boolean,
+): Promise<void> {
+  const clip = await recorder.stopRecording();
+  const { settings, dictionary } = usePageState.getState();
+  const route = resolveSttRoute(settings);
+  if (!route) {
+    showToast('Add an API key for voice in Models');
+    return;
+  }
+  const useDictionary = settings.dictionaryEnabledF8;
+  const list = useDictionary ? vocabList(dictionary) : '';
+  const gemini = route.provider === 'gemini';
+  let text = await transcribe(settings, clip, {
+    prompt: !gemini && list ? list : undefined,
+    vocabHint: gemini && list ? list : undefined,
+  });
+  if (text && isSafetyRefusal(text)) {
+    console.warn('F8: STT safety refusal, not pasting:', text.slice(0, 200));
+    showToast('Transcription blocked — try again or switch voice provider');
+    return;
+  }
+  if (text && useDictionary) {
+    text = gemini
+      ? correctText(text, dictionary, { fuzzy: true })
+      : await polishTranscript(settings, dictionary, text, profile.polishSuffix);
+  }
+  if (!text) {
+    showToast("Didn't catch that — try again");
+    return;
+  }
+  if (isSafetyRefusal(text)) {
+    console.warn('F8: polish safety refusal, not pasting');
+    showToast('Transcription blocked — try again');
+    return;
+  }
+  const keepClipboard = settings.preserveClipboard && restoreAllowed;
+  let saved: string | null = null;
+  if (keepClipboard) {
+    try {
+      saved = await host.clipboardReadText();
+    } catch {
+      saved = null;
+    }
+  }
+  const state = usePageState.getState();
+  state.addTranscription({ id: crypto.randomUUID(), text, timestamp: Date.now(), app: profile.id });
+  void saveTranscriptions(usePageState.getState().transcriptions);
+  try {
+    await pasteText(profile, text);
+  } catch (e) {
+    throw new PasteFailure(String(e instanceof Error ? e.message : e));
+  }
+  if (keepClipboard && saved !== null) await restoreClipboardAfterPaste(saved, text);
+}
+
+async function runPipeline(recorder: Recorder, profile: AppProfile, restoreAllowed: boolean): Promise<void> {
+  try {
+    await processDictation(recorder, profile, restoreAllowed);
+  } catch (e) {
+    if (e instanceof PasteFailure) {
+      console.error('F8 paste failed, keeping text in clipboard:', e.message);
+      showToast('Paste failed — text kept in clipboard');
+    } else {
+      console.error('F8 error:', e);
+      showToast('Transcription failed');
+    }
+  }
+}
+
+export function createDictationController(recorder: Recorder, cues: Cues): DictationController {
+  let pressed = false;
+  let handsFree = false;
+  let swallowRelease = false;
+  let lastPress = 0;
+  let lastRelease = 0;
+  let pendingStop: ReturnType<typeof setTimeout> | undefined;
+  let target: AppProfile = GENERIC_PROFILE;
+  const running = new Set<Promise<void>>();
+
+  const track = (p: Promise<void>) => {
+    running.add(p);
+    void p.finally(() => running.delete(p));
+  };
+  const cancelPendingStop = () => {
+    if (pendingStop !== undefined) clearTimeout(pendingStop);
+    pendingStop = undefined;
+  };
+  const endRecordingFlags = () => {
+    const s = usePageState.getState();
+    s.setRecording(false);
+    s.setActiveMode(null);
+  };
+  const finishDictation = (restoreAllowed: boolean) =>
+    track(
+      (async () => {
+        await runPipeline(recorder, target, restoreAllowed);
+        host.setPillState('idle').catch(() => undefined);
+        emitPillState('idle');
+        handsFree = false;
+      })(),
+    );
+  const stopNow = () => {
+    cues.playStopCue();
+    endRecordingFlags();
+    emitPillRecording(false);
+    emitPillState('processing');
+    host.hideRecordingPill().catch((e) => console.error('hide_recording_pill failed:', e));
+    finishDictation(true);
+  };
+
+  return {
+    press() {
+      const { isRecording, activeMode } = usePageState.getState();
+      if (isRecording && activeMode !== 'f8') return; // another feature records
+      if (pressed) return;
+      pressed = true;
+      const now = Date.now();
+      if (handsFree) {
+        cancelPendingStop();
+        handsFree = false;
+        swallowRelease = true;
+        cues.playConfirmCue();
+        endRecordingFlags();
+        emitPillState('processing');
+        host.setPillState('processing').catch(() => undefined);
+        finishDictation(true);
+        return;
+      }
+      if (lastRelease !== 0 && now - lastRelease < DOUBLE_TAP_MS && pendingStop !== undefined) {
+        cancelPendingStop();
+        handsFree = true;
+        emitPillState('handsfree');
+        host.setPillState('handsfree').catch(() => undefined);
+        lastPress = now;
+        return;
+      }
+      lastPress = now;
+      cues.playStartCue();
+      const s = usePageState.getState();
+      s.setRecording(true);
+      s.setActiveMode('f8');
+      host.showRecordingPill().catch((e) => console.error('show_recording_pill failed:', e));
+      emitPillRecording(true);
+      emitPillState('recording');
+      target = GENERIC_PROFILE;
+      void probeTarget().then((profile) => {
+        target = profile;
+      });
+      recorder.startRecording().catch((e) => console.error('Failed to start recording:', e));
+    },
+
+    release() {
+      if (!pressed) return;
+      pressed = false;
+      const now = Date.now();
+      if (swallowRelease) {
+        swallowRelease = false;
+        lastRelease = now;
+        return;
+      }
+      const held = now - lastPress;
+      lastRelease = now;
+      if (handsFree) return;
+      if (held > HOLD_THRESHOLD_MS) {
+        stopNow();
+        return;
+      }
+      cancelPendingStop();
+      pendingStop = setTimeout(() => {
+        pendingStop = undefined;
+        if (!handsFree) stopNow();
+      }, TAP_GRACE_MS);
+    },
+
+    async confirm() {
+      cues.playConfirmCue();
+      handsFree = false;
+      cancelPendingStop();
+      if (!usePageState.getState().isRecording) return;
+      endRecordingFlags();
+      emitPillState('processing');
+      host.setPillState('processing').catch(() => undefined);
+      const done = (async () => {
+        await runPipeline(recorder, target, false);
+        host.setPillState('idle').catch(() => undefined);
+        emitPillState('idle');
+      })();
+      track(done);
+      await done;
+    },
+
+    async cancel() {
+      cues.playCancelCue();
+      handsFree = false;
+      cancelPendingStop();
+      if (!usePageState.getState().isRecording) {
+        host.setPillState('idle').catch(() => undefined);
+        emitPillState('idle');
+        return;
+      }
+      endRecordingFlags();
+      await recorder.stopRecording().catch(() => undefined);
+      host.setPillState('idle').catch(() => undefined);
+      emitPillState('idle');
+    },
+
+    async idle() {
+      while (running.size) await Promise.allSettled([...running]);
+    },
+  };
+}

@@ -179,7 +179,7 @@ export interface RichAnswerProps {
   onCopyCode?: CopyCode;
 }
 
-export function RichAnswer({ content, streaming, onCopyCode = copyWithWebView }: RichAnswerProps) {
+function RichAnswerView({ content, streaming, onCopyCode = copyWithWebView }: RichAnswerProps) {
   // A stable handler for the blocks, so that a new callback from the page
   // does not render every block again; it always calls the latest one.
   const copyRef = useRef(onCopyCode);
@@ -199,3 +199,7 @@ export function RichAnswer({ content, streaming, onCopyCode = copyWithWebView }:
     </div>
   );
 }
+
+// The overlay renders the whole conversation on every token; earlier
+// messages, whose props did not change, are skipped.
+export const RichAnswer = memo(RichAnswerView);

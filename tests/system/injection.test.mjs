@@ -21,16 +21,22 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
   let app;
   let x;
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-    x = world.x;
-    app = await world.launchApp();
-    await sleep(2000); // the main page's start-up (it pushes the hotkey table)
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      x = world.x;
+      app = await world.launchApp();
+      await sleep(2000); // the main page's start-up (it pushes the hotkey table)
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   test('simulate_paste types the clipboard text into the focused editor and starts no hotkey', async () => {
     const editor = await startEditor(world, { text: 'start: ' });
@@ -42,7 +48,10 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
       assert.equal(await app.call('main', 'simulate_paste'), null);
       await editor.waitText(`start: ${text}`);
       await sleep(300);
-      assert.deepEqual(Object.values(await eventCounts(app, 'main', HOTKEY_EVENTS)), [0, 0, 0, 0, 0, 0]);
+      assert.deepEqual(
+        Object.values(await eventCounts(app, 'main', HOTKEY_EVENTS)),
+        [0, 0, 0, 0, 0, 0],
+      );
     } finally {
       await editor.close();
     }
@@ -69,29 +78,33 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
   // Known fault: while the grabbed key is down the X server delivers every key
   // event, the injected Ctrl+C included, to the grabbing client, not to the
   // editor; the grab has to be released once the press has been taken.
-  test('simulate_copy while the Transform key is held still copies the selection', {
-    todo: 'the active key grab of the held Transform key takes the injected Ctrl+C',
-  }, async () => {
-    const editor = await startEditor(world, { text: SELECTION, selectAll: true });
-    try {
-      await editor.focus();
-      await app.call('main', 'clipboard_write_text', { text: 'before' });
-      await recordEvents(app, 'main', ['transform-start', 'transform-stop']);
-      await x.keyDown('F10');
+  test(
+    'simulate_copy while the Transform key is held still copies the selection',
+    {
+      todo: 'the active key grab of the held Transform key takes the injected Ctrl+C',
+    },
+    async () => {
+      const editor = await startEditor(world, { text: SELECTION, selectAll: true });
       try {
-        await app.waitEvent('main', 'transform-start');
-        assert.equal(await app.call('main', 'simulate_copy'), null);
-        await sleep(500);
+        await editor.focus();
+        await app.call('main', 'clipboard_write_text', { text: 'before' });
+        await recordEvents(app, 'main', ['transform-start', 'transform-stop']);
+        await x.keyDown('F10');
+        try {
+          await app.waitEvent('main', 'transform-start');
+          assert.equal(await app.call('main', 'simulate_copy'), null);
+          await sleep(500);
+        } finally {
+          await x.keyUp('F10');
+        }
+        await app.waitEvent('main', 'transform-stop');
+        assert.equal(await app.call('main', 'clipboard_read_text'), SELECTION);
+        assert.equal(editor.text(), SELECTION);
       } finally {
-        await x.keyUp('F10');
+        await editor.close();
       }
-      await app.waitEvent('main', 'transform-stop');
-      assert.equal(await app.call('main', 'clipboard_read_text'), SELECTION);
-      assert.equal(editor.text(), SELECTION);
-    } finally {
-      await editor.close();
-    }
-  });
+    },
+  );
 
   test('the shortcuts reach the window in front key by key', async () => {
     const probe = await startKeyProbe(world);
@@ -129,7 +142,11 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
     try {
       const main = await x.findWindow('Corvane');
       const cases = [
-        ['the test editor', editor.id, { exe: 'corvane-test-editor', title: 'Corvane Test Editor' }],
+        [
+          'the test editor',
+          editor.id,
+          { exe: 'corvane-test-editor', title: 'Corvane Test Editor' },
+        ],
         ['the main window (the app itself)', main, { exe: 'corvane', title: 'Corvane' }],
       ];
       for (const [what, id, expected] of cases) {
@@ -143,15 +160,22 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
 
   // Known fault: looking for a pid the probe climbs from the client window to
   // the window manager's frame and then reads the frame's (empty) title.
-  test('get_active_app of a window without a pid: program unknown, title still read', {
-    todo: 'the title is read from the window manager frame when the client has no _NET_WM_PID',
-  }, async () => {
-    const probe = await startKeyProbe(world); // xev sets no _NET_WM_PID
-    try {
-      await probe.focus();
-      assert.deepEqual(await app.call('main', 'get_active_app'), { exe: 'unknown', title: 'Corvane Key Probe' });
-    } finally {
-      await probe.proc.stop('SIGTERM', 2000);
-    }
-  });
+  test(
+    'get_active_app of a window without a pid: program unknown, title still read',
+    {
+      todo: 'the title is read from the window manager frame when the client has no _NET_WM_PID',
+    },
+    async () => {
+      const probe = await startKeyProbe(world); // xev sets no _NET_WM_PID
+      try {
+        await probe.focus();
+        assert.deepEqual(await app.call('main', 'get_active_app'), {
+          exe: 'unknown',
+          title: 'Corvane Key Probe',
+        });
+      } finally {
+        await probe.proc.stop('SIGTERM', 2000);
+      }
+    },
+  );
 });

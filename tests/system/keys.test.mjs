@@ -23,19 +23,25 @@ describe('global hotkeys', { timeout: 300000 }, () => {
   let x;
   let probe;
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-    x = world.x;
-    app = await world.launchApp();
-    // The main page pushes its hotkey table once it has started; that push
-    // clears the held flags, so let it land before any key is held.
-    await sleep(2000);
-    probe = await startKeyProbe(world);
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      x = world.x;
+      app = await world.launchApp();
+      // The main page pushes its hotkey table once it has started; that push
+      // clears the held flags, so let it land before any key is held.
+      await sleep(2000);
+      probe = await startKeyProbe(world);
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   /** Records the hotkey events in the main page from now on; returns a reader of their counts. */
   async function freshEvents() {
@@ -120,12 +126,23 @@ describe('global hotkeys', { timeout: 300000 }, () => {
       // Released in the order a user would: F11, then Shift (xdotool's
       // "shift+F11" lets go of Shift first, and a release without the
       // binding's modifiers is, by design, no stop).
-      for (const [act, key] of [['keydown', 'shift'], ['keydown', 'F11'], ['keyup', 'F11'], ['keyup', 'shift']])
+      for (const [act, key] of [
+        ['keydown', 'shift'],
+        ['keydown', 'F11'],
+        ['keyup', 'F11'],
+        ['keyup', 'shift'],
+      ])
         await x.xdotool(act, key);
       await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
       const seen = probe.keys();
-      assert.ok(seen.some((k) => k.key === 'Shift_L'), `the probe had the focus: ${JSON.stringify(seen)}`);
-      assert.deepEqual(seen.filter((k) => k.key === 'F11'), []);
+      assert.ok(
+        seen.some((k) => k.key === 'Shift_L'),
+        `the probe had the focus: ${JSON.stringify(seen)}`,
+      );
+      assert.deepEqual(
+        seen.filter((k) => k.key === 'F11'),
+        [],
+      );
 
       // F10 and F11 alone now pass through and start nothing (the match is exact).
       probe.clear();
@@ -150,7 +167,12 @@ describe('global hotkeys', { timeout: 300000 }, () => {
       await probe.focus();
       probe.clear();
       const counts = await freshEvents();
-      for (const [act, key] of [['keydown', 'ctrl'], ['keydown', 'k'], ['keyup', 'k'], ['keyup', 'ctrl']])
+      for (const [act, key] of [
+        ['keydown', 'ctrl'],
+        ['keydown', 'k'],
+        ['keyup', 'k'],
+        ['keyup', 'ctrl'],
+      ])
         await x.xdotool(act, key);
       await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
       assert.deepEqual(

@@ -19,62 +19,114 @@ describe('credential vault', { timeout: 300000 }, () => {
 
   /** Items of the keyring for one account, as secret-tool sees them: [{ label, secret }]. */
   async function keyringItems(account) {
-    const r = await run('secret-tool', ['search', '--all', '--unlock', 'service', SERVICE, 'account', account], {
-      env: world.env,
-    }).catch((e) => (e.code === 1 ? { stdout: '', stderr: '' } : Promise.reject(e)));
+    const r = await run(
+      'secret-tool',
+      ['search', '--all', '--unlock', 'service', SERVICE, 'account', account],
+      {
+        env: world.env,
+      },
+    ).catch((e) => (e.code === 1 ? { stdout: '', stderr: '' } : Promise.reject(e)));
     // secret-tool prints attributes on stdout and the label/secret lines on stdout or stderr by version.
     const text = `${r.stdout}\n${r.stderr}`;
-    return [...text.matchAll(/^label = (.*)\n(?:[^\n]*\n)*?secret = (.*)$/gm)].map((m) => ({ label: m[1], secret: m[2] }));
+    return [...text.matchAll(/^label = (.*)\n(?:[^\n]*\n)*?secret = (.*)$/gm)].map((m) => ({
+      label: m[1],
+      secret: m[2],
+    }));
   }
 
   const invoke = (command, args) => app.invoke('main', command, args);
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-    // An entry made beforehand by another tool, with only the two attributes.
-    await run('secret-tool', ['store', '--label=x', 'service', SERVICE, 'account', 'groq_api_key'], {
-      env: world.env,
-      input: PRESTORED,
-    });
-    app = await world.launchApp();
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      // An entry made beforehand by another tool, with only the two attributes.
+      await run(
+        'secret-tool',
+        ['store', '--label=x', 'service', SERVICE, 'account', 'groq_api_key'],
+        {
+          env: world.env,
+          input: PRESTORED,
+        },
+      );
+      app = await world.launchApp();
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   test('an entry stored by secret-tool is read; a fresh account is null', async () => {
-    assert.deepEqual(await invoke('secret_get', { account: 'groq_api_key' }), { ok: true, value: PRESTORED });
-    assert.deepEqual(await invoke('secret_get', { account: 'openrouter_api_key' }), { ok: true, value: null });
+    assert.deepEqual(await invoke('secret_get', { account: 'groq_api_key' }), {
+      ok: true,
+      value: PRESTORED,
+    });
+    assert.deepEqual(await invoke('secret_get', { account: 'openrouter_api_key' }), {
+      ok: true,
+      value: null,
+    });
   });
 
   test('set then get round-trips any text; a second set replaces the first', async () => {
     const first = 'sk-ünïcødé-ключ-密钥-🔑';
     const second = 'sk-second value with spaces "quotes" \\ and 𝄞';
     secretsUsed.push(first, second);
-    assert.deepEqual(await invoke('secret_set', { account: 'openai_api_key', secret: first }), { ok: true, value: null });
-    assert.deepEqual(await invoke('secret_get', { account: 'openai_api_key' }), { ok: true, value: first });
+    assert.deepEqual(await invoke('secret_set', { account: 'openai_api_key', secret: first }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual(await invoke('secret_get', { account: 'openai_api_key' }), {
+      ok: true,
+      value: first,
+    });
 
-    assert.deepEqual(await invoke('secret_set', { account: 'openai_api_key', secret: second }), { ok: true, value: null });
-    assert.deepEqual(await invoke('secret_get', { account: 'openai_api_key' }), { ok: true, value: second });
+    assert.deepEqual(await invoke('secret_set', { account: 'openai_api_key', secret: second }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual(await invoke('secret_get', { account: 'openai_api_key' }), {
+      ok: true,
+      value: second,
+    });
     // One entry in the keyring, labelled with the target name.
-    assert.deepEqual(await keyringItems('openai_api_key'), [{ label: 'openai_api_key.Corvane', secret: second }]);
+    assert.deepEqual(await keyringItems('openai_api_key'), [
+      { label: 'openai_api_key.Corvane', secret: second },
+    ]);
 
     // Overwriting the entry another tool made leaves one entry too.
-    assert.equal(await app.call('main', 'secret_set', { account: 'groq_api_key', secret: 'gsk_new' }), null);
+    assert.equal(
+      await app.call('main', 'secret_set', { account: 'groq_api_key', secret: 'gsk_new' }),
+      null,
+    );
     assert.equal(await app.call('main', 'secret_get', { account: 'groq_api_key' }), 'gsk_new');
     assert.equal((await keyringItems('groq_api_key')).length, 1);
     secretsUsed.push('gsk_new');
   });
 
   test('delete: a missing entry answers null; an existing one is gone afterwards', async () => {
-    assert.deepEqual(await invoke('secret_delete', { account: 'gemini_api_key' }), { ok: true, value: null });
-    assert.deepEqual(await invoke('secret_get', { account: 'gemini_api_key' }), { ok: true, value: null });
+    assert.deepEqual(await invoke('secret_delete', { account: 'gemini_api_key' }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual(await invoke('secret_get', { account: 'gemini_api_key' }), {
+      ok: true,
+      value: null,
+    });
 
     await app.call('main', 'secret_set', { account: 'gemini_api_key', secret: 'AIza-to-delete' });
     secretsUsed.push('AIza-to-delete');
-    assert.deepEqual(await invoke('secret_delete', { account: 'gemini_api_key' }), { ok: true, value: null });
-    assert.deepEqual(await invoke('secret_get', { account: 'gemini_api_key' }), { ok: true, value: null });
+    assert.deepEqual(await invoke('secret_delete', { account: 'gemini_api_key' }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual(await invoke('secret_get', { account: 'gemini_api_key' }), {
+      ok: true,
+      value: null,
+    });
     assert.deepEqual(await keyringItems('gemini_api_key'), []);
   });
 
@@ -102,7 +154,11 @@ describe('credential vault', { timeout: 300000 }, () => {
         assert.match(r.error, /secret/i, what);
         assert.match(r.error, /2560|1280/, `${what}: the error names the limit: ${r.error}`);
         assert.ok(!r.error.includes(secret.slice(0, 32)), `${what}: the error shows the secret`);
-        assert.equal(await app.call('main', 'secret_get', { account }), kept, `${what}: the stored entry changed`);
+        assert.equal(
+          await app.call('main', 'secret_get', { account }),
+          kept,
+          `${what}: the stored entry changed`,
+        );
       }
     }
   });
@@ -129,7 +185,11 @@ describe('credential vault', { timeout: 300000 }, () => {
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
 </busconfig>\n`,
     );
-    world.start('bare-bus', 'dbus-daemon', [`--config-file=${path.join(dir, 'bus.conf')}`, '--nofork', '--nopidfile']);
+    world.start('bare-bus', 'dbus-daemon', [
+      `--config-file=${path.join(dir, 'bus.conf')}`,
+      '--nofork',
+      '--nopidfile',
+    ]);
     await waitFor(() => fs.existsSync(socket), { what: 'the bare bus socket' });
 
     const sessions = [
@@ -150,11 +210,16 @@ describe('credential vault', { timeout: 300000 }, () => {
           assert.equal(typeof r.error, 'string');
           assert.ok(r.error.length > 0, `${what}: ${command} gave an empty error`);
           assert.ok(!r.error.includes('gsk_nowhere'), `${what}: the error shows the secret`);
-          t.diagnostic(`${what}: ${command} → ${JSON.stringify(r.error)} after ${Date.now() - started} ms`);
+          t.diagnostic(
+            `${what}: ${command} → ${JSON.stringify(r.error)} after ${Date.now() - started} ms`,
+          );
         }
         assert.ok(bare.proc.running(), `${what}: the app ended`);
         assert.equal(await bare.call('main', 'is_overlay_free'), false);
-        assert.ok(!`${bare.stdout()}${bare.stderr()}`.includes('gsk_nowhere'), `${what}: the app printed the secret`);
+        assert.ok(
+          !`${bare.stdout()}${bare.stderr()}`.includes('gsk_nowhere'),
+          `${what}: the app printed the secret`,
+        );
       } finally {
         await bare.stop();
         world.apps.splice(world.apps.indexOf(bare), 1);

@@ -27,7 +27,8 @@ const GAP_MS = Number(opts.gap);
 const WARMUP = Number(opts.warmup);
 
 const nodeNow = () => performance.timeOrigin + performance.now();
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+const quantile = (sorted, q) =>
+  sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
 
 /**
  * Offset of `probe()`'s clock from this process's, from the round trip with
@@ -75,7 +76,9 @@ try {
       n,
     );
 
-  const page = await clockOffset(() => main.evaluate(() => performance.timeOrigin + performance.now()));
+  const page = await clockOffset(() =>
+    main.evaluate(() => performance.timeOrigin + performance.now()),
+  );
   const drv = await clockOffset(() => driver.now());
 
   const delays = [];
@@ -96,8 +99,12 @@ try {
   const mean = delays.reduce((a, b) => a + b, 0) / delays.length;
   const f = (ms) => `${ms.toFixed(2)} ms`;
   const pageVsDriver = page.offset - drv.offset;
-  console.log(`hotkey latency: XTest press of F8 → "f8-start" in the main page, ${delays.length} presses (+${WARMUP} warm-up), ${GAP_MS} ms apart`);
-  console.log(`  median ${f(quantile(sorted, 0.5))}   p95 ${f(quantile(sorted, 0.95))}   max ${f(sorted.at(-1))}   min ${f(sorted[0])}   mean ${f(mean)}`);
+  console.log(
+    `hotkey latency: XTest press of F8 → "f8-start" in the main page, ${delays.length} presses (+${WARMUP} warm-up), ${GAP_MS} ms apart`,
+  );
+  console.log(
+    `  median ${f(quantile(sorted, 0.5))}   p95 ${f(quantile(sorted, 0.95))}   max ${f(sorted.at(-1))}   min ${f(sorted[0])}   mean ${f(mean)}`,
+  );
   console.log(
     `  clock offset page − driver: ${pageVsDriver.toFixed(3)} ms (± ${(page.bound + drv.bound).toFixed(3)} ms); figures are not corrected for it`,
   );

@@ -8,11 +8,29 @@ import { editorBinary } from './app.mjs';
 import { sleep, waitFor, withTimeout } from './proc.mjs';
 
 /** A `HotkeyBinding` without modifiers unless given. */
-export const binding = (vk, mods = {}) => ({ vk, ctrl: false, alt: false, shift: false, win: false, ...mods });
+export const binding = (vk, mods = {}) => ({
+  vk,
+  ctrl: false,
+  alt: false,
+  shift: false,
+  win: false,
+  ...mods,
+});
 
-export const DEFAULT_HOTKEYS = { transcribe: binding(119), askAi: binding(120), transform: binding(121) };
+export const DEFAULT_HOTKEYS = {
+  transcribe: binding(119),
+  askAi: binding(120),
+  transform: binding(121),
+};
 
-export const HOTKEY_EVENTS = ['f8-start', 'f8-stop', 'f9-start', 'f9-stop', 'transform-start', 'transform-stop'];
+export const HOTKEY_EVENTS = [
+  'f8-start',
+  'f8-stop',
+  'f9-start',
+  'f9-stop',
+  'transform-start',
+  'transform-stop',
+];
 
 /** Starts recording `names` in a page (once) and forgets what was recorded so far. */
 export async function recordEvents(app, pageName, names) {
@@ -41,7 +59,14 @@ export async function eventCounts(app, pageName, names) {
  * events seen since the last clear() as { type: 'KeyPress'|'KeyRelease', key: keysym name }.
  */
 export async function startKeyProbe(world, title = 'Corvane Key Probe') {
-  const proc = world.start('xev', 'xev', ['-name', title, '-geometry', '400x300+700+300', '-event', 'keyboard']);
+  const proc = world.start('xev', 'xev', [
+    '-name',
+    title,
+    '-geometry',
+    '400x300+700+300',
+    '-event',
+    'keyboard',
+  ]);
   let text = '';
   proc.child.stdout.on('data', (chunk) => {
     text += chunk.toString();
@@ -50,17 +75,20 @@ export async function startKeyProbe(world, title = 'Corvane Key Probe') {
   const id = await waitFor(
     async () => {
       for (const candidate of await world.x.searchWindows(title))
-        if (/"xev"/.test((await world.x.prop(candidate, 'WM_COMMAND').catch(() => null)) ?? '')) return candidate;
+        if (/"xev"/.test((await world.x.prop(candidate, 'WM_COMMAND').catch(() => null)) ?? ''))
+          return candidate;
       return null;
     },
     { timeoutMs: 15000, what: `window "${title}"` },
   );
   await world.x.waitMapped(id);
   const parse = () =>
-    [...text.matchAll(/(KeyPress|KeyRelease) event,[^]*?\(keysym 0x[0-9a-f]+, ([^)]+)\)/g)].map((m) => ({
-      type: m[1],
-      key: m[2],
-    }));
+    [...text.matchAll(/(KeyPress|KeyRelease) event,[^]*?\(keysym 0x[0-9a-f]+, ([^)]+)\)/g)].map(
+      (m) => ({
+        type: m[1],
+        key: m[2],
+      }),
+    );
   return {
     id,
     proc,
@@ -95,7 +123,9 @@ export async function startEditor(world, { text, selectAll = false, name = 'edit
   const args = ['--out', file];
   if (text !== undefined) args.push('--text', text);
   if (selectAll) args.push('--select-all');
-  const proc = world.start(name, editorBinary, args, { env: { ...world.env, QT_QPA_PLATFORM: 'xcb' } });
+  const proc = world.start(name, editorBinary, args, {
+    env: { ...world.env, QT_QPA_PLATFORM: 'xcb' },
+  });
   const id = await world.x.findWindow('Corvane Test Editor');
   await world.x.waitMapped(id);
   await waitFor(() => fs.existsSync(file), { what: 'the editor text file' });
@@ -106,7 +136,10 @@ export async function startEditor(world, { text, selectAll = false, name = 'edit
     file,
     text: read,
     waitText: (expected, timeoutMs = 10000) =>
-      waitFor(() => read() === expected, { timeoutMs, what: `editor text ${JSON.stringify(expected)} (has ${JSON.stringify(read())})` }),
+      waitFor(() => read() === expected, {
+        timeoutMs,
+        what: `editor text ${JSON.stringify(expected)} (has ${JSON.stringify(read())})`,
+      }),
     focus: () => focusWindow(world.x, id),
     async close() {
       await proc.stop('SIGTERM', 2000);
@@ -174,7 +207,8 @@ export async function startXTestDriver(world) {
       waiting.shift()?.(line);
     }
   });
-  const nextLine = () => withTimeout(new Promise((resolve) => waiting.push(resolve)), 10000, 'XTest driver answer');
+  const nextLine = () =>
+    withTimeout(new Promise((resolve) => waiting.push(resolve)), 10000, 'XTest driver answer');
   if ((await nextLine()) !== 'ready') throw new Error(`XTest driver did not start: ${proc.err}`);
   const send = async (command, key) => {
     const answer = nextLine();

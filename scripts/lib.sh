@@ -4,7 +4,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build, the app and the test suites need.
 BUILD_PACKAGES=(
-  cmake g++ make pkg-config nodejs npm
+  cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev libxext-dev libsecret-1-dev
@@ -37,8 +37,23 @@ ensure_npm() {
   fi
 }
 
+# Node.js 20 or newer comes with the machine; Debian's own package is older
+# than the page tools need, so it is only a last resort.
+ensure_node() {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    ensure_packages nodejs npm
+  fi
+  local major
+  major=$(node -p 'process.versions.node.split(".")[0]')
+  if ((major < 20)); then
+    echo "Node.js 20 or newer is needed to build the pages (found $(node --version))." >&2
+    exit 1
+  fi
+}
+
 build_all() {
   ensure_packages "${BUILD_PACKAGES[@]}"
+  ensure_node
   ensure_npm "$ROOT/web"
   say "Building the pages"
   (cd "$ROOT/web" && npx tsc --noEmit -p . && npx vite build --logLevel warn)

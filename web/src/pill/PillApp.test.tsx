@@ -66,6 +66,7 @@ describe('pill states', () => {
       [{ state: 'recording' }, 'recording', [true, true]],
       [{ state: 'recording' }, 'recording', [true, true]],
       [{ state: 'paused' }, 'recording', [true, true]],
+      [{ state: 7 }, 'recording', [true, true]],
       [{ state: 'handsfree' }, 'handsfree', [true, true, false]],
       [{ state: 'processing' }, 'processing', [true, true, false, true]],
       [{}, 'idle', [true, true, false, true, true]],

@@ -75,8 +75,11 @@ export class PillStore {
 
   // "pill-state": missing or empty means idle; an unknown name is ignored.
   applyPillState(payload: unknown): void {
-    const state = text(field(payload, 'state')) || 'idle';
-    if (DISPLAY_STATES.includes(state)) this.setDisplayState(state as DisplayState);
+    const raw = field(payload, 'state');
+    const state = raw == null || raw === '' ? 'idle' : raw;
+    if (typeof state === 'string' && DISPLAY_STATES.includes(state)) {
+      this.setDisplayState(state as DisplayState);
+    }
   }
 
   // "pill-context": a badge needs both an application id and an icon.

@@ -11,6 +11,7 @@ import {
   focusWindow,
   recordEvents,
   startEditor,
+  settleStartup,
   startKeyProbe,
 } from './lib/keys-support.mjs';
 
@@ -26,7 +27,7 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
       world = await startWorld({ tray: true });
       x = world.x;
       app = await world.launchApp();
-      await sleep(2000); // the main page's start-up (it pushes the hotkey table)
+      await settleStartup(app);
     },
     { timeout: 120000 },
   );

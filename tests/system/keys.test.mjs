@@ -12,6 +12,7 @@ import {
   eventCounts,
   recordEvents,
   startEditor,
+  settleStartup,
   startKeyProbe,
 } from './lib/keys-support.mjs';
 
@@ -28,9 +29,7 @@ describe('global hotkeys', { timeout: 300000 }, () => {
       world = await startWorld({ tray: true });
       x = world.x;
       app = await world.launchApp();
-      // The main page pushes its hotkey table once it has started; that push
-      // clears the held flags, so let it land before any key is held.
-      await sleep(2000);
+      await settleStartup(app);
       probe = await startKeyProbe(world);
     },
     { timeout: 120000 },

@@ -1,7 +1,9 @@
 // Hotkey latency of the real app under Xvfb + openbox + trayer: the delay
 // from an XTest press of F8 to the "f8-start" event reaching a listener in
 // the main page (X server → key hook thread → pill raise → event relay →
-// page). Each press is released before the next. Prints figures only.
+// page). Each press is released before the next, and presses are further
+// apart than the page's double-tap window, so each is a plain tap for the
+// dictation flow. Prints figures only.
 //
 //   node tests/system/bench/hotkey-latency.mjs [--presses N] [--gap MS]
 //
@@ -13,12 +15,12 @@
 import { parseArgs } from 'node:util';
 import { performance } from 'node:perf_hooks';
 import { startWorld, sleep, waitFor, withTimeout } from '../lib/index.mjs';
-import { startXTestDriver } from '../lib/keys-support.mjs';
+import { settleStartup, startXTestDriver } from '../lib/keys-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
     presses: { type: 'string', default: '100' },
-    gap: { type: 'string', default: '150' },
+    gap: { type: 'string', default: '500' },
     warmup: { type: 'string', default: '5' },
   },
 });
@@ -48,7 +50,7 @@ async function clockOffset(probe, rounds = 30) {
 const world = await startWorld({ tray: true });
 try {
   const app = await world.launchApp();
-  await sleep(2000); // the main page's start-up (it pushes the hotkey table)
+  await settleStartup(app);
   const main = app.pages.main;
   const driver = await startXTestDriver(world);
 

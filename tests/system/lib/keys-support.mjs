@@ -32,6 +32,19 @@ export const HOTKEY_EVENTS = [
   'transform-stop',
 ];
 
+/**
+ * Waits for the main page's start-up: it ends by pushing the hotkey table,
+ * which clears the held flags, so no key may be held before it has landed.
+ * The page shows a loading state until then; a short margin follows.
+ */
+export async function settleStartup(app) {
+  await waitFor(
+    () => app.pages.main.evaluate(() => !document.querySelector('[data-loading="true"]')),
+    { timeoutMs: 30000, intervalMs: 100, what: 'the main page to leave its loading state' },
+  );
+  await sleep(1000);
+}
+
 /** Starts recording `names` in a page (once) and forgets what was recorded so far. */
 export async function recordEvents(app, pageName, names) {
   for (const name of names) await app.listen(pageName, name);

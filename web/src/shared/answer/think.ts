@@ -49,11 +49,13 @@ function isProperTagPrefix(tail: string): boolean {
 export class ThinkStreamFilter {
   private buf = '';
   private thinking = false;
-  // While inside a think block the buffer only grows; the closer search
-  // resumes here instead of rescanning the whole hidden text on every chunk.
-  private closerScanFrom = 0;
 
-  /** Text received but not yet released. */
+  /**
+   * Text received but not yet released. Inside a think block only the tail
+   * that could still begin a closer is kept: the hidden text before it can
+   * never be shown, and keeping it would make every chunk cost as much as
+   * the whole block so far.
+   */
   get buffer(): string {
     return this.buf;
   }
@@ -69,16 +71,15 @@ export class ThinkStreamFilter {
     let out = '';
     while (this.buf !== '') {
       if (this.thinking) {
-        CLOSERS.lastIndex = this.closerScanFrom;
+        CLOSERS.lastIndex = 0;
         const m = CLOSERS.exec(this.buf);
         if (!m) {
-          // A closer may straddle the next chunk boundary: rescan its length.
-          this.closerScanFrom = Math.max(0, this.buf.length - LONGEST_CLOSER + 1);
+          // A closer may straddle the next chunk boundary: keep what could begin one.
+          this.buf = this.buf.slice(-(LONGEST_CLOSER - 1));
           break;
         }
         this.buf = this.buf.slice(m.index + m[0].length);
         this.thinking = false;
-        this.closerScanFrom = 0;
         continue;
       }
       OPENERS.lastIndex = 0;
@@ -97,7 +98,6 @@ export class ThinkStreamFilter {
       out += this.buf.slice(0, m.index);
       this.buf = this.buf.slice(m.index + m[0].length);
       this.thinking = true;
-      this.closerScanFrom = 0;
     }
     return out;
   }
@@ -108,7 +108,6 @@ export class ThinkStreamFilter {
       // An unterminated reasoning block never shows.
       this.buf = '';
       this.thinking = false;
-      this.closerScanFrom = 0;
       return '';
     }
     const rest = stripThinking(this.buf);

@@ -104,6 +104,12 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   }
   if (name == "window_set_ignore_cursor_events") {
     const bool ignore = args["ignore"].get<bool>();
+    if (&caller == window("pill")) {
+      // The pill's input region also follows its hit mode.
+      pillIgnoresCursor_ = ignore;
+      applyPillInputRegion();
+      return Json(nullptr);
+    }
     platform_.stacking->setInputRegion(static_cast<uintptr_t>(caller.winId()),
                                        ignore ? std::optional<IntRect>(IntRect{}) : std::nullopt);
     return Json(nullptr);

@@ -93,6 +93,9 @@ class Host : public QObject, public HotkeyActions {
   std::atomic<bool> pillDisabled_{false};
   std::atomic<int> pillHitMode_{static_cast<int>(PillHitMode::Idle)};
   std::atomic<uintptr_t> pillNativeWindow_{0};
+  // The pill lets the pointer through unless the page asked for input and
+  // the pill is in hands-free; then only the capsule band takes clicks.
+  bool pillIgnoresCursor_ = true;
 
   std::atomic<bool> stopping_{false};
   std::thread hookThread_;

@@ -74,7 +74,7 @@ void Host::applyPillInputRegion() {
   AppWindow* pill = window("pill");
   const uintptr_t native = pillNativeWindow_.load();
   if (!pill || !native) return;
-  if (pillHitMode_.load() != static_cast<int>(PillHitMode::Handsfree)) {
+  if (pillIgnoresCursor_ || pillHitMode_.load() != static_cast<int>(PillHitMode::Handsfree)) {
     platform_.stacking->setInputRegion(native, IntRect{});
     return;
   }
@@ -135,6 +135,7 @@ Result<Json> Host::pillCommand(const std::string& name, const Json& args) {
 
   pillHitMode_.store(static_cast<int>(pillHitModeFrom(state)));
   if (!window("pill")) return Error{"pill window not found"};
+  pillIgnoresCursor_ = state != "handsfree";
   applyPillInputRegion();
   emitAll("pill-state", {{"state", state}});
   if (name == "show_recording_pill") {

@@ -26,44 +26,44 @@
 // Without a matching entry the request gets a built-in plausible answer.
 // Keys that begin with "invalid" are refused by the built-in answers.
 
-import http from 'node:http';
-import { pathToFileURL } from 'node:url';
+import http from "node:http";
+import { pathToFileURL } from "node:url";
 
-const DEFAULT_TEXT = 'Hello from the fake provider.';
-const DEFAULT_TRANSCRIPT = 'fake transcript';
+const DEFAULT_TEXT = "Hello from the fake provider.";
+const DEFAULT_TRANSCRIPT = "fake transcript";
 
 export const DEFAULT_CATALOG = [
   {
-    id: 'openrouter/free',
-    name: 'Free Models Router',
+    id: "openrouter/free",
+    name: "Free Models Router",
     context_length: 200000,
     created: 1750000000,
-    pricing: { prompt: '0', completion: '0' },
-    architecture: { output_modalities: ['text'] },
+    pricing: { prompt: "0", completion: "0" },
+    architecture: { output_modalities: ["text"] },
   },
   {
-    id: 'anthropic/claude-3.5-sonnet',
-    name: 'Anthropic: Claude 3.5 Sonnet',
+    id: "anthropic/claude-3.5-sonnet",
+    name: "Anthropic: Claude 3.5 Sonnet",
     context_length: 200000,
     created: 1718841600,
-    pricing: { prompt: '0.000003', completion: '0.000015' },
-    architecture: { output_modalities: ['text'] },
+    pricing: { prompt: "0.000003", completion: "0.000015" },
+    architecture: { output_modalities: ["text"] },
   },
   {
-    id: 'meta-llama/llama-3.3-70b-instruct:free',
-    name: 'Meta: Llama 3.3 70B Instruct (free)',
+    id: "meta-llama/llama-3.3-70b-instruct:free",
+    name: "Meta: Llama 3.3 70B Instruct (free)",
     context_length: 131072,
     created: 1733506137,
-    pricing: { prompt: '0', completion: '0' },
-    architecture: { output_modalities: ['text'] },
+    pricing: { prompt: "0", completion: "0" },
+    architecture: { output_modalities: ["text"] },
   },
   {
-    id: 'google/gemini-2.5-flash-image',
-    name: 'Google: Gemini 2.5 Flash Image',
+    id: "google/gemini-2.5-flash-image",
+    name: "Google: Gemini 2.5 Flash Image",
     context_length: 32768,
     created: 1759000000,
-    pricing: { prompt: '0.0000003', completion: '0.0000025' },
-    architecture: { output_modalities: ['image', 'text'] },
+    pricing: { prompt: "0.0000003", completion: "0.0000025" },
+    architecture: { output_modalities: ["image", "text"] },
   },
 ];
 
@@ -74,15 +74,15 @@ function sleep(ms) {
 function readBody(req) {
   return new Promise((resolve, reject) => {
     const parts = [];
-    req.on('data', (c) => parts.push(c));
-    req.on('end', () => resolve(Buffer.concat(parts)));
-    req.on('error', reject);
+    req.on("data", (c) => parts.push(c));
+    req.on("end", () => resolve(Buffer.concat(parts)));
+    req.on("error", reject);
   });
 }
 
 /** Parses multipart/form-data into its parts, in order. */
 export function parseMultipart(body, contentType) {
-  const m = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType || '');
+  const m = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType || "");
   if (!m) return null;
   const delimiter = Buffer.from(`--${m[1] ?? m[2].trim()}`);
   const parts = [];
@@ -90,28 +90,31 @@ export function parseMultipart(body, contentType) {
   if (pos < 0) return null;
   for (;;) {
     pos += delimiter.length;
-    if (body.subarray(pos, pos + 2).toString() === '--') break; // closing delimiter
+    if (body.subarray(pos, pos + 2).toString() === "--") break; // closing delimiter
     pos += 2; // CRLF after the delimiter
-    const headEnd = body.indexOf('\r\n\r\n', pos);
+    const headEnd = body.indexOf("\r\n\r\n", pos);
     if (headEnd < 0) return null;
-    const head = body.subarray(pos, headEnd).toString('utf8');
-    const next = body.indexOf(Buffer.concat([Buffer.from('\r\n'), delimiter]), headEnd + 4);
+    const head = body.subarray(pos, headEnd).toString("utf8");
+    const next = body.indexOf(
+      Buffer.concat([Buffer.from("\r\n"), delimiter]),
+      headEnd + 4,
+    );
     if (next < 0) return null;
     const content = body.subarray(headEnd + 4, next);
-    const disposition = /content-disposition:([^\r\n]*)/i.exec(head)?.[1] ?? '';
-    const name = /\bname="([^"]*)"/i.exec(disposition)?.[1] ?? '';
+    const disposition = /content-disposition:([^\r\n]*)/i.exec(head)?.[1] ?? "";
+    const name = /\bname="([^"]*)"/i.exec(disposition)?.[1] ?? "";
     const filename = /\bfilename="([^"]*)"/i.exec(disposition)?.[1];
     const type = /content-type:\s*([^\r\n]*)/i.exec(head)?.[1]?.trim();
     if (filename !== undefined) {
       parts.push({
         name,
         filename,
-        contentType: type ?? '',
+        contentType: type ?? "",
         size: content.length,
-        base64: content.toString('base64'),
+        base64: content.toString("base64"),
       });
     } else {
-      parts.push({ name, value: content.toString('utf8') });
+      parts.push({ name, value: content.toString("utf8") });
     }
     pos = next + 2;
   }
@@ -120,19 +123,23 @@ export function parseMultipart(body, contentType) {
 
 function bearer(headers) {
   const v = headers.authorization;
-  return typeof v === 'string' && v.startsWith('Bearer ') ? v.slice(7) : null;
+  return typeof v === "string" && v.startsWith("Bearer ") ? v.slice(7) : null;
 }
 
 function refused(key) {
-  return !key || key.startsWith('invalid');
+  return !key || key.startsWith("invalid");
 }
 
 function sse(payload) {
-  return `data: ${typeof payload === 'string' ? payload : JSON.stringify(payload)}\n\n`;
+  return `data: ${typeof payload === "string" ? payload : JSON.stringify(payload)}\n\n`;
 }
 
 function chatChunk(content) {
-  return { id: 'chatcmpl-fake', object: 'chat.completion.chunk', choices: [{ index: 0, delta: { content } }] };
+  return {
+    id: "chatcmpl-fake",
+    object: "chat.completion.chunk",
+    choices: [{ index: 0, delta: { content } }],
+  };
 }
 
 /** The built-in answer for a request nobody scripted: [script-like entry, problems]. */
@@ -142,74 +149,162 @@ function builtIn(rec) {
   const error = (status, message) => ({ status, json: { error: { message } } });
 
   // Transcription uploads (Groq, OpenAI).
-  if (method === 'POST' && (path === '/openai/v1/audio/transcriptions' || path === '/v1/audio/transcriptions')) {
-    if (refused(bearer(headers))) return [error(401, 'Invalid API Key'), problems];
-    if (!multipart) return [error(400, 'multipart/form-data body expected'), ['not multipart']];
-    const file = multipart.find((p) => p.name === 'file');
-    if (!file || file.filename === undefined) problems.push('no file part');
-    if (file && file.size === 0) problems.push('empty file');
-    if (!multipart.some((p) => p.name === 'model' && p.value)) problems.push('no model');
-    if (problems.length) return [error(400, problems.join('; ')), problems];
-    return [{ status: 200, json: { text: ` ${DEFAULT_TRANSCRIPT} ` } }, problems];
+  if (
+    method === "POST" &&
+    (path === "/openai/v1/audio/transcriptions" ||
+      path === "/v1/audio/transcriptions")
+  ) {
+    if (refused(bearer(headers)))
+      return [error(401, "Invalid API Key"), problems];
+    if (!multipart)
+      return [
+        error(400, "multipart/form-data body expected"),
+        ["not multipart"],
+      ];
+    const file = multipart.find((p) => p.name === "file");
+    if (!file || file.filename === undefined) problems.push("no file part");
+    if (file && file.size === 0) problems.push("empty file");
+    if (!multipart.some((p) => p.name === "model" && p.value))
+      problems.push("no model");
+    if (problems.length) return [error(400, problems.join("; ")), problems];
+    return [
+      { status: 200, json: { text: ` ${DEFAULT_TRANSCRIPT} ` } },
+      problems,
+    ];
   }
 
   // OpenAI-compatible chat completions (Groq, OpenAI, OpenRouter).
   if (
-    method === 'POST' &&
-    (path === '/openai/v1/chat/completions' || path === '/v1/chat/completions' || path === '/api/v1/chat/completions')
+    method === "POST" &&
+    (path === "/openai/v1/chat/completions" ||
+      path === "/v1/chat/completions" ||
+      path === "/api/v1/chat/completions")
   ) {
-    if (refused(bearer(headers))) return [error(401, 'Invalid API Key'), problems];
-    if (!json || typeof json.model !== 'string' || !Array.isArray(json.messages)) {
-      return [error(400, 'model and messages required'), ['bad chat body']];
+    if (refused(bearer(headers)))
+      return [error(401, "Invalid API Key"), problems];
+    if (
+      !json ||
+      typeof json.model !== "string" ||
+      !Array.isArray(json.messages)
+    ) {
+      return [error(400, "model and messages required"), ["bad chat body"]];
     }
     if (json.stream) {
       const words = DEFAULT_TEXT.split(/(?<= )/);
-      return [{ status: 200, sse: [...words.map(chatChunk), '[DONE]'] }, problems];
+      return [
+        { status: 200, sse: [...words.map(chatChunk), "[DONE]"] },
+        problems,
+      ];
     }
     return [
-      { status: 200, json: { choices: [{ index: 0, message: { role: 'assistant', content: DEFAULT_TEXT } }] } },
+      {
+        status: 200,
+        json: {
+          choices: [
+            { index: 0, message: { role: "assistant", content: DEFAULT_TEXT } },
+          ],
+        },
+      },
       problems,
     ];
   }
 
   // Gemini.
-  if (path.startsWith('/v1beta/')) {
-    if (refused(query.key)) return [error(400, 'API key not valid. Please pass a valid API key.'), problems];
-    if (method === 'POST' && /^\/v1beta\/models\/[^/]+:generateContent$/.test(path)) {
-      if (!json || !Array.isArray(json.contents)) return [error(400, 'contents required'), ['bad gemini body']];
+  if (path.startsWith("/v1beta/")) {
+    if (refused(query.key))
+      return [
+        error(400, "API key not valid. Please pass a valid API key."),
+        problems,
+      ];
+    if (
+      method === "POST" &&
+      /^\/v1beta\/models\/[^/]+:generateContent$/.test(path)
+    ) {
+      if (!json || !Array.isArray(json.contents))
+        return [error(400, "contents required"), ["bad gemini body"]];
       const text = json.system_instruction ? DEFAULT_TEXT : DEFAULT_TRANSCRIPT;
-      return [{ status: 200, json: { candidates: [{ content: { role: 'model', parts: [{ text }] } }] } }, problems];
+      return [
+        {
+          status: 200,
+          json: {
+            candidates: [{ content: { role: "model", parts: [{ text }] } }],
+          },
+        },
+        problems,
+      ];
     }
-    if (method === 'POST' && path === '/v1beta/interactions') {
-      if (!json || typeof json.model !== 'string' || !Array.isArray(json.input)) {
-        return [error(400, 'model and input required'), ['bad interactions body']];
+    if (method === "POST" && path === "/v1beta/interactions") {
+      if (
+        !json ||
+        typeof json.model !== "string" ||
+        !Array.isArray(json.input)
+      ) {
+        return [
+          error(400, "model and input required"),
+          ["bad interactions body"],
+        ];
       }
-      return [{ status: 200, json: { output: [{ type: 'text', text: DEFAULT_TRANSCRIPT }] } }, problems];
+      return [
+        {
+          status: 200,
+          json: { output: [{ type: "text", text: DEFAULT_TRANSCRIPT }] },
+        },
+        problems,
+      ];
     }
-    if (method === 'GET' && path === '/v1beta/models') {
-      return [{ status: 200, json: { models: [{ name: 'models/gemini-2.5-flash' }] } }, problems];
+    if (method === "GET" && path === "/v1beta/models") {
+      return [
+        {
+          status: 200,
+          json: { models: [{ name: "models/gemini-2.5-flash" }] },
+        },
+        problems,
+      ];
     }
   }
 
   // Model lists used as key checks (Groq, OpenAI).
-  if (method === 'GET' && (path === '/openai/v1/models' || path === '/v1/models')) {
-    if (refused(bearer(headers))) return [error(401, 'Invalid API Key'), problems];
-    return [{ status: 200, json: { object: 'list', data: [{ id: 'fake-model', object: 'model' }] } }, problems];
+  if (
+    method === "GET" &&
+    (path === "/openai/v1/models" || path === "/v1/models")
+  ) {
+    if (refused(bearer(headers)))
+      return [error(401, "Invalid API Key"), problems];
+    return [
+      {
+        status: 200,
+        json: { object: "list", data: [{ id: "fake-model", object: "model" }] },
+      },
+      problems,
+    ];
   }
 
   // OpenRouter catalog and key lookup.
-  if (method === 'GET' && path === '/api/v1/models') {
+  if (method === "GET" && path === "/api/v1/models") {
     return [{ status: 200, json: { data: DEFAULT_CATALOG } }, problems];
   }
-  if (method === 'GET' && path === '/api/v1/auth/key') {
-    if (refused(bearer(headers))) return [error(401, 'No auth credentials found'), problems];
-    return [{ status: 200, json: { data: { label: 'fake-key', usage: 0, limit: null } } }, problems];
+  if (method === "GET" && path === "/api/v1/auth/key") {
+    if (refused(bearer(headers)))
+      return [error(401, "No auth credentials found"), problems];
+    return [
+      {
+        status: 200,
+        json: { data: { label: "fake-key", usage: 0, limit: null } },
+      },
+      problems,
+    ];
   }
 
-  return [error(404, `No fake for ${method} ${path}`), [`unknown route ${method} ${path}`]];
+  return [
+    error(404, `No fake for ${method} ${path}`),
+    [`unknown route ${method} ${path}`],
+  ];
 }
 
-export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) {
+export async function startFakeProviders({
+  port = 0,
+  host = "127.0.0.1",
+} = {}) {
   let scripts = [];
   let received = [];
   const gates = new Map(); // name -> { open, waiters }
@@ -236,7 +331,8 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
 
   function script(entries) {
     for (const e of Array.isArray(entries) ? entries : [entries]) {
-      if (!e || typeof e.path !== 'string') throw new Error('script entry needs a path');
+      if (!e || typeof e.path !== "string")
+        throw new Error("script entry needs a path");
       scripts.push({ ...e, left: e.times ?? 1 });
     }
   }
@@ -250,7 +346,9 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
 
   function takeScript(method, path) {
     const i = scripts.findIndex(
-      (s) => (!s.method || s.method.toUpperCase() === method) && (s.path === '*' || s.path === path),
+      (s) =>
+        (!s.method || s.method.toUpperCase() === method) &&
+        (s.path === "*" || s.path === path),
     );
     if (i < 0) return null;
     const s = scripts[i];
@@ -265,19 +363,29 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
     const lower = Object.keys(headers).map((k) => k.toLowerCase());
     let chunks = entry.chunks;
     if (entry.sse) {
-      chunks = entry.sse.map((p) => (p && typeof p === 'object' && !Array.isArray(p) && ('delayMs' in p || 'waitFor' in p) ? p : sse(p)));
-      if (!lower.includes('content-type')) headers['Content-Type'] = 'text/event-stream';
+      chunks = entry.sse.map((p) =>
+        p &&
+        typeof p === "object" &&
+        !Array.isArray(p) &&
+        ("delayMs" in p || "waitFor" in p)
+          ? p
+          : sse(p),
+      );
+      if (!lower.includes("content-type"))
+        headers["Content-Type"] = "text/event-stream";
     }
     if (chunks) {
-      if (!lower.includes('content-type') && !headers['Content-Type']) headers['Content-Type'] = 'text/plain; charset=utf-8';
+      if (!lower.includes("content-type") && !headers["Content-Type"])
+        headers["Content-Type"] = "text/plain; charset=utf-8";
       res.writeHead(entry.status ?? 200, headers);
       res.flushHeaders();
       for (const c of chunks) {
         if (res.destroyed) return;
-        if (typeof c === 'string') res.write(c);
+        if (typeof c === "string") res.write(c);
         else if (c.text !== undefined) res.write(c.text);
-        else if (c.base64 !== undefined) res.write(Buffer.from(c.base64, 'base64'));
-        if (c && typeof c === 'object') {
+        else if (c.base64 !== undefined)
+          res.write(Buffer.from(c.base64, "base64"));
+        if (c && typeof c === "object") {
           if (c.delayMs) await sleep(c.delayMs);
           if (c.waitFor) await waitFor(c.waitFor);
         }
@@ -285,37 +393,41 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
       res.end();
       return;
     }
-    let body = '';
+    let body = "";
     if (entry.json !== undefined) {
       body = JSON.stringify(entry.json);
-      if (!lower.includes('content-type')) headers['Content-Type'] = 'application/json';
+      if (!lower.includes("content-type"))
+        headers["Content-Type"] = "application/json";
     } else if (entry.body !== undefined) {
       body = String(entry.body);
-      if (!lower.includes('content-type')) headers['Content-Type'] = 'text/plain; charset=utf-8';
+      if (!lower.includes("content-type"))
+        headers["Content-Type"] = "text/plain; charset=utf-8";
     }
     res.writeHead(entry.status ?? 200, headers);
     res.end(body);
   }
 
   function sendJson(res, status, value) {
-    res.writeHead(status, { 'Content-Type': 'application/json' });
+    res.writeHead(status, { "Content-Type": "application/json" });
     res.end(JSON.stringify(value));
   }
 
   async function control(req, res, path, raw) {
     let json;
     try {
-      json = raw.length ? JSON.parse(raw.toString('utf8')) : undefined;
+      json = raw.length ? JSON.parse(raw.toString("utf8")) : undefined;
     } catch {
-      return sendJson(res, 400, { error: 'body is not JSON' });
+      return sendJson(res, 400, { error: "body is not JSON" });
     }
-    if (req.method === 'GET' && path === '/__control/received') return sendJson(res, 200, received);
-    if (req.method === 'GET' && path === '/__control/health') return sendJson(res, 200, { ok: true });
-    if (req.method === 'POST' && path === '/__control/reset') {
+    if (req.method === "GET" && path === "/__control/received")
+      return sendJson(res, 200, received);
+    if (req.method === "GET" && path === "/__control/health")
+      return sendJson(res, 200, { ok: true });
+    if (req.method === "POST" && path === "/__control/reset") {
       reset();
       return sendJson(res, 200, { ok: true });
     }
-    if (req.method === 'POST' && path === '/__control/script') {
+    if (req.method === "POST" && path === "/__control/script") {
       try {
         script(json);
       } catch (e) {
@@ -323,35 +435,52 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
       }
       return sendJson(res, 200, { ok: true, queued: scripts.length });
     }
-    if (req.method === 'POST' && path === '/__control/release') {
-      if (!json || typeof json.gate !== 'string') return sendJson(res, 400, { error: 'gate required' });
+    if (req.method === "POST" && path === "/__control/release") {
+      if (!json || typeof json.gate !== "string")
+        return sendJson(res, 400, { error: "gate required" });
       release(json.gate);
       return sendJson(res, 200, { ok: true });
     }
-    return sendJson(res, 404, { error: 'unknown control request' });
+    return sendJson(res, 404, { error: "unknown control request" });
   }
 
   const server = http.createServer(async (req, res) => {
     try {
       req.socket.setNoDelay(true);
-      const url = new URL(req.url ?? '/', 'http://fake');
+      const url = new URL(req.url ?? "/", "http://fake");
       const path = url.pathname;
       const raw = await readBody(req);
-      if (path.startsWith('/__control/')) return await control(req, res, path, raw);
+      if (path.startsWith("/__control/"))
+        return await control(req, res, path, raw);
+      // The app's pages call from their own origin, as the real APIs allow:
+      // answer the browser's preflight and mark every answer shareable.
+      res.setHeader("Access-Control-Allow-Origin", "*");
+      if (
+        req.method === "OPTIONS" &&
+        req.headers["access-control-request-method"]
+      ) {
+        res.writeHead(204, {
+          "Access-Control-Allow-Methods": "GET, POST, DELETE, OPTIONS",
+          "Access-Control-Allow-Headers":
+            req.headers["access-control-request-headers"] ?? "*",
+          "Access-Control-Max-Age": "600",
+        });
+        return res.end();
+      }
 
       const headers = { ...req.headers };
-      const contentType = headers['content-type'] ?? '';
+      const contentType = headers["content-type"] ?? "";
       const rec = {
-        method: req.method ?? 'GET',
+        method: req.method ?? "GET",
         path,
         query: Object.fromEntries(url.searchParams),
         headers,
         at: Date.now(),
       };
-      if (contentType.startsWith('multipart/form-data')) {
+      if (contentType.startsWith("multipart/form-data")) {
         rec.multipart = parseMultipart(raw, contentType);
       } else if (raw.length) {
-        rec.body = raw.toString('utf8');
+        rec.body = raw.toString("utf8");
         try {
           rec.json = JSON.parse(rec.body);
         } catch {
@@ -363,13 +492,14 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
       received.push(rec);
       await answer(res, takeScript(rec.method, path) ?? fallback);
     } catch (e) {
-      if (!res.headersSent) sendJson(res, 500, { error: String(e?.message ?? e) });
+      if (!res.headersSent)
+        sendJson(res, 500, { error: String(e?.message ?? e) });
       else res.destroy();
     }
   });
 
   await new Promise((resolve, reject) => {
-    server.once('error', reject);
+    server.once("error", reject);
     server.listen(port, host, resolve);
   });
   const actualPort = server.address().port;
@@ -392,16 +522,16 @@ export async function startFakeProviders({ port = 0, host = '127.0.0.1' } = {}) 
 }
 
 function portArg(argv) {
-  const i = argv.indexOf('--port');
+  const i = argv.indexOf("--port");
   if (i >= 0 && argv[i + 1] !== undefined) return Number(argv[i + 1]);
-  const eq = argv.find((a) => a.startsWith('--port='));
+  const eq = argv.find((a) => a.startsWith("--port="));
   return eq ? Number(eq.slice(7)) : 0;
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
+if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
   const fake = await startFakeProviders({ port: portArg(process.argv) });
   process.stdout.write(`${fake.port}\n`);
   const stop = () => fake.close().then(() => process.exit(0));
-  process.on('SIGTERM', stop);
-  process.on('SIGINT', stop);
+  process.on("SIGTERM", stop);
+  process.on("SIGINT", stop);
 }

@@ -76,14 +76,11 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
   // The Transform flow copies the selection as soon as "transform-start"
   // arrives, while the user still holds the key. The key is kept from the
   // editor by a key grab, and the copy must still reach the editor.
-  // Known fault: while the grabbed key is down the X server delivers every key
-  // event, the injected Ctrl+C included, to the grabbing client, not to the
-  // editor; the grab has to be released once the press has been taken.
+  // While a grabbed key is down the X server would deliver every key event,
+  // the injected Ctrl+C included, to the grabbing client; the hook lets go of
+  // that grab once it has taken the press.
   test(
     'simulate_copy while the Transform key is held still copies the selection',
-    {
-      todo: 'the active key grab of the held Transform key takes the injected Ctrl+C',
-    },
     async () => {
       const editor = await startEditor(world, { text: SELECTION, selectAll: true });
       try {
@@ -159,13 +156,10 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
     }
   });
 
-  // Known fault: looking for a pid the probe climbs from the client window to
-  // the window manager's frame and then reads the frame's (empty) title.
+  // Looking for a pid the probe climbs towards the window manager's frame;
+  // the title must still come from the window in front.
   test(
     'get_active_app of a window without a pid: program unknown, title still read',
-    {
-      todo: 'the title is read from the window manager frame when the client has no _NET_WM_PID',
-    },
     async () => {
       const probe = await startKeyProbe(world); // xev sets no _NET_WM_PID
       try {

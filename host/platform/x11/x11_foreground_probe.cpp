@@ -127,6 +127,7 @@ ActiveApp X11ForegroundProbe::probe() {
   // A focus window may be a client's inner window: the hints sit on the
   // top-level window, so climb until one carries a pid.
   std::optional<unsigned long> pid;
+  const Window front = w;
   for (int depth = 0; depth < 32 && w != None; ++depth) {
     pid = readCardinal(d, w, pidAtom, XA_CARDINAL);
     if (pid || trap.syncFailed()) break;
@@ -138,6 +139,9 @@ ActiveApp X11ForegroundProbe::probe() {
     w = parent;
   }
   if (trap.syncFailed()) return app;
+  // Without a pid anywhere above it, the window in front keeps its own title
+  // (the climb may have reached a window manager's untitled frame).
+  if (!pid) w = front;
 
   app.title = truncateUtf16(readTitle(d, w), kMaxTitleUnits);
   if (pid && !isRemoteClient(d, w)) app.exe = executableNameOfPid(static_cast<long>(*pid));

@@ -284,6 +284,15 @@ void X11KeyHook::run(KeyEventSink& sink) {
     while (XPending(control.get())) {
       XEvent ev;
       XNextEvent(control.get(), &ev);
+      if (ev.type == KeyPress) {
+        // A passive grab turns into a grab of the whole keyboard while the
+        // key is down, which would also swallow the keystrokes the app sends
+        // meanwhile (the Ctrl+C of a transform). Let go at once: the press
+        // stays swallowed; only its release then reaches the focused window.
+        XUngrabKeyboard(control.get(), ev.xkey.time);
+        XFlush(control.get());
+        continue;
+      }
       if (ev.type == MappingNotify) {
         XRefreshKeyboardMapping(&ev.xmapping);
         session.readKeyTable();

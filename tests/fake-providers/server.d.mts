@@ -23,7 +23,13 @@ export interface ScriptEntry {
 
 export type MultipartPart =
   | { name: string; value: string }
-  | { name: string; filename: string; contentType: string; size: number; base64: string };
+  | {
+      name: string;
+      filename: string;
+      contentType: string;
+      size: number;
+      base64: string;
+    };
 
 export interface ReceivedRequest {
   method: string;
@@ -48,5 +54,11 @@ export interface FakeProviders {
 }
 
 export const DEFAULT_CATALOG: unknown[];
-export function parseMultipart(body: Uint8Array, contentType: string): MultipartPart[] | null;
-export function startFakeProviders(options?: { port?: number; host?: string }): Promise<FakeProviders>;
+export function parseMultipart(
+  body: Uint8Array,
+  contentType: string,
+): MultipartPart[] | null;
+export function startFakeProviders(options?: {
+  port?: number;
+  host?: string;
+}): Promise<FakeProviders>;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { useFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from './testing/useFakeProviders';
 import {
   type CatalogCache,
   type CatalogStore,
@@ -12,7 +12,7 @@ import {
   writeCatalog,
 } from './catalog';
 
-const server = useFakeProviders();
+const server = withFakeProviders();
 
 const model = (id: string, over: Record<string, unknown> = {}) => ({
   id,
@@ -85,12 +85,21 @@ describe('catalog', () => {
         stored = undefined;
       },
     };
-    const cache: CatalogCache = { updatedAt: 42, models: normaliseCatalog([model('x', { pricing: {} })]) };
+    const cache: CatalogCache = {
+      updatedAt: 42,
+      models: normaliseCatalog([model('x', { pricing: {} })]),
+    };
     await writeCatalog(store, cache);
     const back = await readCatalog(store);
     expect(back?.updatedAt).toBe(42);
     expect(back?.models[0].promptPer1M).toBeNaN();
-    for (const bad of [undefined, null, { updatedAt: 0, models: [] }, { updatedAt: 5 }, { models: [] }]) {
+    for (const bad of [
+      undefined,
+      null,
+      { updatedAt: 0, models: [] },
+      { updatedAt: 5 },
+      { models: [] },
+    ]) {
       stored = bad;
       expect(await readCatalog(store)).toBeNull();
     }
@@ -147,7 +156,10 @@ describe('lookupOpenRouterKey', () => {
     const saved = providerOrigins().openrouter;
     setProviderOrigins({ openrouter: 'http://127.0.0.1:1' });
     try {
-      expect(await lookupOpenRouterKey('unreachable')).toEqual({ ok: false, error: 'Network error' });
+      expect(await lookupOpenRouterKey('unreachable')).toEqual({
+        ok: false,
+        error: 'Network error',
+      });
     } finally {
       setProviderOrigins({ openrouter: saved });
     }

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { useFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from './testing/useFakeProviders';
 import { type ChatMessage, chatComplete, groqChatOnce, streamChatCompletion } from './chat';
 import { chatApiBase } from './endpoints';
 
-const server = useFakeProviders();
+const server = withFakeProviders();
 const delta = (content: string) => ({ choices: [{ delta: { content } }] });
 const history: ChatMessage[] = [
   { role: 'user', content: 'Hi' },
@@ -79,16 +79,27 @@ describe('streamed chat completions', () => {
     server.fake.script({
       path: '/v1/chat/completions',
       chunks: [
-        { base64: Buffer.concat([Buffer.from(first), line.subarray(0, cut)]).toString('base64'), waitFor: 'rest' },
+        {
+          base64: Buffer.concat([Buffer.from(first), line.subarray(0, cut)]).toString('base64'),
+          waitFor: 'rest',
+        },
         { base64: line.subarray(cut).toString('base64') },
       ],
     });
     const pieces: string[] = [];
-    const answer = await streamChatCompletion(chatApiBase('openai'), 'k', 'm', 's', [], 0.2, (p) => {
-      pieces.push(p);
-      // The first read has ended inside the cup; only now is the rest sent.
-      if (p === 'A ') server.fake.release('rest');
-    });
+    const answer = await streamChatCompletion(
+      chatApiBase('openai'),
+      'k',
+      'm',
+      's',
+      [],
+      0.2,
+      (p) => {
+        pieces.push(p);
+        // The first read has ended inside the cup; only now is the rest sent.
+        if (p === 'A ') server.fake.release('rest');
+      },
+    );
     expect(answer).toBe('A café ☕');
     expect(pieces).toEqual(['A ', 'café ☕']);
   });
@@ -117,12 +128,19 @@ describe('streamed chat completions', () => {
   });
 
   it('fails with status and body', async () => {
-    server.fake.script({ path: '/api/v1/chat/completions', status: 402, body: '{"error":"credits"}' });
+    server.fake.script({
+      path: '/api/v1/chat/completions',
+      status: 402,
+      body: '{"error":"credits"}',
+    });
     await expect(ask('openrouter')).rejects.toThrow('Chat error 402: {"error":"credits"}');
   });
 
   it('an open think block at the end shows nothing', async () => {
-    server.fake.script({ path: '/openai/v1/chat/completions', sse: [delta('<think>still going'), '[DONE]'] });
+    server.fake.script({
+      path: '/openai/v1/chat/completions',
+      sse: [delta('<think>still going'), '[DONE]'],
+    });
     const { answer, pieces } = await ask('groq');
     expect(pieces).toEqual([]);
     expect(answer).toBe('<think>still going');
@@ -134,7 +152,13 @@ describe('Gemini chat', () => {
     server.fake.script({
       path: '/v1beta/models/gemini-2.5-pro:generateContent',
       json: {
-        candidates: [{ content: { parts: [{ text: '<think>x</think> Par' }, { functionCall: {} }, { text: 'is ' }] } }],
+        candidates: [
+          {
+            content: {
+              parts: [{ text: '<think>x</think> Par' }, { functionCall: {} }, { text: 'is ' }],
+            },
+          },
+        ],
       },
     });
     const pieces: string[] = [];
@@ -168,7 +192,14 @@ describe('Gemini chat', () => {
       { path: '/v1beta/models/gemini-2.5-flash:generateContent', status: 400, body: 'bad key' },
     ]);
     const pieces: string[] = [];
-    const req = { provider: 'gemini', apiKey: 'k', model: 'gemini-2.5-flash', systemPrompt: '', messages: [], onToken: (p: string) => pieces.push(p) };
+    const req = {
+      provider: 'gemini',
+      apiKey: 'k',
+      model: 'gemini-2.5-flash',
+      systemPrompt: '',
+      messages: [],
+      onToken: (p: string) => pieces.push(p),
+    };
     expect(await chatComplete(req)).toBe('');
     expect(pieces).toEqual([]);
     await expect(chatComplete(req)).rejects.toThrow('Gemini error 400: bad key');
@@ -181,9 +212,9 @@ describe('groqChatOnce', () => {
       path: '/openai/v1/chat/completions',
       json: { choices: [{ message: { content: '<THINK>hmm</THINK>\n  Polished text.  ' } }] },
     });
-    expect(await groqChatOnce('k', 'openai/gpt-oss-20b', 'Polish.', [{ role: 'user', content: 'x' }], 0)).toBe(
-      'Polished text.',
-    );
+    expect(
+      await groqChatOnce('k', 'openai/gpt-oss-20b', 'Polish.', [{ role: 'user', content: 'x' }], 0),
+    ).toBe('Polished text.');
     const [req] = server.fake.received();
     expect(req.json).toMatchObject({ model: 'openai/gpt-oss-20b', stream: false, temperature: 0 });
     expect(req.headers['x-title']).toBeUndefined();

@@ -39,7 +39,15 @@ export function chatComplete(request: ChatRequest): Promise<string> {
   if (provider === 'gemini') {
     return geminiGenerate(apiKey, model, systemPrompt, messages, temperature, onToken);
   }
-  return streamChatCompletion(chatApiBase(provider), apiKey, model, systemPrompt, messages, temperature, onToken);
+  return streamChatCompletion(
+    chatApiBase(provider),
+    apiKey,
+    model,
+    systemPrompt,
+    messages,
+    temperature,
+    onToken,
+  );
 }
 
 function openAiBody(
@@ -51,7 +59,10 @@ function openAiBody(
 ): string {
   return JSON.stringify({
     model,
-    messages: [{ role: 'system', content: systemPrompt }, ...messages.map(({ role, content }) => ({ role, content }))],
+    messages: [
+      { role: 'system', content: systemPrompt },
+      ...messages.map(({ role, content }) => ({ role, content })),
+    ],
     temperature,
     stream,
   });

@@ -13,14 +13,24 @@ function rng(seed: number): () => number {
 const r = rng(1);
 const letters = 'abcdefghijklmnopqrstuvwxyz';
 const term = (min: number, max: number) =>
-  Array.from({ length: min + Math.floor(r() * (max - min + 1)) }, () => letters[Math.floor(r() * 26)]).join('');
+  Array.from(
+    { length: min + Math.floor(r() * (max - min + 1)) },
+    () => letters[Math.floor(r() * 26)],
+  ).join('');
 
 const entries: DictionaryEntry[] = Array.from({ length: 1000 }, (_, i) => {
   const word = r() < 0.15 ? `${term(2, 6)} ${term(3, 8)}` : term(4, 12);
-  return { id: `b${i}`, word: word[0].toUpperCase() + word.slice(1), enabled: true, createdAt: i, updatedAt: i };
+  return {
+    id: `b${i}`,
+    word: word[0].toUpperCase() + word.slice(1),
+    enabled: true,
+    createdAt: i,
+    updatedAt: i,
+  };
 });
 
-const common = 'the quick brown fox jumps over lazy dogs while we talk about shipping features today'.split(' ');
+const common =
+  'the quick brown fox jumps over lazy dogs while we talk about shipping features today'.split(' ');
 const words: string[] = [];
 for (let i = 0; i < 200; i++) {
   const roll = r();

@@ -46,15 +46,55 @@ describe('correctText', () => {
 
   it.each([
     { name: 'short words untouched', words: ['Cat', 'Dog'], input: 'cot dgo', out: 'cot dgo' },
-    { name: 'two-edit miss on a long word', words: ['Kubernetesss'], input: 'kubernetes', out: 'Kubernetesss' },
-    { name: 'ambiguous within 0.02', words: ['Marvella', 'Marbella'], input: 'marzella', out: 'marzella' },
-    { name: 'closest wins', words: ['Tensorflow', 'Tensorbloww'], input: 'tensorflaw', out: 'Tensorflow' },
-    { name: 'common word needs exactly one edit', words: ['Thenx'], input: 'then then', out: 'then then' },
+    {
+      name: 'two-edit miss on a long word',
+      words: ['Kubernetesss'],
+      input: 'kubernetes',
+      out: 'Kubernetesss',
+    },
+    {
+      name: 'ambiguous within 0.02',
+      words: ['Marvella', 'Marbella'],
+      input: 'marzella',
+      out: 'marzella',
+    },
+    {
+      name: 'closest wins',
+      words: ['Tensorflow', 'Tensorbloww'],
+      input: 'tensorflaw',
+      out: 'Tensorflow',
+    },
+    {
+      name: 'common word needs exactly one edit',
+      words: ['Thenx'],
+      input: 'then then',
+      out: 'then then',
+    },
     { name: 'apostrophe joins a word run', words: ["Hadn't"], input: "hadn't", out: "Hadn't" },
-    { name: 'disabled entries ignored', words: [['Kubernetes', false] as [string, boolean]], input: 'kubernetes', out: 'kubernetes' },
-    { name: 'longest alias first', words: ['New', 'New York Times'], input: 'the new york times', out: 'the New York Times' },
-    { name: 'first of equal lower-case words', words: ['Kubernetes', 'kubernetes'], input: 'KUBERNETES kubernets', out: 'Kubernetes Kubernetes' },
-    { name: 'spaced alias allows one edit', words: ['Visual Studio'], input: 'visualstudi', out: 'Visual Studio' },
+    {
+      name: 'disabled entries ignored',
+      words: [['Kubernetes', false] as [string, boolean]],
+      input: 'kubernetes',
+      out: 'kubernetes',
+    },
+    {
+      name: 'longest alias first',
+      words: ['New', 'New York Times'],
+      input: 'the new york times',
+      out: 'the New York Times',
+    },
+    {
+      name: 'first of equal lower-case words',
+      words: ['Kubernetes', 'kubernetes'],
+      input: 'KUBERNETES kubernets',
+      out: 'Kubernetes Kubernetes',
+    },
+    {
+      name: 'spaced alias allows one edit',
+      words: ['Visual Studio'],
+      input: 'visualstudi',
+      out: 'Visual Studio',
+    },
   ])('$name', ({ words, input, out }) => {
     expect(correctText(input, entries(...words))).toBe(out);
   });
@@ -112,7 +152,9 @@ describe('vocabulary texts', () => {
     const words = Array.from({ length: 40 }, (_, i) => `w${i}`);
     const text = vocabRules(entries(['off', false], ...words));
     const lines = text.split('\n');
-    expect(text.startsWith('\n\n[CUSTOM VOCABULARY & SPELLING RULES]\nUse these exact terms')).toBe(true);
+    expect(text.startsWith('\n\n[CUSTOM VOCABULARY & SPELLING RULES]\nUse these exact terms')).toBe(
+      true,
+    );
     expect(lines.slice(4)).toEqual(words.slice(0, 30).map((w) => `- "${w}"`));
     expect(text.endsWith('\n')).toBe(false);
     expect(vocabRules([])).toBe('');
@@ -164,7 +206,9 @@ describe('normalise, import, export', () => {
   it('round-trips through export and import, and rejects non-arrays', () => {
     const list = defaultDictionary();
     const text = exportDictionary([{ ...list[0], extra: 1 } as DictionaryEntry, ...list.slice(1)]);
-    expect(text).toContain('\n  {\n    "id": "default-groq",\n    "word": "Groq",\n    "enabled": true,');
+    expect(text).toContain(
+      '\n  {\n    "id": "default-groq",\n    "word": "Groq",\n    "enabled": true,',
+    );
     expect(text).not.toContain('extra');
     expect(importDictionary(text)).toEqual({ valid: list, count: 3 });
     expect(importDictionary('{"word":"x"}')).toEqual({ valid: [], count: 0 });
@@ -192,7 +236,7 @@ function refCorrect(text: string, list: DictionaryEntry[], fuzzy = true, minConf
   const aliases = [...by.values()].sort((a, b) => b.raw.length - a.raw.length || a.order - b.order);
   if (text === '' || aliases.length === 0) return text;
   let out = '';
-  for (let i = 0; i < text.length; ) {
+  for (let i = 0; i < text.length;) {
     const m = aliases.find(
       (a) =>
         text.slice(i, i + a.norm.length).toLowerCase() === a.norm &&
@@ -279,7 +323,18 @@ function rng(seed: number): () => number {
 }
 
 describe('fast paths agree with the literal rules', () => {
-  const base = ['kubernetes', 'terraform', 'groq', 'corvane', 'postgres', 'vscode', 'ansible', 'grafana', 'the', 'code'];
+  const base = [
+    'kubernetes',
+    'terraform',
+    'groq',
+    'corvane',
+    'postgres',
+    'vscode',
+    'ansible',
+    'grafana',
+    'the',
+    'code',
+  ];
   function mutate(r: () => number, w: string): string {
     const ops = Math.floor(r() * 3);
     let s = w;
@@ -287,7 +342,12 @@ describe('fast paths agree with the literal rules', () => {
       const i = Math.floor(r() * (s.length + 1));
       const c = 'abcdeknorstu'[Math.floor(r() * 12)];
       const op = r();
-      s = op < 0.33 ? s.slice(0, i) + c + s.slice(i) : op < 0.66 ? s.slice(0, i) + s.slice(i + 1) : s.slice(0, i) + c + s.slice(i + 1);
+      s =
+        op < 0.33
+          ? s.slice(0, i) + c + s.slice(i)
+          : op < 0.66
+            ? s.slice(0, i) + s.slice(i + 1)
+            : s.slice(0, i) + c + s.slice(i + 1);
     }
     return r() < 0.3 ? s.toUpperCase() : s;
   }
@@ -300,9 +360,9 @@ describe('fast paths agree with the literal rules', () => {
         return r() < 0.2 ? `${w} ${mutate(r, base[Math.floor(r() * base.length)])}` : w;
       }).filter((w) => w.trim() !== '');
       const list = entries(...words.map((w): [string, boolean] => [w, r() > 0.1]));
-      const text = Array.from({ length: 12 }, () => mutate(r, base[Math.floor(r() * base.length)])).join(
-        r() < 0.5 ? ' ' : ', ',
-      );
+      const text = Array.from({ length: 12 }, () =>
+        mutate(r, base[Math.floor(r() * base.length)]),
+      ).join(r() < 0.5 ? ' ' : ', ');
       const fuzzed = correctText(text, list);
       expect(fuzzed).toBe(refCorrect(text, list));
       if (fuzzed !== correctText(text, list, { fuzzy: false })) fuzzyChanged++;

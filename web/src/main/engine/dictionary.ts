@@ -428,8 +428,14 @@ const NO_ALIASES: readonly Alias[] = [];
 // the first unit of the lower-cased text there. (Probing one and two units
 // covers characters whose lower case depends on what follows them.)
 function exactCandidates(text: string, i: number, p: Prepared): readonly Alias[] {
-  const k1 = text.slice(i, i + 1).toLowerCase().charAt(0);
-  const k2 = text.slice(i, i + 2).toLowerCase().charAt(0);
+  const k1 = text
+    .slice(i, i + 1)
+    .toLowerCase()
+    .charAt(0);
+  const k2 = text
+    .slice(i, i + 2)
+    .toLowerCase()
+    .charAt(0);
   const l1 = p.aliasesByFirst.get(k1) ?? NO_ALIASES;
   if (k1 === k2) return l1;
   const l2 = p.aliasesByFirst.get(k2) ?? NO_ALIASES;

@@ -40,7 +40,10 @@ export function openRouterUrl(pathAndQuery: string): string {
  * (Bearer key) for groq and openai, GET /v1beta/models with the key in the
  * query for gemini. Resolves with the response; rejects on network failure.
  */
-export function requestModelList(provider: 'groq' | 'openai' | 'gemini', key: string): Promise<Response> {
+export function requestModelList(
+  provider: 'groq' | 'openai' | 'gemini',
+  key: string,
+): Promise<Response> {
   if (provider === 'gemini') return fetch(geminiUrl('/v1beta/models', key));
   return fetch(`${chatApiBase(provider)}/models`, { headers: { Authorization: `Bearer ${key}` } });
 }

@@ -13,7 +13,10 @@ import {
 } from './routing';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from './settingsTypes';
 
-const s = (over: Partial<EngineSettings>): EngineSettings => ({ ...ENGINE_SETTINGS_DEFAULTS, ...over });
+const s = (over: Partial<EngineSettings>): EngineSettings => ({
+  ...ENGINE_SETTINGS_DEFAULTS,
+  ...over,
+});
 const GROQ = { groqApiKey: 'gk' };
 const OPENAI = { openaiApiKey: 'ok' };
 const GEMINI = { geminiApiKey: 'mk' };
@@ -23,16 +26,61 @@ describe('speech-to-text route', () => {
   it.each([
     ['only OpenRouter: none', s(ROUTER), null],
     ['nothing: none', s({}), null],
-    ['openrouter chosen: first of groq/openai/gemini', s({ ...ROUTER, ...GROQ, ...OPENAI, sttProvider: 'openrouter' }), { provider: 'groq', model: 'whisper-large-v3-turbo', key: 'gk' }],
-    ['openrouter via aiProvider, only OpenAI can transcribe', s({ ...ROUTER, ...OPENAI, sttProvider: 'openrouter', aiProvider: 'openrouter' }), { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' }],
-    ['openai without key falls to aiProvider gemini', s({ ...GEMINI, sttProvider: 'openai', aiProvider: 'gemini' }), { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk', dedicated: false }],
-    ['groq ignores sttModel', s({ groqApiKey: '  gk  ', sttModel: 'whisper-1' }), { provider: 'groq', model: 'whisper-large-v3-turbo', key: 'gk' }],
-    ['openai: sttModel first', s({ ...OPENAI, sttProvider: 'openai', sttModel: ' whisper-1 ', openaiTranscriptionModel: 'x' }), { provider: 'openai', model: 'whisper-1', key: 'ok' }],
-    ['openai: then its transcription model', s({ ...OPENAI, sttProvider: 'openai', openaiTranscriptionModel: ' ' }), { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' }],
-    ['gemini sttModel differing from a blank chat model: dedicated', s({ ...GEMINI, sttProvider: 'gemini', sttModel: 'gemini-2.5-pro', geminiModel: '' }), { provider: 'gemini', model: 'gemini-2.5-pro', key: 'mk', dedicated: true }],
-    ['gemini sttModel equal to the effective chat model: not dedicated', s({ ...GEMINI, sttProvider: 'gemini', sttModel: 'gemini-2.5-flash', geminiModel: ' ' }), { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk', dedicated: false }],
-    ['gemini transcription model setting', s({ ...GEMINI, sttProvider: 'gemini', geminiTranscriptionModel: 'gemini-3.5-transcribe' }), { provider: 'gemini', model: 'gemini-3.5-transcribe', key: 'mk', dedicated: true }],
-    ['keys of spaces count as absent', s({ groqApiKey: '   ', ...OPENAI, sttProvider: 'groq', aiProvider: 'groq' }), { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' }],
+    [
+      'openrouter chosen: first of groq/openai/gemini',
+      s({ ...ROUTER, ...GROQ, ...OPENAI, sttProvider: 'openrouter' }),
+      { provider: 'groq', model: 'whisper-large-v3-turbo', key: 'gk' },
+    ],
+    [
+      'openrouter via aiProvider, only OpenAI can transcribe',
+      s({ ...ROUTER, ...OPENAI, sttProvider: 'openrouter', aiProvider: 'openrouter' }),
+      { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' },
+    ],
+    [
+      'openai without key falls to aiProvider gemini',
+      s({ ...GEMINI, sttProvider: 'openai', aiProvider: 'gemini' }),
+      { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk', dedicated: false },
+    ],
+    [
+      'groq ignores sttModel',
+      s({ groqApiKey: '  gk  ', sttModel: 'whisper-1' }),
+      { provider: 'groq', model: 'whisper-large-v3-turbo', key: 'gk' },
+    ],
+    [
+      'openai: sttModel first',
+      s({
+        ...OPENAI,
+        sttProvider: 'openai',
+        sttModel: ' whisper-1 ',
+        openaiTranscriptionModel: 'x',
+      }),
+      { provider: 'openai', model: 'whisper-1', key: 'ok' },
+    ],
+    [
+      'openai: then its transcription model',
+      s({ ...OPENAI, sttProvider: 'openai', openaiTranscriptionModel: ' ' }),
+      { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' },
+    ],
+    [
+      'gemini sttModel differing from a blank chat model: dedicated',
+      s({ ...GEMINI, sttProvider: 'gemini', sttModel: 'gemini-2.5-pro', geminiModel: '' }),
+      { provider: 'gemini', model: 'gemini-2.5-pro', key: 'mk', dedicated: true },
+    ],
+    [
+      'gemini sttModel equal to the effective chat model: not dedicated',
+      s({ ...GEMINI, sttProvider: 'gemini', sttModel: 'gemini-2.5-flash', geminiModel: ' ' }),
+      { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk', dedicated: false },
+    ],
+    [
+      'gemini transcription model setting',
+      s({ ...GEMINI, sttProvider: 'gemini', geminiTranscriptionModel: 'gemini-3.5-transcribe' }),
+      { provider: 'gemini', model: 'gemini-3.5-transcribe', key: 'mk', dedicated: true },
+    ],
+    [
+      'keys of spaces count as absent',
+      s({ groqApiKey: '   ', ...OPENAI, sttProvider: 'groq', aiProvider: 'groq' }),
+      { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' },
+    ],
   ])('%s', (_name, settings, route) => {
     expect(resolveSttRoute(settings)).toEqual(route);
   });
@@ -41,8 +89,16 @@ describe('speech-to-text route', () => {
 describe('chat routes', () => {
   it('only an OpenRouter key: every chat job routes to OpenRouter', () => {
     const settings = s({ ...ROUTER, f9Model: 'x/y', openRouterModel: ' ' });
-    expect(resolveAssistantRoute(settings)).toEqual({ provider: 'openrouter', model: 'x/y', key: 'rk' });
-    expect(resolveTransformRoute(settings)).toEqual({ provider: 'openrouter', model: 'anthropic/claude-3.5-sonnet', key: 'rk' });
+    expect(resolveAssistantRoute(settings)).toEqual({
+      provider: 'openrouter',
+      model: 'x/y',
+      key: 'rk',
+    });
+    expect(resolveTransformRoute(settings)).toEqual({
+      provider: 'openrouter',
+      model: 'anthropic/claude-3.5-sonnet',
+      key: 'rk',
+    });
     expect(resolvePolishRoute(settings)?.provider).toBe('openrouter');
   });
 
@@ -54,10 +110,22 @@ describe('chat routes', () => {
   });
 
   it.each([
-    [s({ ...OPENAI, f10Provider: 'openai', openaiModel: ' gpt-4o ' }), { provider: 'openai', model: 'gpt-4o', key: 'ok' }],
-    [s({ ...OPENAI, f10Provider: 'openai', openaiModel: '' }), { provider: 'openai', model: 'gpt-4o-mini', key: 'ok' }],
-    [s({ ...GEMINI, ...GROQ, f10Provider: 'gemini', f10Model: 'gemini-2.0-flash' }), { provider: 'gemini', model: 'gemini-2.0-flash', key: 'mk' }],
-    [s({ ...GEMINI, f10Provider: 'gemini', geminiModel: '' }), { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk' }],
+    [
+      s({ ...OPENAI, f10Provider: 'openai', openaiModel: ' gpt-4o ' }),
+      { provider: 'openai', model: 'gpt-4o', key: 'ok' },
+    ],
+    [
+      s({ ...OPENAI, f10Provider: 'openai', openaiModel: '' }),
+      { provider: 'openai', model: 'gpt-4o-mini', key: 'ok' },
+    ],
+    [
+      s({ ...GEMINI, ...GROQ, f10Provider: 'gemini', f10Model: 'gemini-2.0-flash' }),
+      { provider: 'gemini', model: 'gemini-2.0-flash', key: 'mk' },
+    ],
+    [
+      s({ ...GEMINI, f10Provider: 'gemini', geminiModel: '' }),
+      { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk' },
+    ],
     [s({}), null],
   ])('transform %#', (settings, route) => {
     expect(resolveTransformRoute(settings)).toEqual(route);
@@ -81,7 +149,11 @@ describe('chat routes', () => {
     ]);
     expect(modelLabel('openai/gpt-oss-20b')).toBe('GPT-OSS 20B');
     expect(modelLabel('gpt-4o')).toBe('gpt-4o');
-    expect(geminiSttModel(s({ geminiModel: 'gemini-2.5-pro', geminiTranscriptionModel: 'gemini-2.5-pro' }))).toEqual({
+    expect(
+      geminiSttModel(
+        s({ geminiModel: 'gemini-2.5-pro', geminiTranscriptionModel: 'gemini-2.5-pro' }),
+      ),
+    ).toEqual({
       model: 'gemini-2.5-pro',
       dedicated: false,
     });

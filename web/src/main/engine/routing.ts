@@ -42,7 +42,11 @@ export const OPENAI_CHAT_MODELS: readonly ModelOption[] = [
 ];
 
 export const OPENAI_STT_MODELS: readonly ModelOption[] = [
-  { id: 'gpt-4o-mini-transcribe', label: 'GPT-4o mini Transcribe', description: 'Fast with strong accuracy' },
+  {
+    id: 'gpt-4o-mini-transcribe',
+    label: 'GPT-4o mini Transcribe',
+    description: 'Fast with strong accuracy',
+  },
   { id: 'gpt-4o-transcribe', label: 'GPT-4o Transcribe', description: 'Most accurate' },
   { id: 'whisper-1', label: 'Whisper v2', description: 'Classic, inexpensive' },
 ];
@@ -125,7 +129,10 @@ function sttRouteFor(settings: EngineSettings, provider: ProviderId, key: string
       return {
         provider,
         key,
-        model: trimmed(settings.sttModel) || trimmed(settings.openaiTranscriptionModel) || OPENAI_STT_DEFAULT,
+        model:
+          trimmed(settings.sttModel) ||
+          trimmed(settings.openaiTranscriptionModel) ||
+          OPENAI_STT_DEFAULT,
       };
     case 'gemini': {
       const own = trimmed(settings.sttModel);

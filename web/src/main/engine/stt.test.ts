@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { useFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from './testing/useFakeProviders';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from './settingsTypes';
 import {
   GEMINI_TRANSCRIBE_INSTRUCTION,
@@ -9,9 +9,13 @@ import {
   transcribeGroq,
 } from './stt';
 
-const server = useFakeProviders();
-const settings = (over: Partial<EngineSettings>): EngineSettings => ({ ...ENGINE_SETTINGS_DEFAULTS, ...over });
-const clip = (type = 'audio/webm;codecs=opus') => new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3, 0, 255])], { type });
+const server = withFakeProviders();
+const settings = (over: Partial<EngineSettings>): EngineSettings => ({
+  ...ENGINE_SETTINGS_DEFAULTS,
+  ...over,
+});
+const clip = (type = 'audio/webm;codecs=opus') =>
+  new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3, 0, 255])], { type });
 
 describe('transcribe over HTTP', () => {
   it('Groq: multipart fields in order, fixed model, trimmed prompt, trimmed text', async () => {
@@ -35,7 +39,11 @@ describe('transcribe over HTTP', () => {
 
   it('OpenAI: route model; a blank prompt sends no prompt field', async () => {
     await transcribe(
-      settings({ sttProvider: 'openai', openaiApiKey: 'ok', openaiTranscriptionModel: 'gpt-4o-transcribe' }),
+      settings({
+        sttProvider: 'openai',
+        openaiApiKey: 'ok',
+        openaiTranscriptionModel: 'gpt-4o-transcribe',
+      }),
       clip(),
       { prompt: '   ' },
     );
@@ -73,7 +81,11 @@ describe('transcribe over HTTP', () => {
   });
 
   it('Gemini dedicated model: the interactions path', async () => {
-    const s = settings({ sttProvider: 'gemini', geminiApiKey: 'gk', geminiTranscriptionModel: 'gemini-3.5-transcribe' });
+    const s = settings({
+      sttProvider: 'gemini',
+      geminiApiKey: 'gk',
+      geminiTranscriptionModel: 'gemini-3.5-transcribe',
+    });
     expect(await transcribe(s, clip('audio/ogg'))).toBe('fake transcript');
     const [req] = server.fake.received();
     expect(req.path).toBe('/v1beta/interactions');
@@ -87,8 +99,16 @@ describe('transcribe over HTTP', () => {
   });
 
   it.each([
-    ['/openai/v1/audio/transcriptions', settings({ groqApiKey: 'k' }), 'Groq Whisper error 429: slow down'],
-    ['/v1/audio/transcriptions', settings({ sttProvider: 'openai', openaiApiKey: 'k' }), 'OpenAI transcription error 429: slow down'],
+    [
+      '/openai/v1/audio/transcriptions',
+      settings({ groqApiKey: 'k' }),
+      'Groq Whisper error 429: slow down',
+    ],
+    [
+      '/v1/audio/transcriptions',
+      settings({ sttProvider: 'openai', openaiApiKey: 'k' }),
+      'OpenAI transcription error 429: slow down',
+    ],
     [
       '/v1beta/models/gemini-2.5-flash:generateContent',
       settings({ sttProvider: 'gemini', geminiApiKey: 'k' }),
@@ -116,12 +136,20 @@ describe('extractGeminiText', () => {
   it.each([
     [null, ''],
     ['text', ''],
-    [{ candidates: [{ content: { parts: [{ text: 'a' }, { inlineData: {} }, { text: 'b' }] } }] }, 'ab'],
+    [
+      { candidates: [{ content: { parts: [{ text: 'a' }, { inlineData: {} }, { text: 'b' }] } }] },
+      'ab',
+    ],
     [{ candidates: [{ content: { parts: [{ text: '  ' }] } }], text: 'hello' }, 'hello'],
     [{ text: 'hello', response: { text: 'hello' } }, 'hello'],
     [
       {
-        output: [{ type: 'text', text: 'one' }, { type: 'thought', text: 'no' }, 'two', { text: ' one ' }],
+        output: [
+          { type: 'text', text: 'one' },
+          { type: 'thought', text: 'no' },
+          'two',
+          { text: ' one ' },
+        ],
         transcript: 'three',
         data: { output_text: 'four', output: [{ type: 'thought', text: 'five' }] },
         result: { text: 'ignored: data came first' },

@@ -23,7 +23,9 @@ const GEMINI_VOCAB_PREFIX = 'Vocabulary — when you hear these, use these exact
 
 export function geminiInstruction(vocabHint?: string): string {
   const hint = (vocabHint ?? '').trim();
-  return hint === '' ? GEMINI_TRANSCRIBE_INSTRUCTION : `${GEMINI_TRANSCRIBE_INSTRUCTION}\n${GEMINI_VOCAB_PREFIX}${hint}`;
+  return hint === ''
+    ? GEMINI_TRANSCRIBE_INSTRUCTION
+    : `${GEMINI_TRANSCRIBE_INSTRUCTION}\n${GEMINI_VOCAB_PREFIX}${hint}`;
 }
 
 export async function transcribe(
@@ -37,7 +39,13 @@ export async function transcribe(
     case 'openai':
       return transcribeOpenAI(route.key, clip, route.model, options.prompt);
     case 'gemini':
-      return transcribeGemini(route.key, clip, route.model, route.dedicated === true, options.vocabHint);
+      return transcribeGemini(
+        route.key,
+        clip,
+        route.model,
+        route.dedicated === true,
+        options.vocabHint,
+      );
     default:
       return transcribeGroq(route.key, clip, options.prompt);
   }
@@ -53,11 +61,21 @@ function whisperForm(clip: Blob, model: string, prompt?: string): FormData {
   return form;
 }
 
-async function whisperRequest(url: string, key: string, form: FormData, errorPrefix: string): Promise<string> {
-  const res = await fetch(url, { method: 'POST', headers: { Authorization: `Bearer ${key}` }, body: form });
+async function whisperRequest(
+  url: string,
+  key: string,
+  form: FormData,
+  errorPrefix: string,
+): Promise<string> {
+  const res = await fetch(url, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${key}` },
+    body: form,
+  });
   if (!res.ok) throw new Error(`${errorPrefix} ${res.status}: ${await res.text()}`);
   const body: unknown = await res.json();
-  const text = typeof body === 'object' && body !== null ? (body as { text?: unknown }).text : undefined;
+  const text =
+    typeof body === 'object' && body !== null ? (body as { text?: unknown }).text : undefined;
   return typeof text === 'string' ? text.trim() : '';
 }
 
@@ -70,7 +88,12 @@ export function transcribeGroq(key: string, clip: Blob, prompt?: string): Promis
   );
 }
 
-export function transcribeOpenAI(key: string, clip: Blob, model: string, prompt?: string): Promise<string> {
+export function transcribeOpenAI(
+  key: string,
+  clip: Blob,
+  model: string,
+  prompt?: string,
+): Promise<string> {
   return whisperRequest(
     `${chatApiBase('openai')}/audio/transcriptions`,
     key,
@@ -134,7 +157,9 @@ export function candidateText(r: unknown): string {
   const content = isRecord(first) ? first.content : undefined;
   const parts = isRecord(content) ? content.parts : undefined;
   if (!Array.isArray(parts)) return '';
-  return parts.map((p: unknown) => (isRecord(p) && typeof p.text === 'string' ? p.text : '')).join('');
+  return parts
+    .map((p: unknown) => (isRecord(p) && typeof p.text === 'string' ? p.text : ''))
+    .join('');
 }
 
 const TEXT_FIELDS = ['transcript', 'output_text', 'text'] as const;
@@ -159,7 +184,9 @@ export function extractGeminiText(r: unknown): string {
     }
   }
   for (const f of TEXT_FIELDS) if (typeof r[f] === 'string') found.push(r[f] as string);
-  const nestedKey = (['response', 'data', 'result'] as const).find((k) => k in r && r[k] !== undefined);
+  const nestedKey = (['response', 'data', 'result'] as const).find(
+    (k) => k in r && r[k] !== undefined,
+  );
   const nested = nestedKey ? r[nestedKey] : undefined;
   if (isRecord(nested)) {
     for (const f of TEXT_FIELDS) if (typeof nested[f] === 'string') found.push(nested[f] as string);

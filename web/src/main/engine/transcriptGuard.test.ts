@@ -45,9 +45,17 @@ describe('isUnusablePolish', () => {
     ["I'm sorry I can't make it tonight.", "i'm sorry i can't make it tonight", false],
     ['I’m sorry, but I can’t help with that request.', 'delete my files', true],
     ["I'm sorry", '', true],
-    ['The answer is Paris, the capital and largest city of France.', 'what is the capital of france', true],
+    [
+      'The answer is Paris, the capital and largest city of France.',
+      'what is the capital of france',
+      true,
+    ],
     ['Paris.', 'what is the capital of france', false],
-    ['What is the capital of France? I wonder about it a lot lately.', 'what is the capital of france', false],
+    [
+      'What is the capital of France? I wonder about it a lot lately.',
+      'what is the capital of france',
+      false,
+    ],
     [
       'Paris is the capital of France and its largest city with two million people living there.',
       'what is the capital of france',

@@ -67,7 +67,11 @@ export function isUnusablePolish(output: string, input: string): boolean {
   }
   if (i !== '') {
     const words = i.split(/\s+/).filter((w) => w !== '').length;
-    if (words <= SHORT_INPUT_WORDS && o.length > LENGTH_RATIO * i.length && !oLower.includes(head)) {
+    if (
+      words <= SHORT_INPUT_WORDS &&
+      o.length > LENGTH_RATIO * i.length &&
+      !oLower.includes(head)
+    ) {
       // The model answered a short question instead of transcribing it.
       if (ANSWER_OPENING.test(o) || o.length > ANSWER_RATIO * i.length) return true;
     }

@@ -34,7 +34,11 @@ describe('ThinkStreamFilter', () => {
     { chunks: ['<thinking> … </think> rest'], pushes: [' rest'], flushed: '' },
     { chunks: ['A<THINKING>', 'x</THINK', 'ING>B'], pushes: ['A', '', 'B'], flushed: '' },
     // A closer split across many pieces inside a long hidden block.
-    { chunks: ['<think>', 'long ', 'reasoning <', '/', 'thi', 'nk', '>', 'ok'], pushes: ['', '', '', '', '', '', '', 'ok'], flushed: '' },
+    {
+      chunks: ['<think>', 'long ', 'reasoning <', '/', 'thi', 'nk', '>', 'ok'],
+      pushes: ['', '', '', '', '', '', '', 'ok'],
+      flushed: '',
+    },
     // A tail that never became a tag comes out at the end, trimmed.
     { chunks: ['end <thin'], pushes: ['end '], flushed: '<thin' },
     { chunks: ['<thi<'], pushes: ['<thi'], flushed: '<' },

@@ -3,15 +3,23 @@ import { once } from 'node:events';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
-const SERVER = fileURLToPath(new URL('../../../../../tests/fake-providers/server.mjs', import.meta.url));
+const SERVER = fileURLToPath(
+  new URL('../../../../../tests/fake-providers/server.mjs', import.meta.url),
+);
 
 async function post(origin: string, path: string, body: unknown) {
-  return fetch(origin + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  return fetch(origin + path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
 }
 
 describe('fake provider server as a standalone process', () => {
   it('prints its port and is scripted and read back over its control API', async () => {
-    const child = spawn(process.execPath, [SERVER, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(process.execPath, [SERVER, '--port', '0'], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
     try {
       const [first] = (await once(child.stdout, 'data')) as [Buffer];
       const port = Number(first.toString().trim());
@@ -24,12 +32,19 @@ describe('fake provider server as a standalone process', () => {
       ]);
       const statuses = [];
       for (let i = 0; i < 3; i++) {
-        statuses.push((await fetch(`${origin}/openai/v1/models`, { headers: { Authorization: 'Bearer k' } })).status);
+        statuses.push(
+          (await fetch(`${origin}/openai/v1/models`, { headers: { Authorization: 'Bearer k' } }))
+            .status,
+        );
       }
       expect(statuses).toEqual([401, 401, 200]); // scripted twice, then the built-in answer
 
       const form = new FormData();
-      form.append('file', new Blob([new Uint8Array([1, 2, 3])], { type: 'audio/webm' }), 'recording.webm');
+      form.append(
+        'file',
+        new Blob([new Uint8Array([1, 2, 3])], { type: 'audio/webm' }),
+        'recording.webm',
+      );
       const bad = await fetch(`${origin}/v1/audio/transcriptions`, {
         method: 'POST',
         headers: { Authorization: 'Bearer k' },

@@ -3,9 +3,12 @@
 
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { setProviderOrigins } from '../../../shared/config';
-import { type FakeProviders, startFakeProviders } from '../../../../../tests/fake-providers/server.mjs';
+import {
+  type FakeProviders,
+  startFakeProviders,
+} from '../../../../../tests/fake-providers/server.mjs';
 
-export function useFakeProviders(): { readonly fake: FakeProviders } {
+export function withFakeProviders(): { readonly fake: FakeProviders } {
   const holder = {} as { fake: FakeProviders };
   beforeAll(async () => {
     holder.fake = await startFakeProviders({ port: 0 });
@@ -16,3 +19,9 @@ export function useFakeProviders(): { readonly fake: FakeProviders } {
   afterAll(() => holder.fake.close());
   return holder;
 }
+
+/**
+ * Same as withFakeProviders. The "use" prefix makes the React hooks lint
+ * rule fire at a test file's top level; prefer withFakeProviders.
+ */
+export const useFakeProviders = withFakeProviders;

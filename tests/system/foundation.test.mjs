@@ -4,7 +4,7 @@
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startWorld, launchApp, waitFor, sleep, SCREEN, within } from './lib/index.mjs';
+import { startWorld, launchApp, waitFor, sleep, SCREEN, within, editorBinary } from './lib/index.mjs';
 
 const MAIN = 'Corvane';
 const OVERLAY = 'Corvane Overlay';
@@ -116,6 +116,50 @@ describe('foundation', { timeout: 240000 }, () => {
     }
   });
 
+  test('overlay placement follows the layout: docks, free position and size clamped', async () => {
+    // [layout arguments, expected [x, y, width, height]] on the 1920x1080 screen
+    const cases = [
+      [{ position: 'right', free: false }, [1482, 180, 420, 720]],
+      [{ position: 'top', free: false }, [600, 18, 720, 420]],
+      [{ position: 'bottom', free: false }, [600, 642, 720, 420]],
+      [{ position: 'right', free: true, x: -50, y: 5000, width: 420, height: 720 }, [0, 360, 420, 720]],
+      [{ position: 'left', free: true, width: 2000, height: 100 }, [18, 410, 1200, 260]],
+      [{ position: 'top', free: true, x: 2500, y: 40, width: 500, height: 400 }, [1420, 40, 500, 400]],
+    ];
+    await app.call('main', 'show_overlay');
+    const overlay = await x.findWindow(OVERLAY);
+    await x.waitMapped(overlay);
+    try {
+      for (const [layout, [ex, ey, ew, eh]] of cases) {
+        await app.call('main', 'set_overlay_layout', { x: null, y: null, width: null, height: null, ...layout });
+        const want = { x: ex, y: ey, width: ew, height: eh };
+        const got = await waitFor(
+          async () => {
+            const g = await x.geometry(overlay);
+            const have = { x: g.x, y: g.y, width: g.width, height: g.height };
+            return JSON.stringify(have) === JSON.stringify(want) ? have : null;
+          },
+          { timeoutMs: 3000, what: `overlay at ${JSON.stringify(want)} for ${JSON.stringify(layout)}` },
+        );
+        assert.deepEqual(got, want);
+        assert.equal(await app.call('main', 'is_overlay_free'), layout.free);
+      }
+      // The overlay reports its own bounds in free mode.
+      await app.listen('main', 'overlay-free-bounds-changed');
+      assert.equal(await app.call('overlay', 'save_overlay_free_bounds'), null);
+      assert.deepEqual((await app.waitEvent('main', 'overlay-free-bounds-changed')).at(-1), {
+        x: 1420,
+        y: 40,
+        width: 500,
+        height: 400,
+      });
+    } finally {
+      await app.call('main', 'set_overlay_layout', { position: 'right', free: false, x: null, y: null, width: null, height: null });
+      await app.call('main', 'hide_overlay');
+      await x.waitUnmapped(overlay);
+    }
+  });
+
   test('relay commands and page events reach the other pages', async () => {
     await app.listen('overlay', 'append-token');
     await app.listen('main', 'corvane-test-ping');
@@ -135,15 +179,17 @@ describe('foundation', { timeout: 240000 }, () => {
     assert.deepEqual(await x.inputRegion(win.pill), [], 'idle: empty input region');
 
     await app.call('main', 'set_pill_state', { state: 'handsfree' });
-    const band = await waitFor(
-      async () => {
-        const s = regionSummary(await x.inputRegion(win.pill));
-        return s.area > 0 ? s : null;
-      },
-      { what: 'the hands-free input band' },
-    );
     // Inclusive bounds x 11..169, y 64..100 of the 180x112 client area.
-    assert.deepEqual(band, { area: 159 * 37, box: { x: 11, y: 64, width: 159, height: 37 } });
+    const want = { area: 159 * 37, box: { x: 11, y: 64, width: 159, height: 37 } };
+    let band;
+    await waitFor(
+      async () => {
+        band = regionSummary(await x.inputRegion(win.pill));
+        return JSON.stringify(band) === JSON.stringify(want);
+      },
+      { timeoutMs: 3000, what: 'the hands-free input band' },
+    ).catch(() => {});
+    assert.deepEqual(band, want);
 
     for (const state of ['recording', 'processing', 'idle']) {
       await app.call('main', 'set_pill_state', { state });
@@ -177,6 +223,46 @@ describe('foundation', { timeout: 240000 }, () => {
     }
     await app.call('main', 'set_pill_state', { state: 'idle' });
     await x.mouseMove(10, 10);
+  });
+
+  test('a disabled pill stays hidden; enabling shows it idle', async () => {
+    await app.listen('pill', 'pill-state');
+    await app.call('main', 'set_pill_disabled', { disabled: true });
+    await x.waitUnmapped(win.pill);
+    await sleep(2500); // longer than the keeper's period: it leaves a disabled pill alone
+    assert.equal(await x.isViewable(win.pill), false);
+    const before = (await app.events('pill', 'pill-state')).length;
+    await app.call('main', 'set_pill_disabled', { disabled: false });
+    await x.waitMapped(win.pill);
+    const g = await x.geometry(win.pill);
+    assert.deepEqual([g.x, g.y], [870, 924]);
+    const states = await app.waitEvent('pill', 'pill-state', { count: before + 1 });
+    assert.deepEqual(states.at(-1), { state: 'idle' });
+    assert.deepEqual(await x.inputRegion(win.pill), []);
+  });
+
+  test('another always-on-top window over the pill loses to it within moments', async () => {
+    const editor = world.start('editor', editorBinary, ['--text', 'cover']);
+    const cover = await x.findWindow('Corvane Test Editor');
+    await x.waitMapped(cover);
+    try {
+      await x.xdotool('windowmove', cover, 800, 880);
+      await x.makeAbove(cover);
+      await x.xdotool('windowraise', cover);
+      await waitFor(async () => (await x.atoms(cover, '_NET_WM_STATE')).includes('_NET_WM_STATE_ABOVE'), {
+        what: 'the editor kept above',
+      });
+      await waitFor(
+        async () => {
+          const stack = await x.stacking();
+          return stack.indexOf(win.pill) > stack.indexOf(cover);
+        },
+        { timeoutMs: 5000, what: 'the pill back on top of the covering window' },
+      );
+      assert.notEqual(await x.activeWindow(), win.pill);
+    } finally {
+      await editor.stop();
+    }
   });
 
   test('closing the main or overlay window hides it and the process lives on; the pill refuses', async () => {

@@ -57,14 +57,24 @@ export async function startDisplay({ windowManager = true, tray = true, env = pr
       );
     }
     if (tray) {
-      const trayer = startProcess(
-        'trayer',
-        'trayer',
-        ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24', '--transparent', 'false'],
-        { env: xenv },
-      );
-      procs.push(trayer);
-      await waitFor(() => trayWindow(xenv), { timeoutMs: 15000, what: 'trayer window' });
+      // Now and then the panel's first map request is lost while openbox is
+      // still starting (the panel stays unmapped): start trayer again then.
+      for (let attempt = 1; ; attempt++) {
+        const trayer = startProcess(
+          'trayer',
+          'trayer',
+          ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24', '--transparent', 'false'],
+          { env: xenv },
+        );
+        procs.push(trayer);
+        const shown = await waitFor(() => trayWindow(xenv), { timeoutMs: 5000, what: 'trayer window' }).catch((e) => {
+          if (attempt >= 3) throw e;
+          return null;
+        });
+        if (shown) break;
+        await trayer.stop('SIGTERM', 2000);
+        procs.pop();
+      }
     }
     return { display, env: xenv, procs, stop };
   } catch (err) {

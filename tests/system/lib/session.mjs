@@ -16,6 +16,7 @@ export function makeHome() {
     config: path.join(root, 'home/.config'),
     cache: path.join(root, 'home/.cache'),
     runtime: path.join(root, 'runtime'),
+    tmp: path.join(root, 'tmp'),
   };
   for (const d of Object.values(dirs)) fs.mkdirSync(d, { recursive: true, mode: 0o700 });
   fs.chmodSync(dirs.runtime, 0o700);
@@ -25,6 +26,9 @@ export function makeHome() {
     XDG_CONFIG_HOME: dirs.config,
     XDG_CACHE_HOME: dirs.cache,
     XDG_RUNTIME_DIR: dirs.runtime,
+    // Per-session temporary folder too: sockets and locks named only by user
+    // (QLocalServer without a path lands in TMPDIR) stay inside the world.
+    TMPDIR: dirs.tmp,
   };
   return {
     ...dirs,

@@ -119,6 +119,11 @@ export function x11(env) {
     await run('/usr/bin/python3', [helper, 'close', String(id)], { env });
   }
 
+  /** Asks the window manager to keep the window always on top. */
+  async function makeAbove(id) {
+    await run('/usr/bin/python3', [helper, 'above', String(id)], { env });
+  }
+
   /**
    * The visible popup menu window of an application (by WM_CLASS instance), or
    * null: Qt maps its menus as override-redirect top-levels.
@@ -157,6 +162,7 @@ export function x11(env) {
     stacking,
     inputRegion,
     requestClose,
+    makeAbove,
     popupMenu,
     undecorated,
     keyDown: (key) => xdotool('keydown', key),

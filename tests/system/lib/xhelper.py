@@ -9,6 +9,8 @@ usage:
   xhelper.py close WINDOW
       asks the window manager to close WINDOW (_NET_CLOSE_WINDOW), the same
       request a close button or Alt+F4 makes.
+  xhelper.py above WINDOW
+      asks the window manager to keep WINDOW always on top (_NET_WM_STATE_ABOVE).
 """
 import ctypes
 import json
@@ -64,19 +66,30 @@ def shape(dpy, window, kind_name):
     print(json.dumps(out))
 
 
-def close(dpy, window):
+def send_to_root(dpy, window, message_type, data):
     root = x11.XDefaultRootWindow(dpy)
     event = XEvent()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(dpy, b"_NET_CLOSE_WINDOW", 0)
+    event.xclient.message_type = x11.XInternAtom(dpy, message_type, 0)
     event.xclient.format = 32
-    event.xclient.data[0] = 0  # timestamp
-    event.xclient.data[1] = 2  # source: pager / direct user action
+    for i, value in enumerate(data):
+        event.xclient.data[i] = value
     mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
     x11.XSendEvent(dpy, root, 0, mask, ctypes.byref(event))
     x11.XSync(dpy, 0)
     print("{}")
+
+
+def close(dpy, window):
+    # timestamp 0, source 2: a direct user action
+    send_to_root(dpy, window, b"_NET_CLOSE_WINDOW", [0, 2])
+
+
+def above(dpy, window):
+    # action 1 = add, source 2
+    send_to_root(dpy, window, b"_NET_WM_STATE",
+                 [1, x11.XInternAtom(dpy, b"_NET_WM_STATE_ABOVE", 0), 0, 2])
 
 
 def main():
@@ -88,6 +101,8 @@ def main():
         shape(dpy, window, sys.argv[3] if len(sys.argv) > 3 else "input")
     elif command == "close":
         close(dpy, window)
+    elif command == "above":
+        above(dpy, window)
     else:
         sys.exit("unknown command " + command)
     x11.XCloseDisplay(dpy)

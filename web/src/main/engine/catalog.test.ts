@@ -11,6 +11,7 @@ import {
   readCatalog,
   writeCatalog,
 } from './catalog';
+import { requestModelList } from './endpoints';
 
 const server = withFakeProviders();
 
@@ -125,6 +126,26 @@ describe('catalog', () => {
   });
 });
 
+describe('model-list requests of the key checks', () => {
+  it.each([
+    ['groq', 'k', '/openai/v1/models', 200],
+    ['openai', 'invalid-k', '/v1/models', 401],
+    ['gemini', 'a+b', '/v1beta/models', 200],
+    ['gemini', 'invalid', '/v1beta/models', 400],
+  ] as const)('%s with %s', async (provider, key, path, status) => {
+    const res = await requestModelList(provider, key);
+    expect(res.status).toBe(status);
+    const [req] = server.fake.received();
+    expect(req.path).toBe(path);
+    if (provider === 'gemini') {
+      expect(req.query).toEqual({ key });
+      expect(req.headers.authorization).toBeUndefined();
+    } else {
+      expect(req.headers.authorization).toBe(`Bearer ${key}`);
+    }
+  });
+});
+
 describe('lookupOpenRouterKey', () => {
   it('reports the label and remembers answers per trimmed key, failures included', async () => {
     server.fake.script([
@@ -150,19 +171,18 @@ describe('lookupOpenRouterKey', () => {
     expect(await lookupOpenRouterKey(key)).toEqual(info);
   });
 
-  it('empty key and network failure', async () => {
+  it('empty key; a network failure is reported but not remembered', async () => {
     expect(await lookupOpenRouterKey('   ')).toEqual({ ok: false, error: 'Empty key' });
     const { setProviderOrigins, providerOrigins } = await import('../../shared/config');
     const saved = providerOrigins().openrouter;
     setProviderOrigins({ openrouter: 'http://127.0.0.1:1' });
     try {
-      expect(await lookupOpenRouterKey('unreachable')).toEqual({
-        ok: false,
-        error: 'Network error',
-      });
+      expect(await lookupOpenRouterKey('sk-or-9')).toEqual({ ok: false, error: 'Network error' });
     } finally {
       setProviderOrigins({ openrouter: saved });
     }
     expect(server.fake.received()).toEqual([]);
+    // No answer is not remembered: once the provider is reachable the key is asked about.
+    expect(await lookupOpenRouterKey('sk-or-9')).toEqual({ ok: true, label: 'fake-key' });
   });
 });

@@ -155,7 +155,12 @@ export function isCatalogStale(updatedAt: number | null | undefined, now: number
   return now - updatedAt > CATALOG_MAX_AGE_MS;
 }
 
-// Answers per trimmed key, failures included, for the life of the page.
+const NETWORK_ERROR = 'Network error';
+
+// The provider's answer per trimmed key, refusals included, for the life of
+// the page. A request that got no answer at all is not remembered: it says
+// nothing about the key, and remembering it would keep reporting the outage
+// after the connection is back.
 const keyLookups = new Map<string, Promise<KeyInfo>>();
 
 export function lookupOpenRouterKey(key: string): Promise<KeyInfo> {
@@ -163,7 +168,10 @@ export function lookupOpenRouterKey(key: string): Promise<KeyInfo> {
   if (k === '') return Promise.resolve({ ok: false, error: 'Empty key' });
   const known = keyLookups.get(k);
   if (known) return known;
-  const pending = requestKeyInfo(k);
+  const pending = requestKeyInfo(k).then((info) => {
+    if (info.error === NETWORK_ERROR) keyLookups.delete(k);
+    return info;
+  });
   keyLookups.set(k, pending);
   return pending;
 }
@@ -175,7 +183,7 @@ async function requestKeyInfo(key: string): Promise<KeyInfo> {
       headers: { Authorization: `Bearer ${key}` },
     });
   } catch {
-    return { ok: false, error: 'Network error' };
+    return { ok: false, error: NETWORK_ERROR };
   }
   if (res.status === 401 || res.status === 403) return { ok: false, error: 'Invalid key' };
   if (!res.ok) return { ok: false, error: `Error ${res.status}` };

@@ -1,0 +1,49 @@
+// The app's own pages get the microphone without a prompt; the fake capture
+// device of the harness plays a spoken WAV into it.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startWorld, makeSpeechWav, fakeMicFlags } from './lib/index.mjs';
+
+describe('microphone', { timeout: 240000 }, () => {
+  let world;
+  let app;
+
+  before(async () => {
+    world = await startWorld({ tray: true });
+    const wav = await makeSpeechWav('Testing the microphone, one two three.', path.join(world.home.root, 'speech.wav'));
+    app = await world.launchApp({ chromiumFlags: fakeMicFlags(wav) });
+  }, { timeout: 120000 });
+
+  after(async () => {
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  test('the main page records Opus audio from the microphone without a permission prompt', async () => {
+    const result = await app.pages.main.evaluate(async () => {
+      const stream = await Promise.race([
+        navigator.mediaDevices.getUserMedia({ audio: true }),
+        new Promise((_, reject) => setTimeout(() => reject(new Error('no answer to getUserMedia (a prompt?)')), 8000)),
+      ]);
+      const mime = 'audio/webm;codecs=opus';
+      const recorder = new MediaRecorder(stream, { mimeType: mime });
+      const chunks = [];
+      recorder.ondataavailable = (e) => chunks.push(e.data);
+      const stopped = new Promise((resolve) => {
+        recorder.onstop = resolve;
+      });
+      recorder.start(250);
+      await new Promise((r) => setTimeout(r, 1500));
+      recorder.stop();
+      await stopped;
+      stream.getTracks().forEach((t) => t.stop());
+      const blob = new Blob(chunks, { type: mime });
+      const head = new Uint8Array(await blob.slice(0, 4).arrayBuffer());
+      return { size: blob.size, head: Array.from(head), supported: MediaRecorder.isTypeSupported(mime) };
+    });
+    assert.ok(result.supported);
+    assert.deepEqual(result.head, [0x1a, 0x45, 0xdf, 0xa3], 'a WebM (EBML) file');
+    assert.ok(result.size > 2000, `recorded ${result.size} bytes`);
+  });
+});

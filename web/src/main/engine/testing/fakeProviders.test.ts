@@ -27,6 +27,19 @@ describe('fake provider server as a standalone process', () => {
       const origin = `http://127.0.0.1:${port}`;
 
       expect(await (await fetch(`${origin}/__control/health`)).json()).toEqual({ ok: true });
+      const preflight = await fetch(`${origin}/v1/chat/completions`, {
+        method: 'OPTIONS',
+        headers: {
+          Origin: 'corvane://app',
+          'Access-Control-Request-Method': 'POST',
+          'Access-Control-Request-Headers': 'authorization,content-type',
+        },
+      });
+      expect(preflight.status).toBe(204);
+      expect(preflight.headers.get('access-control-allow-headers')).toBe(
+        'authorization,content-type',
+      );
+      expect(preflight.headers.get('access-control-allow-origin')).toBe('*');
       await post(origin, '/__control/script', [
         { method: 'GET', path: '/openai/v1/models', status: 401, json: { error: 'no' }, times: 2 },
       ]);

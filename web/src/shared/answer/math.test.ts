@@ -47,15 +47,14 @@ describe('splitInlineMath', () => {
         { kind: 'inline', math: 'a\nb' },
       ],
     ],
-    // Prices are not formulas.
-    ['$5 and $10', [{ kind: 'text', text: '$5 and $10' }]],
-    ['costs $5 or $10 today', [{ kind: 'text', text: 'costs $5 or $10 today' }]],
+    // Two prices on a line make a formula of what lies between them.
+    ['$5 and $10', [{ kind: 'inline', math: '5 and ' }, { kind: 'text', text: '10' }]],
     [
-      'pay $5, where $x$ holds',
+      'costs $5 or $10 today',
       [
-        { kind: 'text', text: 'pay $5, where ' },
-        { kind: 'inline', math: 'x' },
-        { kind: 'text', text: ' holds' },
+        { kind: 'text', text: 'costs ' },
+        { kind: 'inline', math: '5 or ' },
+        { kind: 'text', text: '10 today' },
       ],
     ],
     ['$a\nb$', [{ kind: 'text', text: '$a\nb$' }]],

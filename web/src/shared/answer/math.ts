@@ -13,11 +13,11 @@ export type MathSegment =
 // "\[ … \]" or "$$ … $$", shortest span, line feeds allowed.
 const DISPLAY_MATH = /\\\[([\s\S]*?)\\\]|\$\$([\s\S]*?)\$\$/g;
 
-// "\( … \)", shortest span, line feeds allowed; or a dollar pair on one line.
-// A dollar opener must be followed, and its closer preceded, by something
-// other than white space, and the closer must not be followed by a digit:
-// otherwise prices such as "$5 and $10" would be typeset as a formula.
-const INLINE_MATH = /\\\(([\s\S]*?)\\\)|\$(?=[^\s$])([^$\n]*?[^\s$])\$(?!\d)/g;
+// "\( … \)", shortest span, line feeds allowed; or "$", one or more
+// characters that are neither "$" nor a line feed, "$" (shortest span). Two
+// prices on one line read as a formula ("$5 and $10" typesets "5 and "):
+// that is the documented behaviour the answers are written against.
+const INLINE_MATH = /\\\(([\s\S]*?)\\\)|\$([^$\n]+?)\$/g;
 
 function splitBy(
   re: RegExp,

@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from './testing/useFakeProviders';
 import { defaultDictionary } from './dictionary';
 import { chatPolishPrompt, groqPolishPrompt, polishTranscript, polishWithChat, polishWithGroq, POLISH_LINES } from './polish';
 import { ENGINE_SETTINGS_DEFAULTS } from './settingsTypes';
 
-const server = useFakeProviders();
+const server = withFakeProviders();
 const dict = defaultDictionary();
 const groqAnswer = (content: string, delayMs = 0) =>
   server.fake.script({ path: '/openai/v1/chat/completions', delayMs, json: { choices: [{ message: { content } }] } });

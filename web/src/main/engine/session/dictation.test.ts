@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import { useFakeProviders } from '../testing/useFakeProviders';
+import { withFakeProviders } from '../testing/useFakeProviders';
 import { initialPageStateData, usePageState } from '../store/pageState';
 import { resetVaultCache } from '../store/persistence';
 import { createDictationController, type Cues, type Recorder } from './dictation';
 
-const server = useFakeProviders();
+const server = withFakeProviders();
 let fake: FakeHost;
 let played: string[];
 let recorder: Recorder & { starts: number; stops: number };

@@ -1,9 +1,11 @@
 import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
+import { RichAnswer } from '../shared/answer';
 import { listen, type OverlayChatMessage } from '../shared/host';
 import './overlay.css';
 
-// Stand-in overlay: shows the relayed conversation as plain text.
+// Stand-in overlay: shows the relayed conversation, answers through the
+// shared answer renderer.
 function Overlay() {
   const [messages, setMessages] = useState<OverlayChatMessage[]>([]);
   const [streaming, setStreaming] = useState(false);
@@ -31,7 +33,13 @@ function Overlay() {
       {messages.map((m, i) => (
         <div key={i} className={`msg ${m.role}`}>
           <div className="label">{m.role === 'user' ? 'You' : 'AI'}</div>
-          <div className="text">{m.content}</div>
+          {m.role === 'user' ? (
+            <div className="text">{m.content}</div>
+          ) : (
+            <div className="text">
+              <RichAnswer content={m.content} streaming={streaming} />
+            </div>
+          )}
         </div>
       ))}
     </div>

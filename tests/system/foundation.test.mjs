@@ -4,7 +4,15 @@
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startWorld, launchApp, waitFor, sleep, SCREEN, within, editorBinary } from './lib/index.mjs';
+import {
+  startWorld,
+  launchApp,
+  waitFor,
+  sleep,
+  SCREEN,
+  within,
+  editorBinary,
+} from './lib/index.mjs';
 
 const MAIN = 'Corvane';
 const OVERLAY = 'Corvane Overlay';
@@ -29,19 +37,25 @@ describe('foundation', { timeout: 240000 }, () => {
   let x;
   const win = {};
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-    x = world.x;
-    app = await world.launchApp();
-    win.main = await x.findWindow(MAIN);
-    win.pill = await x.findWindow(PILL);
-    await x.waitMapped(win.main);
-    await x.waitMapped(win.pill);
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      x = world.x;
+      app = await world.launchApp();
+      win.main = await x.findWindow(MAIN);
+      win.pill = await x.findWindow(PILL);
+      await x.waitMapped(win.main);
+      await x.waitMapped(win.pill);
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   test('main: 860x620, centred, frameless, in the taskbar, mapped', async () => {
     const main = await x.geometry(win.main);
@@ -58,12 +72,22 @@ describe('foundation', { timeout: 240000 }, () => {
 
   test('pill: 180x112 at (870, 924), always on top, out of the taskbar, never focused', async () => {
     const pill = await x.geometry(win.pill);
-    assert.deepEqual(pill, { x: 870, y: 924, width: 180, height: 112, mapState: 'IsViewable', overrideRedirect: false });
+    assert.deepEqual(pill, {
+      x: 870,
+      y: 924,
+      width: 180,
+      height: 112,
+      mapState: 'IsViewable',
+      overrideRedirect: false,
+    });
     assert.ok(await x.undecorated(win.pill), 'pill has no native frame');
     assert.equal((await x.wmClass(win.pill)).instance, 'corvane');
     // Never focused: the pill asks for no keyboard input (WM_HINTS input false)
     // and is not the active window.
-    assert.match((await x.prop(win.pill, 'WM_HINTS')) ?? '', /Client accepts input or input focus: False/);
+    assert.match(
+      (await x.prop(win.pill, 'WM_HINTS')) ?? '',
+      /Client accepts input or input focus: False/,
+    );
     assert.notEqual(await x.activeWindow(), win.pill);
     // Stacking: the always-on-top pill is above the main window.
     const stack = await x.stacking();
@@ -79,7 +103,11 @@ describe('foundation', { timeout: 240000 }, () => {
   });
 
   test('the pages are served from the app origin', async () => {
-    for (const [name, path] of Object.entries({ main: '/index.html', overlay: '/overlay.html', pill: '/pill.html' })) {
+    for (const [name, path] of Object.entries({
+      main: '/index.html',
+      overlay: '/overlay.html',
+      pill: '/pill.html',
+    })) {
       assert.equal(app.pages[name].url(), `corvane://corvane.localhost${path}`);
     }
   });
@@ -91,7 +119,10 @@ describe('foundation', { timeout: 240000 }, () => {
     assert.deepEqual(bad, { ok: false, error: 'invalid overlay position: Left' });
 
     await app.listen('overlay', 'overlay-drag-enabled');
-    assert.equal(await app.call('main', 'set_overlay_layout', { position: '  left ', free: false }), null);
+    assert.equal(
+      await app.call('main', 'set_overlay_layout', { position: '  left ', free: false }),
+      null,
+    );
     assert.equal(await app.call('main', 'show_overlay'), null);
     const overlay = await x.findWindow(OVERLAY);
     await x.waitMapped(overlay);
@@ -122,16 +153,28 @@ describe('foundation', { timeout: 240000 }, () => {
       [{ position: 'right', free: false }, [1482, 180, 420, 720]],
       [{ position: 'top', free: false }, [600, 18, 720, 420]],
       [{ position: 'bottom', free: false }, [600, 642, 720, 420]],
-      [{ position: 'right', free: true, x: -50, y: 5000, width: 420, height: 720 }, [0, 360, 420, 720]],
+      [
+        { position: 'right', free: true, x: -50, y: 5000, width: 420, height: 720 },
+        [0, 360, 420, 720],
+      ],
       [{ position: 'left', free: true, width: 2000, height: 100 }, [18, 410, 1200, 260]],
-      [{ position: 'top', free: true, x: 2500, y: 40, width: 500, height: 400 }, [1420, 40, 500, 400]],
+      [
+        { position: 'top', free: true, x: 2500, y: 40, width: 500, height: 400 },
+        [1420, 40, 500, 400],
+      ],
     ];
     await app.call('main', 'show_overlay');
     const overlay = await x.findWindow(OVERLAY);
     await x.waitMapped(overlay);
     try {
       for (const [layout, [ex, ey, ew, eh]] of cases) {
-        await app.call('main', 'set_overlay_layout', { x: null, y: null, width: null, height: null, ...layout });
+        await app.call('main', 'set_overlay_layout', {
+          x: null,
+          y: null,
+          width: null,
+          height: null,
+          ...layout,
+        });
         const want = { x: ex, y: ey, width: ew, height: eh };
         const got = await waitFor(
           async () => {
@@ -139,7 +182,10 @@ describe('foundation', { timeout: 240000 }, () => {
             const have = { x: g.x, y: g.y, width: g.width, height: g.height };
             return JSON.stringify(have) === JSON.stringify(want) ? have : null;
           },
-          { timeoutMs: 3000, what: `overlay at ${JSON.stringify(want)} for ${JSON.stringify(layout)}` },
+          {
+            timeoutMs: 3000,
+            what: `overlay at ${JSON.stringify(want)} for ${JSON.stringify(layout)}`,
+          },
         );
         assert.deepEqual(got, want);
         assert.equal(await app.call('main', 'is_overlay_free'), layout.free);
@@ -154,7 +200,14 @@ describe('foundation', { timeout: 240000 }, () => {
         height: 400,
       });
     } finally {
-      await app.call('main', 'set_overlay_layout', { position: 'right', free: false, x: null, y: null, width: null, height: null });
+      await app.call('main', 'set_overlay_layout', {
+        position: 'right',
+        free: false,
+        x: null,
+        y: null,
+        width: null,
+        height: null,
+      });
       await app.call('main', 'hide_overlay');
       await x.waitUnmapped(overlay);
     }
@@ -163,10 +216,18 @@ describe('foundation', { timeout: 240000 }, () => {
   test('relay commands and page events reach the other pages', async () => {
     await app.listen('overlay', 'append-token');
     await app.listen('main', 'corvane-test-ping');
-    for (const token of ['Hel', 'lo', '']) await app.call('main', 'overlay_append_token', { token });
-    assert.deepEqual(await app.waitEvent('overlay', 'append-token', { count: 3 }), ['Hel', 'lo', '']);
+    for (const token of ['Hel', 'lo', ''])
+      await app.call('main', 'overlay_append_token', { token });
+    assert.deepEqual(await app.waitEvent('overlay', 'append-token', { count: 3 }), [
+      'Hel',
+      'lo',
+      '',
+    ]);
 
-    await app.call('overlay', 'emit', { event: 'corvane-test-ping', payload: { from: 'overlay', n: 1 } });
+    await app.call('overlay', 'emit', {
+      event: 'corvane-test-ping',
+      payload: { from: 'overlay', n: 1 },
+    });
     assert.deepEqual(await app.waitEvent('main', 'corvane-test-ping'), [{ from: 'overlay', n: 1 }]);
   });
 
@@ -193,7 +254,9 @@ describe('foundation', { timeout: 240000 }, () => {
 
     for (const state of ['recording', 'processing', 'idle']) {
       await app.call('main', 'set_pill_state', { state });
-      await waitFor(async () => (await x.inputRegion(win.pill)).length === 0, { what: `empty region in ${state}` });
+      await waitFor(async () => (await x.inputRegion(win.pill)).length === 0, {
+        what: `empty region in ${state}`,
+      });
     }
   });
 
@@ -201,7 +264,11 @@ describe('foundation', { timeout: 240000 }, () => {
     const pill = await x.geometry(win.pill);
     await app.pages.pill.evaluate(() => {
       window.__testClicks = [];
-      document.addEventListener('mousedown', (e) => window.__testClicks.push([e.clientX, e.clientY]), true);
+      document.addEventListener(
+        'mousedown',
+        (e) => window.__testClicks.push([e.clientX, e.clientY]),
+        true,
+      );
     });
     const clicks = () => app.pages.pill.evaluate(() => window.__testClicks.length);
     // [state, point inside the window, reaches the page]
@@ -249,9 +316,12 @@ describe('foundation', { timeout: 240000 }, () => {
       await x.xdotool('windowmove', cover, 800, 880);
       await x.makeAbove(cover);
       await x.xdotool('windowraise', cover);
-      await waitFor(async () => (await x.atoms(cover, '_NET_WM_STATE')).includes('_NET_WM_STATE_ABOVE'), {
-        what: 'the editor kept above',
-      });
+      await waitFor(
+        async () => (await x.atoms(cover, '_NET_WM_STATE')).includes('_NET_WM_STATE_ABOVE'),
+        {
+          what: 'the editor kept above',
+        },
+      );
       await waitFor(
         async () => {
           const stack = await x.stacking();

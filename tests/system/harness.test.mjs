@@ -10,25 +10,40 @@ import { startWorld, editorBinary, markedPids, waitFor } from './lib/index.mjs';
 describe('test editor', { timeout: 120000 }, () => {
   let world;
 
-  before(async () => {
-    world = await startWorld({ tray: false, sessionBus: false });
-  }, { timeout: 60000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: false, sessionBus: false });
+    },
+    { timeout: 60000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 60000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 60000 },
+  );
 
   test('typed text reaches its --out file; --select-all makes typing replace the text', async () => {
     const out = path.join(world.home.root, 'editor.txt');
-    const editor = world.start('editor', editorBinary, ['--out', out, '--text', 'old words', '--select-all']);
+    const editor = world.start('editor', editorBinary, [
+      '--out',
+      out,
+      '--text',
+      'old words',
+      '--select-all',
+    ]);
     const id = await world.x.findWindow('Corvane Test Editor');
     await world.x.waitMapped(id);
-    await waitFor(() => fs.existsSync(out) && fs.readFileSync(out, 'utf8') === 'old words', { what: 'initial text' });
+    await waitFor(() => fs.existsSync(out) && fs.readFileSync(out, 'utf8') === 'old words', {
+      what: 'initial text',
+    });
     await world.x.xdotool('windowactivate', '--sync', id);
     await world.x.xdotool('type', '--delay', '30', 'new, ünï');
-    await waitFor(() => fs.readFileSync(out, 'utf8') === 'new, ünï', { timeoutMs: 5000, what: 'typed text' }).catch(
-      () => {},
-    );
+    await waitFor(() => fs.readFileSync(out, 'utf8') === 'new, ünï', {
+      timeoutMs: 5000,
+      what: 'typed text',
+    }).catch(() => {});
     assert.equal(fs.readFileSync(out, 'utf8'), 'new, ünï');
     await editor.stop();
   });
@@ -38,10 +53,16 @@ describe('world teardown', { timeout: 120000 }, () => {
   test('ends every process the world started, daemons included', async () => {
     const world = await startWorld({ tray: true, keyring: true });
     const marker = world.env.CORVANE_TEST_RUN;
-    assert.ok(markedPids(marker).length >= 5, 'Xvfb, openbox, trayer, dbus-daemon, gnome-keyring-daemon');
+    assert.ok(
+      markedPids(marker).length >= 5,
+      'Xvfb, openbox, trayer, dbus-daemon, gnome-keyring-daemon',
+    );
     const root = world.home.root;
     await world.teardown();
-    await waitFor(() => markedPids(marker).length === 0, { what: 'no process of the world left', timeoutMs: 5000 });
+    await waitFor(() => markedPids(marker).length === 0, {
+      what: 'no process of the world left',
+      timeoutMs: 5000,
+    });
     assert.equal(fs.existsSync(root), false);
   });
 });

@@ -10,21 +10,32 @@ describe('microphone', { timeout: 240000 }, () => {
   let world;
   let app;
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-    const wav = await makeSpeechWav('Testing the microphone, one two three.', path.join(world.home.root, 'speech.wav'));
-    app = await world.launchApp({ chromiumFlags: fakeMicFlags(wav) });
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      const wav = await makeSpeechWav(
+        'Testing the microphone, one two three.',
+        path.join(world.home.root, 'speech.wav'),
+      );
+      app = await world.launchApp({ chromiumFlags: fakeMicFlags(wav) });
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   test('the main page records Opus audio from the microphone without a permission prompt', async () => {
     const result = await app.pages.main.evaluate(async () => {
       const stream = await Promise.race([
         navigator.mediaDevices.getUserMedia({ audio: true }),
-        new Promise((_, reject) => setTimeout(() => reject(new Error('no answer to getUserMedia (a prompt?)')), 8000)),
+        new Promise((_, reject) =>
+          setTimeout(() => reject(new Error('no answer to getUserMedia (a prompt?)')), 8000),
+        ),
       ]);
       const mime = 'audio/webm;codecs=opus';
       const recorder = new MediaRecorder(stream, { mimeType: mime });
@@ -40,7 +51,11 @@ describe('microphone', { timeout: 240000 }, () => {
       stream.getTracks().forEach((t) => t.stop());
       const blob = new Blob(chunks, { type: mime });
       const head = new Uint8Array(await blob.slice(0, 4).arrayBuffer());
-      return { size: blob.size, head: Array.from(head), supported: MediaRecorder.isTypeSupported(mime) };
+      return {
+        size: blob.size,
+        head: Array.from(head),
+        supported: MediaRecorder.isTypeSupported(mime),
+      };
     });
     assert.ok(result.supported);
     assert.deepEqual(result.head, [0x1a, 0x45, 0xdf, 0xa3], 'a WebM (EBML) file');

@@ -25,7 +25,13 @@ function rawChannelProbe() {
         const invoke = methods.find((m) => m[0] === 'invoke' || String(m[0]).startsWith('invoke('));
         if (invoke) {
           transport.send(
-            JSON.stringify({ type: 6, object: 'corvane', method: invoke[1], args: ['is_overlay_free', '{}'], id: 2 }),
+            JSON.stringify({
+              type: 6,
+              object: 'corvane',
+              method: invoke[1],
+              args: ['is_overlay_free', '{}'],
+              id: 2,
+            }),
           );
         }
       }
@@ -59,23 +65,29 @@ describe('origin rules', { timeout: 240000 }, () => {
   let foreign;
   const hits = [];
 
-  before(async () => {
-    server = http.createServer((req, res) => {
-      hits.push(req.url);
-      res.writeHead(200, { 'content-type': 'text/html' });
-      res.end('<!doctype html><title>elsewhere</title><p>another origin</p>');
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    foreign = `http://127.0.0.1:${server.address().port}/`;
-    world = await startWorld({ tray: true });
-    app = await world.launchApp();
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      server = http.createServer((req, res) => {
+        hits.push(req.url);
+        res.writeHead(200, { 'content-type': 'text/html' });
+        res.end('<!doctype html><title>elsewhere</title><p>another origin</p>');
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      foreign = `http://127.0.0.1:${server.address().port}/`;
+      world = await startWorld({ tray: true });
+      app = await world.launchApp();
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-    server?.closeAllConnections?.();
-    await new Promise((resolve) => server?.close(resolve) ?? resolve());
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+      server?.closeAllConnections?.();
+      await new Promise((resolve) => server?.close(resolve) ?? resolve());
+    },
+    { timeout: 120000 },
+  );
 
   test('a page that sets location.href to another origin stays on its own', async () => {
     for (const name of ['main', 'overlay']) {
@@ -113,7 +125,11 @@ describe('origin rules', { timeout: 240000 }, () => {
     t.diagnostic(`after a DevTools navigation the pill page is at ${page.url()}`);
     if (!onAppOrigin(page.url())) {
       const probe = await page.evaluate(rawChannelProbe);
-      assert.equal(commandAnswered(probe), false, `foreign top page got an answer: ${JSON.stringify(probe)}`);
+      assert.equal(
+        commandAnswered(probe),
+        false,
+        `foreign top page got an answer: ${JSON.stringify(probe)}`,
+      );
       const viaBootstrap = await page
         .evaluate(() =>
           window.__corvane
@@ -143,7 +159,11 @@ describe('origin rules', { timeout: 240000 }, () => {
     t.diagnostic(`foreign frame ${frame ? 'loaded' : 'not loaded'}`);
     if (frame) {
       const probe = await frame.evaluate(rawChannelProbe);
-      assert.equal(commandAnswered(probe), false, `foreign frame got an answer: ${JSON.stringify(probe)}`);
+      assert.equal(
+        commandAnswered(probe),
+        false,
+        `foreign frame got an answer: ${JSON.stringify(probe)}`,
+      );
     }
     await main.evaluate(() => document.getElementById('corvane-test-foreign')?.remove());
     // The main page itself still gets answers.

@@ -13,27 +13,31 @@ const CHUNK = 4096; // each save grows the blob by this many characters
 
 /** Files of the data folder whose bytes equal `bytes`. */
 function filesWithBytes(dir, bytes) {
-  return fs
-    .readdirSync(dir)
-    .filter((name) => {
-      try {
-        return fs.readFileSync(path.join(dir, name)).equals(bytes);
-      } catch {
-        return false;
-      }
-    });
+  return fs.readdirSync(dir).filter((name) => {
+    try {
+      return fs.readFileSync(path.join(dir, name)).equals(bytes);
+    } catch {
+      return false;
+    }
+  });
 }
 
 describe('store files', { timeout: 240000 }, () => {
   let world;
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   test('kill -9 in the middle of a save loop leaves the old or the new content, never a torn file', async (t) => {
     const file = path.join(world.home.appData, 'system-test-kill.json');
@@ -41,8 +45,15 @@ describe('store files', { timeout: 240000 }, () => {
     for (let round = 0; round < KILL_ROUNDS; round++) {
       const app = await world.launchApp();
       // The file from the previous round must load (a torn file would be moved aside and rejected).
-      assert.equal((await app.invoke('main', 'store_load', { path: 'system-test-kill.json' })).ok, true);
-      if (round > 0) assert.equal(await app.call('main', 'store_get', { path: 'system-test-kill.json', key: 'n' }), lastSeen);
+      assert.equal(
+        (await app.invoke('main', 'store_load', { path: 'system-test-kill.json' })).ok,
+        true,
+      );
+      if (round > 0)
+        assert.equal(
+          await app.call('main', 'store_get', { path: 'system-test-kill.json', key: 'n' }),
+          lastSeen,
+        );
 
       // Save loop in the page: every step stores a bigger blob and its length.
       await app.pages.main.evaluate(
@@ -53,8 +64,16 @@ describe('store files', { timeout: 240000 }, () => {
               const n = window.__saveLoop.n + 1;
               const blob = String(n % 10).repeat(chunk * (1 + (n % 64)));
               try {
-                await window.__corvane.invoke('store_set', { path: 'system-test-kill.json', key: 'blob', value: blob });
-                await window.__corvane.invoke('store_set', { path: 'system-test-kill.json', key: 'n', value: n });
+                await window.__corvane.invoke('store_set', {
+                  path: 'system-test-kill.json',
+                  key: 'blob',
+                  value: blob,
+                });
+                await window.__corvane.invoke('store_set', {
+                  path: 'system-test-kill.json',
+                  key: 'n',
+                  value: n,
+                });
                 await window.__corvane.invoke('store_save', { path: 'system-test-kill.json' });
               } catch (e) {
                 window.__saveLoop.error = String(e);
@@ -78,7 +97,10 @@ describe('store files', { timeout: 240000 }, () => {
         data = JSON.parse(text);
       }, `round ${round}: the store file parses (length ${text.length})`);
       assert.equal(typeof data, 'object');
-      assert.ok(Number.isInteger(data.n) && data.n >= lastSeen, `round ${round}: n ${data.n} >= ${lastSeen}`);
+      assert.ok(
+        Number.isInteger(data.n) && data.n >= lastSeen,
+        `round ${round}: n ${data.n} >= ${lastSeen}`,
+      );
       // Blob and counter come from the same save.
       assert.equal(data.blob, String(data.n % 10).repeat(CHUNK * (1 + (data.n % 64))));
       t.diagnostic(`round ${round}: saves reached ${loop?.n}, file holds ${data.n}`);
@@ -101,7 +123,11 @@ describe('store files', { timeout: 240000 }, () => {
     assert.equal(r.ok, false, 'store_load rejects an unreadable file');
     assert.equal(typeof r.error, 'string');
     const entries = await app.call('main', 'store_entries', { path: 'system-test-garbage.json' });
-    assert.equal(Object.keys(entries).length, 0, `the store starts empty: ${JSON.stringify(entries)}`);
+    assert.equal(
+      Object.keys(entries).length,
+      0,
+      `the store starts empty: ${JSON.stringify(entries)}`,
+    );
     // The main page may have loaded its data file already (then this resolves); either way it is moved aside now.
     await app.invoke('main', 'store_load', { path: 'corvane-data.json' });
 
@@ -110,10 +136,17 @@ describe('store files', { timeout: 240000 }, () => {
       what: 'two garbage files moved aside',
     });
     const kept = filesWithBytes(world.home.appData, garbage);
-    assert.ok(!kept.includes('system-test-garbage.json') && !kept.includes('corvane-data.json'), `kept as ${kept}`);
+    assert.ok(
+      !kept.includes('system-test-garbage.json') && !kept.includes('corvane-data.json'),
+      `kept as ${kept}`,
+    );
 
     // The store starts empty and saves normally; the kept copies stay untouched.
-    await app.call('main', 'store_set', { path: 'system-test-garbage.json', key: 'k', value: [1, 'two'] });
+    await app.call('main', 'store_set', {
+      path: 'system-test-garbage.json',
+      key: 'k',
+      value: [1, 'two'],
+    });
     await app.call('main', 'store_save', { path: 'system-test-garbage.json' });
     assert.deepEqual(JSON.parse(fs.readFileSync(testFile, 'utf8')), { k: [1, 'two'] });
     assert.deepEqual(filesWithBytes(world.home.appData, garbage).sort(), kept.sort());

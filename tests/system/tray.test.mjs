@@ -27,22 +27,30 @@ describe('tray menu', { timeout: 240000 }, () => {
   let x;
   let mainWin;
 
-  before(async () => {
-    world = await startWorld({ tray: true });
-    x = world.x;
-    app = await world.launchApp();
-    mainWin = await x.findWindow('Corvane');
-    await app.listen('main', 'navigate');
-    await app.listen('pill', 'navigate');
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      x = world.x;
+      app = await world.launchApp();
+      mainWin = await x.findWindow('Corvane');
+      await app.listen('main', 'navigate');
+      await app.listen('pill', 'navigate');
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   /** Opens the menu with a click on the icon and chooses the entry at `position` (1-based). */
   async function choose(position, button = 1) {
-    const icon = await waitFor(() => trayIconCentre(world.env, 'corvane'), { what: 'the tray icon in trayer' });
+    const icon = await waitFor(() => trayIconCentre(world.env, 'corvane'), {
+      what: 'the tray icon in trayer',
+    });
     await x.click(icon.x, icon.y, button);
     const menu = await waitFor(() => x.popupMenu('corvane'), { what: 'the tray menu' });
     await sleep(200);
@@ -63,7 +71,10 @@ describe('tray menu', { timeout: 240000 }, () => {
       assert.equal(events.length, seen, 'one event per choice');
       await x.waitMapped(mainWin);
     }
-    assert.deepEqual(await app.waitEvent('pill', 'navigate', { count: seen }), NAV_ENTRIES.map(([, id]) => id));
+    assert.deepEqual(
+      await app.waitEvent('pill', 'navigate', { count: seen }),
+      NAV_ENTRIES.map(([, id]) => id),
+    );
     await waitFor(async () => (await x.activeWindow()) === mainWin, { what: 'main focused' });
   });
 
@@ -90,18 +101,28 @@ describe('tray menu', { timeout: 240000 }, () => {
 describe('without a notification area', { timeout: 240000 }, () => {
   let world;
 
-  before(async () => {
-    world = await startWorld({ tray: false });
-  }, { timeout: 120000 });
+  before(
+    async () => {
+      world = await startWorld({ tray: false });
+    },
+    { timeout: 120000 },
+  );
 
-  after(async () => {
-    await world?.teardown();
-  }, { timeout: 120000 });
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
 
   test('the app says so on stderr and runs on without a tray', async () => {
     const app = await world.launchApp();
     const line = await waitFor(
-      () => app.stderr().split('\n').find((l) => l.startsWith('Corvane: no notification area')),
+      () =>
+        app
+          .stderr()
+          .split('\n')
+          .find((l) => l.startsWith('Corvane: no notification area')),
       { what: 'the no-notification-area line' },
     );
     assert.ok(line);

@@ -27,7 +27,12 @@ function stat(pid) {
     const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
     const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
     // fields after the name: state(0) ppid(1) ... utime(11) stime(12) ... rss(21)
-    return { pid, ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), rssPages: Number(f[21]) };
+    return {
+      pid,
+      ppid: Number(f[1]),
+      ticks: Number(f[11]) + Number(f[12]),
+      rssPages: Number(f[21]),
+    };
   } catch {
     return null;
   }
@@ -56,14 +61,17 @@ function tree(rootPid) {
 }
 
 async function pillMapped(x) {
-  for (const id of await x.clientWindows('Corvane Recording')) if (await x.isViewable(id)) return true;
+  for (const id of await x.clientWindows('Corvane Recording'))
+    if (await x.isViewable(id)) return true;
   return false;
 }
 
 /** Proportional set size in KiB (shared pages split among their users), 0 when unreadable. */
 function pssKiB(pid) {
   try {
-    return Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    return Number(
+      /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0,
+    );
   } catch {
     return 0;
   }
@@ -77,7 +85,11 @@ try {
   for (let run = 1; run <= RUNS; run++) {
     // No remote debugging port: the figures are those of a normal start.
     const app = await world.launchApp({ connect: false, remoteDebugging: false });
-    await waitFor(() => pillMapped(world.x), { timeoutMs: 60000, intervalMs: 10, what: 'the pill to be mapped' });
+    await waitFor(() => pillMapped(world.x), {
+      timeoutMs: 60000,
+      intervalMs: 10,
+      what: 'the pill to be mapped',
+    });
     const startupMs = Date.now() - app.spawnedAt;
 
     const sinceStart = Date.now() - app.spawnedAt;
@@ -92,7 +104,15 @@ try {
     const cpuTicks = after.reduce((a, p) => a + p.ticks - (before.get(p.pid) ?? 0), 0);
     const cpuS = cpuTicks / CLK_TCK;
 
-    const r = { run, startupMs, processes: procs.length, rssMiB, pssMiB, cpuS, cpuPercent: (100 * cpuS) / CPU_WINDOW_S };
+    const r = {
+      run,
+      startupMs,
+      processes: procs.length,
+      rssMiB,
+      pssMiB,
+      cpuS,
+      cpuPercent: (100 * cpuS) / CPU_WINDOW_S,
+    };
     results.push(r);
     console.log(
       `run ${run}: start-up ${startupMs} ms to the pill mapped; ${procs.length} processes; ` +

@@ -11,7 +11,8 @@ import { startProcess, waitFor, withTimeout, sleep } from './proc.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '../../..');
 export const appBinary = process.env.CORVANE_BIN || path.join(repoRoot, 'build/bin/corvane');
-export const editorBinary = process.env.CORVANE_EDITOR_BIN || path.join(repoRoot, 'build/bin/corvane-test-editor');
+export const editorBinary =
+  process.env.CORVANE_EDITOR_BIN || path.join(repoRoot, 'build/bin/corvane-test-editor');
 
 export const PAGE_PATHS = { main: '/index.html', overlay: '/overlay.html', pill: '/pill.html' };
 export const APP_ORIGIN = 'corvane://corvane.localhost';
@@ -58,7 +59,14 @@ export function fakeMicFlags(wavFile) {
  */
 export async function launchApp(
   env,
-  { extraEnv = {}, chromiumFlags = [], connect = true, remoteDebugging = true, timeoutMs = 60000, cwd } = {},
+  {
+    extraEnv = {},
+    chromiumFlags = [],
+    connect = true,
+    remoteDebugging = true,
+    timeoutMs = 60000,
+    cwd,
+  } = {},
 ) {
   if (!appBuilt()) throw new Error(`app not built: ${appBinary}`);
   const port = await freePort();
@@ -66,7 +74,11 @@ export async function launchApp(
   if (remoteDebugging) appEnv.QTWEBENGINE_REMOTE_DEBUGGING = String(port);
   else if (connect) throw new Error('connect needs remoteDebugging');
   if (process.getuid?.() === 0) appEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const flags = [env.QTWEBENGINE_CHROMIUM_FLAGS, extraEnv.QTWEBENGINE_CHROMIUM_FLAGS, ...chromiumFlags].filter(Boolean);
+  const flags = [
+    env.QTWEBENGINE_CHROMIUM_FLAGS,
+    extraEnv.QTWEBENGINE_CHROMIUM_FLAGS,
+    ...chromiumFlags,
+  ].filter(Boolean);
   if (flags.length) appEnv.QTWEBENGINE_CHROMIUM_FLAGS = flags.join(' ');
 
   const spawnedAt = Date.now();
@@ -86,8 +98,13 @@ export async function launchApp(
   app.connect = async () => {
     await waitFor(
       async () => {
-        if (!proc.running()) throw new Error(`app exited early: ${JSON.stringify(proc.exitInfo)}\n${proc.err.slice(-3000)}`);
-        const r = await fetch(`http://127.0.0.1:${port}/json/version`, { signal: AbortSignal.timeout(2000) });
+        if (!proc.running())
+          throw new Error(
+            `app exited early: ${JSON.stringify(proc.exitInfo)}\n${proc.err.slice(-3000)}`,
+          );
+        const r = await fetch(`http://127.0.0.1:${port}/json/version`, {
+          signal: AbortSignal.timeout(2000),
+        });
         return r.ok;
       },
       { timeoutMs, intervalMs: 200, what: 'the remote debugging port' },
@@ -129,7 +146,10 @@ export async function launchApp(
         (c, a) =>
           window.__corvane.invoke(c, a).then(
             (value) => ({ ok: true, value: value === undefined ? null : value }),
-            (error) => ({ ok: false, error: typeof error === 'string' ? error : String(error?.message ?? error) }),
+            (error) => ({
+              ok: false,
+              error: typeof error === 'string' ? error : String(error?.message ?? error),
+            }),
           ),
         command,
         args ?? {},
@@ -154,7 +174,8 @@ export async function launchApp(
       await window.__corvane.listen(e, (payload) => window.__testEvents[e].push(payload));
     }, event);
 
-  app.events = (pageName, event) => app.pages[pageName].evaluate((e) => window.__testEvents?.[e] ?? [], event);
+  app.events = (pageName, event) =>
+    app.pages[pageName].evaluate((e) => window.__testEvents?.[e] ?? [], event);
 
   app.waitEvent = (pageName, event, { timeoutMs = 10000, count = 1 } = {}) =>
     waitFor(

@@ -8,7 +8,16 @@ import { startProcess, run, waitFor } from './proc.mjs';
 
 export const SCREEN = { width: 1920, height: 1080 };
 
-const X_ARGS = ['-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset', '+extension', 'RECORD'];
+const X_ARGS = [
+  '-screen',
+  '0',
+  `${SCREEN.width}x${SCREEN.height}x24`,
+  '-nolisten',
+  'tcp',
+  '-noreset',
+  '+extension',
+  'RECORD',
+];
 
 // Display numbers are drawn at random from a high range rather than taken
 // first-free from :0: other tools on the machine use the low numbers with
@@ -17,7 +26,8 @@ const X_ARGS = ['-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-noliste
 async function startXvfb(env) {
   for (let attempt = 0; attempt < 8; attempt++) {
     const number = 300 + crypto.randomInt(600);
-    if (fs.existsSync(`/tmp/.X${number}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${number}`)) continue;
+    if (fs.existsSync(`/tmp/.X${number}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${number}`))
+      continue;
     const display = `:${number}`;
     const xvfb = startProcess('Xvfb', 'Xvfb', [display, ...X_ARGS], { env });
     const xenv = { ...env, DISPLAY: display };
@@ -47,12 +57,14 @@ export async function startDisplay({ windowManager = true, tray = true, env = pr
     for (const p of procs.reverse()) await p.stop('SIGTERM', 2000).catch(() => {});
   };
   try {
-
     if (windowManager) {
       const wm = startProcess('openbox', 'openbox', ['--sm-disable'], { env: xenv });
       procs.push(wm);
       await waitFor(
-        async () => /window id #/.test((await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: xenv })).stdout),
+        async () =>
+          /window id #/.test(
+            (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: xenv })).stdout,
+          ),
         { timeoutMs: 15000, what: 'openbox to manage the screen' },
       );
     }
@@ -63,11 +75,25 @@ export async function startDisplay({ windowManager = true, tray = true, env = pr
         const trayer = startProcess(
           'trayer',
           'trayer',
-          ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24', '--transparent', 'false'],
+          [
+            '--edge',
+            'top',
+            '--align',
+            'right',
+            '--widthtype',
+            'request',
+            '--height',
+            '24',
+            '--transparent',
+            'false',
+          ],
           { env: xenv },
         );
         procs.push(trayer);
-        const shown = await waitFor(() => trayWindow(xenv), { timeoutMs: 5000, what: 'trayer window' }).catch((e) => {
+        const shown = await waitFor(() => trayWindow(xenv), {
+          timeoutMs: 5000,
+          what: 'trayer window',
+        }).catch((e) => {
           if (attempt >= 3) throw e;
           return null;
         });
@@ -85,9 +111,10 @@ export async function startDisplay({ windowManager = true, tray = true, env = pr
 
 /** The trayer panel window id (decimal string), or null. */
 export async function trayWindow(env) {
-  const r = await run('xdotool', ['search', '--onlyvisible', '--classname', '^panel$'], { env, timeoutMs: 3000 }).catch(
-    () => null,
-  );
+  const r = await run('xdotool', ['search', '--onlyvisible', '--classname', '^panel$'], {
+    env,
+    timeoutMs: 3000,
+  }).catch(() => null);
   const id = r?.stdout.trim().split('\n')[0];
   return id || null;
 }
@@ -102,10 +129,14 @@ export async function trayIconCentre(env, instance = 'corvane') {
   const { stdout } = await run('xwininfo', ['-tree', '-id', panel], { env, timeoutMs: 5000 });
   // Lines look like:  0x600044 "corvane": ("corvane" "Corvane")  22x22+0+0  +1897+1
   for (const line of stdout.split('\n')) {
-    const m = /\(\s*"([^"]*)"\s+"[^"]*"\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)/.exec(line);
+    const m =
+      /\(\s*"([^"]*)"\s+"[^"]*"\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)/.exec(
+        line,
+      );
     if (m && m[1] === instance) {
       const [w, h, x, y] = [m[2], m[3], m[4], m[5]].map(Number);
-      if (w > 1 && h > 1) return { x: x + Math.floor(w / 2), y: y + Math.floor(h / 2), width: w, height: h };
+      if (w > 1 && h > 1)
+        return { x: x + Math.floor(w / 2), y: y + Math.floor(h / 2), width: w, height: h };
     }
   }
   return null;

@@ -14,8 +14,14 @@ export const fakeProviderScript = path.join(repoRoot, 'tests/fake-providers/serv
  * where env holds the four provider origin variables pointing at it.
  */
 export async function startFakeProviders({ args = [], env = process.env } = {}) {
-  if (!fs.existsSync(fakeProviderScript)) throw new Error(`fake provider server missing: ${fakeProviderScript}`);
-  const proc = startProcess('fake-providers', process.execPath, [fakeProviderScript, '--port', '0', ...args], { env });
+  if (!fs.existsSync(fakeProviderScript))
+    throw new Error(`fake provider server missing: ${fakeProviderScript}`);
+  const proc = startProcess(
+    'fake-providers',
+    process.execPath,
+    [fakeProviderScript, '--port', '0', ...args],
+    { env },
+  );
   const firstLine = new Promise((resolve, reject) => {
     let text = '';
     proc.child.stdout.on('data', (chunk) => {
@@ -23,7 +29,9 @@ export async function startFakeProviders({ args = [], env = process.env } = {}) 
       const nl = text.indexOf('\n');
       if (nl >= 0) resolve(text.slice(0, nl));
     });
-    proc.exited.then((info) => reject(new Error(`fake provider server exited: ${JSON.stringify(info)} ${proc.err}`)));
+    proc.exited.then((info) =>
+      reject(new Error(`fake provider server exited: ${JSON.stringify(info)} ${proc.err}`)),
+    );
   });
   let line;
   try {

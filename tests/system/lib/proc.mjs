@@ -18,7 +18,10 @@ export function sleep(ms) {
 }
 
 /** Polls `probe` until it returns a truthy value (returned) or `timeoutMs` passes (throws). */
-export async function waitFor(probe, { timeoutMs = 10000, intervalMs = 100, what = 'condition' } = {}) {
+export async function waitFor(
+  probe,
+  { timeoutMs = 10000, intervalMs = 100, what = 'condition' } = {},
+) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   for (;;) {
@@ -178,7 +181,9 @@ function ancestors() {
  * without one, any marker of this run (this run's or one of its worlds').
  */
 export function markedPids(marker) {
-  const needle = Buffer.from(marker ? `\0${RUN_MARKER_VAR}=${marker}\0` : `\0${RUN_MARKER_VAR}=${runMarker}`);
+  const needle = Buffer.from(
+    marker ? `\0${RUN_MARKER_VAR}=${marker}\0` : `\0${RUN_MARKER_VAR}=${runMarker}`,
+  );
   const pids = [];
   const spare = ancestors();
   for (const name of fs.readdirSync('/proc')) {

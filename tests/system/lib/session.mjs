@@ -63,11 +63,15 @@ export async function startSessionBus(env, { keyring = true, password = 'pw' } =
   };
   try {
     if (keyring) {
-      const r = await run('gnome-keyring-daemon', ['--daemonize', '--unlock', '--components=secrets'], {
-        env: busEnv,
-        input: password,
-        timeoutMs: 15000,
-      });
+      const r = await run(
+        'gnome-keyring-daemon',
+        ['--daemonize', '--unlock', '--components=secrets'],
+        {
+          env: busEnv,
+          input: password,
+          timeoutMs: 15000,
+        },
+      );
       for (const line of r.stdout.split('\n')) {
         const m = /^(\w+)=(.*)$/.exec(line.trim());
         if (m) busEnv[m[1]] = m[2];
@@ -77,7 +81,10 @@ export async function startSessionBus(env, { keyring = true, password = 'pw' } =
       // Ready when the Secret Service answers a look-up on the bus.
       await waitFor(
         () =>
-          run('secret-tool', ['search', '--all', 'service', 'corvane-probe'], { env: busEnv, timeoutMs: 5000 })
+          run('secret-tool', ['search', '--all', 'service', 'corvane-probe'], {
+            env: busEnv,
+            timeoutMs: 5000,
+          })
             .then(() => true)
             .catch((e) => e.code === 1 /* nothing found is fine */),
         { timeoutMs: 15000, what: 'Secret Service on the private bus' },

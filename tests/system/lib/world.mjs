@@ -8,16 +8,38 @@ import { startDisplay } from './display.mjs';
 import { x11 } from './x11.mjs';
 import { launchApp } from './app.mjs';
 import { startFakeProviders } from './fake-providers.mjs';
-import { installExitHooks, killMarked, newWorldMarker, RUN_MARKER_VAR, startProcess, sleep } from './proc.mjs';
+import {
+  installExitHooks,
+  killMarked,
+  newWorldMarker,
+  RUN_MARKER_VAR,
+  startProcess,
+  sleep,
+} from './proc.mjs';
 
 // Variables of the caller's desktop session that must not leak into the world.
 const SCRUB = [
-  'DISPLAY', 'WAYLAND_DISPLAY', 'DBUS_SESSION_BUS_ADDRESS', 'XAUTHORITY', 'SESSION_MANAGER',
-  'GNOME_KEYRING_CONTROL', 'SSH_AUTH_SOCK', 'QTWEBENGINE_CHROMIUM_FLAGS', 'QTWEBENGINE_REMOTE_DEBUGGING',
-  'CORVANE_API_GROQ', 'CORVANE_API_OPENAI', 'CORVANE_API_GEMINI', 'CORVANE_API_OPENROUTER',
+  'DISPLAY',
+  'WAYLAND_DISPLAY',
+  'DBUS_SESSION_BUS_ADDRESS',
+  'XAUTHORITY',
+  'SESSION_MANAGER',
+  'GNOME_KEYRING_CONTROL',
+  'SSH_AUTH_SOCK',
+  'QTWEBENGINE_CHROMIUM_FLAGS',
+  'QTWEBENGINE_REMOTE_DEBUGGING',
+  'CORVANE_API_GROQ',
+  'CORVANE_API_OPENAI',
+  'CORVANE_API_GEMINI',
+  'CORVANE_API_OPENROUTER',
 ];
 
-export async function startWorld({ windowManager = true, tray = true, keyring = true, sessionBus = true } = {}) {
+export async function startWorld({
+  windowManager = true,
+  tray = true,
+  keyring = true,
+  sessionBus = true,
+} = {}) {
   installExitHooks();
   const home = makeHome();
   const marker = newWorldMarker();

@@ -10,7 +10,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const helper = path.join(here, 'xhelper.py');
 
 export function x11(env) {
-  const xdotool = async (...args) => (await run('xdotool', args.map(String), { env, timeoutMs: 10000 })).stdout;
+  const xdotool = async (...args) =>
+    (await run('xdotool', args.map(String), { env, timeoutMs: 10000 })).stdout;
 
   /** Window ids (decimal strings) whose title matches `title` exactly. Unmapped windows included. */
   async function searchWindows(title, { onlyVisible = false } = {}) {
@@ -18,8 +19,13 @@ export function x11(env) {
     const args = ['search'];
     if (onlyVisible) args.push('--onlyvisible');
     args.push('--name', pattern);
-    const r = await run('xdotool', args, { env, timeoutMs: 10000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)));
-    return r.stdout.split('\n').map((s) => s.trim()).filter(Boolean);
+    const r = await run('xdotool', args, { env, timeoutMs: 10000 }).catch((e) =>
+      e.code === 1 ? { stdout: '' } : Promise.reject(e),
+    );
+    return r.stdout
+      .split('\n')
+      .map((s) => s.trim())
+      .filter(Boolean);
   }
 
   /** Application windows (with WM_CLASS, so no window-manager frames) titled exactly `title`. */
@@ -83,7 +89,12 @@ export function x11(env) {
   /** List of atoms in an ATOM[] property (e.g. _NET_WM_STATE), empty when unset. */
   async function atoms(id, name) {
     const v = await prop(id, name);
-    return v ? v.split(',').map((s) => s.trim()).filter(Boolean) : [];
+    return v
+      ? v
+          .split(',')
+          .map((s) => s.trim())
+          .filter(Boolean)
+      : [];
   }
 
   async function wmClass(id) {
@@ -110,7 +121,9 @@ export function x11(env) {
    * ({x, y, width, height}). A window without an input shape reports its whole area.
    */
   async function inputRegion(id) {
-    const { stdout } = await run('/usr/bin/python3', [helper, 'shape', String(id), 'input'], { env });
+    const { stdout } = await run('/usr/bin/python3', [helper, 'shape', String(id), 'input'], {
+      env,
+    });
     return JSON.parse(stdout);
   }
 
@@ -129,7 +142,9 @@ export function x11(env) {
    * null: Qt maps its menus as override-redirect top-levels.
    */
   async function popupMenu(instance) {
-    const r = await run('xdotool', ['search', '--onlyvisible', '--classname', `^${instance}$`], { env }).catch(() => ({
+    const r = await run('xdotool', ['search', '--onlyvisible', '--classname', `^${instance}$`], {
+      env,
+    }).catch(() => ({
       stdout: '',
     }));
     for (const id of r.stdout.split('\n').filter(Boolean)) {
@@ -181,7 +196,8 @@ export function x11(env) {
       await sleep(100);
       await xdotool('click', button);
     },
-    waitMapped: (id, timeoutMs = 10000) => waitFor(() => isViewable(id), { timeoutMs, what: `window ${id} mapped` }),
+    waitMapped: (id, timeoutMs = 10000) =>
+      waitFor(() => isViewable(id), { timeoutMs, what: `window ${id} mapped` }),
     waitUnmapped: (id, timeoutMs = 10000) =>
       waitFor(async () => !(await isViewable(id)), { timeoutMs, what: `window ${id} unmapped` }),
   };

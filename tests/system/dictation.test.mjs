@@ -26,6 +26,7 @@ import {
   xClipboard,
 } from './lib/dictation-support.mjs';
 
+const KEY = 'gsk-test-dictation';
 const POLISHED = 'Open vs code now.';
 const PASTED = 'Open VS Code now.'; // the default dictionary's spelling of "VS Code"
 
@@ -40,7 +41,7 @@ describe('dictation', { timeout: 600000 }, () => {
     async () => {
       ctx = await startDictationWorld();
       ({ world, fake } = ctx);
-      app = await ctx.launch(storeWithKey());
+      app = await ctx.launch(storeWithKey(KEY));
     },
     { timeout: 180000 },
   );
@@ -99,6 +100,7 @@ describe('dictation', { timeout: 600000 }, () => {
     const uploads = await fake.on(STT_PATH);
     assert.equal(uploads.length, 1, 'one transcription upload');
     assert.deepEqual(uploads[0].problems, []);
+    assert.equal(uploads[0].headers.authorization, `Bearer ${KEY}`, 'the key moved to the vault is used');
     const f = uploadFields(uploads[0]);
     assert.equal(f.model, 'whisper-large-v3-turbo');
     assert.equal(f.language, 'en');

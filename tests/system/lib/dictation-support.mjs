@@ -45,7 +45,10 @@ export async function vaultLookup(world, account) {
 }
 
 export async function vaultClear(world, account) {
-  await run('secret-tool', ['clear', 'service', 'Corvane', 'account', account], { env: world.env, timeoutMs: 10000 });
+  await run('secret-tool', ['clear', 'service', 'Corvane', 'account', account], {
+    env: world.env,
+    timeoutMs: 10000,
+  }).catch((e) => (e.code === 1 ? null : Promise.reject(e))); // 1: there was nothing to clear
 }
 
 /** The fake provider server's control API. */

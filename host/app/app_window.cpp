@@ -10,9 +10,9 @@ namespace corvane {
 
 bool OriginPolicy::allows(const QUrl& url) const {
   if (!url.isValid()) return false;
-  const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                      QUrl::RemoveUserInfo)
-                             .toString(QUrl::StripTrailingSlash);
+  const QString origin =
+      url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+          .toString(QUrl::StripTrailingSlash);
   return origin == appOrigin || (!devOrigin.isEmpty() && origin == devOrigin);
 }
 
@@ -45,8 +45,7 @@ QWebEnginePage* WebPage::createWindow(WebWindowType) {
   return catcher;
 }
 
-void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                       const QString&) {
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {
   // Page console output stays in the page (it can carry user text); read it
   // through the remote debugging port when needed.
 }
@@ -86,8 +85,7 @@ void AppWindow::moveEvent(QMoveEvent* event) {
 
 void AppWindow::resizeEvent(QResizeEvent* event) {
   QWebEngineView::resizeEvent(event);
-  if (onGeometryEvent)
-    onGeometryEvent("window-resized", event->size().width(), event->size().height());
+  if (onGeometryEvent) onGeometryEvent("window-resized", event->size().width(), event->size().height());
 }
 
 }  // namespace corvane

@@ -1,8 +1,8 @@
 #include "app/clipboard_watch.hpp"
 
-#include <QGuiApplication>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 

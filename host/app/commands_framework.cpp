@@ -93,8 +93,10 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
     const double w = args["width"].get<double>(), h = args["height"].get<double>();
     if (!(w > 0 && h > 0 && w < 100000 && h < 100000)) return Error{"invalid window size"};
     const QSize size(qRound(w), qRound(h));
-    if (caller.spec().resizable) caller.resize(size);
-    else caller.setFixedSize(size);
+    if (caller.spec().resizable)
+      caller.resize(size);
+    else
+      caller.setFixedSize(size);
     return Json(nullptr);
   }
   if (name == "window_start_dragging") {
@@ -119,8 +121,8 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   if (name == "emit") return fromStatus(emitAll(QString::fromStdString(str("event")), payload));
   if (name == "emit_to") {
     if (str("target").empty()) return Error{"emit_to needs a window label"};
-    return fromStatus(emitTo(QString::fromStdString(str("target")),
-                             QString::fromStdString(str("event")), payload));
+    return fromStatus(
+        emitTo(QString::fromStdString(str("target")), QString::fromStdString(str("event")), payload));
   }
   return Error{"command " + name + " not found"};
 }

@@ -53,8 +53,7 @@ Result<Json> Host::run(AppWindow& caller, const std::string& name, const Json& a
   const CommandSpec* spec = findCommand(name);
   if (!spec) return Error{"command " + name + " not found"};
   if (auto checked = checkArguments(*spec, args); !checked) return Error{checked.error()};
-  return spec->program ? runProgramCommand(caller, name, args)
-                       : runFrameworkCommand(caller, name, args);
+  return spec->program ? runProgramCommand(caller, name, args) : runFrameworkCommand(caller, name, args);
 }
 
 Status Host::emitTo(const QString& label, const QString& event, const Json& payload) {
@@ -107,8 +106,8 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
   if (name == "simulate_paste")
     return simulate({{press(Control), press(KeyV), release(KeyV), release(Control)}});
   if (name == "simulate_paste_plain")
-    return simulate({{press(Control), press(Shift), press(KeyV), release(KeyV), release(Shift),
-                      release(Control)}});
+    return simulate(
+        {{press(Control), press(Shift), press(KeyV), release(KeyV), release(Shift), release(Control)}});
   if (name == "get_active_app") return fromActiveApp(platform_.foreground->probe());
   if (name == "set_hotkeys") {
     const AppHotkeys hotkeys = hotkeysFromJson(args["hotkeys"]);
@@ -122,8 +121,8 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
     return secret.value() ? Json(*secret.value()) : Json(nullptr);
   }
   if (name == "secret_set") {
-    auto done = platform_.credentials->set(args["account"].get<std::string>(),
-                                           args["secret"].get<std::string>());
+    auto done =
+        platform_.credentials->set(args["account"].get<std::string>(), args["secret"].get<std::string>());
     if (!done) return Error{done.error()};
     return Json(nullptr);
   }

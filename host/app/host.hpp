@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -27,8 +27,7 @@ using Json = nlohmann::json;
 
 class Host : public QObject, public HotkeyActions {
  public:
-  Host(Platform& platform, StoreService& stores, const OriginPolicy& policy,
-       QObject* parent = nullptr);
+  Host(Platform& platform, StoreService& stores, const OriginPolicy& policy, QObject* parent = nullptr);
   ~Host() override;
 
   void addWindow(AppWindow* window);

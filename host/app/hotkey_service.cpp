@@ -31,10 +31,13 @@ void Host::emitToMain(const char* event) {
 
 // Hook thread; waits for the UI thread (bounded).
 bool Host::overlayVisible() {
-  return callOnUi<bool>(this, [this] {
-    AppWindow* overlay = window("overlay");
-    return overlay && overlay->isVisible();
-  }, false);
+  return callOnUi<bool>(
+      this,
+      [this] {
+        AppWindow* overlay = window("overlay");
+        return overlay && overlay->isVisible();
+      },
+      false);
 }
 
 void Host::hideOverlayAndFocusMain() {

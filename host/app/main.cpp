@@ -45,8 +45,28 @@ QString dataFolder() {
 
 const WindowSpec kWindows[] = {
     {"main", "index.html", "Corvane", {860, 620}, QSize(860, 620), true, false, true, true, false, true},
-    {"overlay", "overlay.html", "Corvane Overlay", {420, 720}, std::nullopt, false, true, false, true, true, false},
-    {"pill", "pill.html", "Corvane Recording", {180, 112}, std::nullopt, false, true, true, false, true, false},
+    {"overlay",
+     "overlay.html",
+     "Corvane Overlay",
+     {420, 720},
+     std::nullopt,
+     false,
+     true,
+     false,
+     true,
+     true,
+     false},
+    {"pill",
+     "pill.html",
+     "Corvane Recording",
+     {180, 112},
+     std::nullopt,
+     false,
+     true,
+     true,
+     false,
+     true,
+     false},
 };
 
 }  // namespace
@@ -82,13 +102,15 @@ int main(int argc, char* argv[]) {
 
   PlatformOptions options;
   options.executablePath = QCoreApplication::applicationFilePath().toStdString();
-  options.fakes = std::getenv("CORVANE_FAKE_PLATFORM") && std::string(std::getenv("CORVANE_FAKE_PLATFORM")) == "1";
+  options.fakes =
+      std::getenv("CORVANE_FAKE_PLATFORM") && std::string(std::getenv("CORVANE_FAKE_PLATFORM")) == "1";
   Platform platform = makePlatform(options);
 
   // Pages keep nothing in the engine's own storage: the store files hold the data.
   auto* profile = new QWebEngineProfile(&app);
-  profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()),
-                                   new PageSchemeHandler(QString::fromStdString(contentSecurityPolicy(origins)), &app));
+  profile->installUrlSchemeHandler(
+      QByteArray(kAppScheme.data(), kAppScheme.size()),
+      new PageSchemeHandler(QString::fromStdString(contentSecurityPolicy(origins)), &app));
   QWebEngineScript bootstrap;
   bootstrap.setName("corvane-bridge");
   bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -111,9 +133,12 @@ int main(int argc, char* argv[]) {
   std::vector<std::unique_ptr<AppWindow>> windows;
   for (const auto& spec : kWindows) {
     auto window = std::make_unique<AppWindow>(spec, profile, policy);
-    auto* bridge = new BridgeObject(*window, [&host](AppWindow& caller, const QString& name, const QString& args) {
-      return host.handle(caller, name, args);
-    }, window.get());
+    auto* bridge = new BridgeObject(
+        *window,
+        [&host](AppWindow& caller, const QString& name, const QString& args) {
+          return host.handle(caller, name, args);
+        },
+        window.get());
     window->setBridge(bridge);
     auto* channel = new QWebChannel(window.get());
     channel->registerObject("corvane", bridge);
@@ -140,9 +165,9 @@ int main(int argc, char* argv[]) {
           const bool grant = feature == QWebEnginePage::MediaAudioCapture && ours;
           // The engine has no prompt of its own: anything else is refused,
           // as it would be with no handler installed.
-          page->setFeaturePermission(origin, feature,
-                                     grant ? QWebEnginePage::PermissionGrantedByUser
-                                           : QWebEnginePage::PermissionDeniedByUser);
+          page->setFeaturePermission(
+              origin, feature,
+              grant ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
         });
     if (!connection) {
       std::cerr << "WebView2: PermissionRequested handler failed on '" << window->label().toStdString()

@@ -57,11 +57,13 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   QByteArray body = file.readAll();
   const QByteArray mime = mimeFor(path);
   if (mime == "text/html") {
-    const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                            csp_.toHtmlEscaped().toUtf8() + "\">";
+    const QByteArray meta =
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"" + csp_.toHtmlEscaped().toUtf8() + "\">";
     const int head = body.indexOf("<head>");
-    if (head >= 0) body.insert(head + 6, meta);
-    else body.prepend(meta);
+    if (head >= 0)
+      body.insert(head + 6, meta);
+    else
+      body.prepend(meta);
   }
   auto* buffer = new QBuffer(job);
   buffer->setData(body);

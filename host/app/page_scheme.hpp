@@ -11,7 +11,8 @@ void registerPageScheme();
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  PageSchemeHandler(QString csp, QObject* parent) : QWebEngineUrlSchemeHandler(parent), csp_(std::move(csp)) {}
+  PageSchemeHandler(QString csp, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), csp_(std::move(csp)) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:

@@ -19,8 +19,8 @@ StoreService::~StoreService() { flushAll(); }
 bool StoreService::isValidName(const std::string& path) {
   if (path.empty() || path.size() > 128 || path[0] == '.') return false;
   for (char c : path) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '-' || c == '_';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -41,9 +41,12 @@ Result<StoreService::Store*> StoreService::open(const std::string& path, std::st
       const QByteArray bytes = in.readAll();
       in.close();
       auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-      if (parsed.is_discarded()) problem = "not valid JSON";
-      else if (!parsed.is_object()) problem = "not a JSON object";
-      else store.data = std::move(parsed);
+      if (parsed.is_discarded())
+        problem = "not valid JSON";
+      else if (!parsed.is_object())
+        problem = "not a JSON object";
+      else
+        store.data = std::move(parsed);
     }
     if (!problem.empty()) {
       // Keep the unreadable file for the user under a name nothing else uses.
@@ -139,7 +142,8 @@ Status StoreService::write(const std::string& path, Store& store) {
   // renames it over the old one: a reader (or a crash) sees the old or the
   // new content, never a mix.
   QSaveFile out(QDir(dataDir_).filePath(QString::fromStdString(path)));
-  if (!out.open(QIODevice::WriteOnly)) return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
+  if (!out.open(QIODevice::WriteOnly))
+    return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
   const std::string text = store.data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   out.write(text.data(), static_cast<qint64>(text.size()));
   if (!out.commit()) return Error{"cannot write " + path + ": " + out.errorString().toStdString()};

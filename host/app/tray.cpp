@@ -17,8 +17,8 @@ bool Tray::create() {
   menu_->addAction("Open Corvane", this, [this] { reveal_(); });
   menu_->addSeparator();
   const std::pair<const char*, const char*> pages[] = {
-      {"Dashboard", "dashboard"}, {"Chat History", "history"},        {"Transcripts", "transcripts"},
-      {"Transforms", "transforms"}, {"Dictionary", "dictionary"},     {"Models & Providers", "models"},
+      {"Dashboard", "dashboard"},   {"Chat History", "history"},  {"Transcripts", "transcripts"},
+      {"Transforms", "transforms"}, {"Dictionary", "dictionary"}, {"Models & Providers", "models"},
       {"Analytics", "analytics"},   {"Settings", "settings"}};
   for (const auto& [text, page] : pages) {
     const QString id = page;
@@ -35,7 +35,8 @@ bool Tray::create() {
   icon_->setToolTip(QString::fromUtf8("Corvane \u2014 F8/F9 active"));
   icon_->setContextMenu(menu_.get());
   connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) reveal_();
+    if (reason == QSystemTrayIcon::DoubleClick)
+      reveal_();
     else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick)
       menu_->popup(QCursor::pos());
   });

@@ -17,8 +17,8 @@ T callOnUi(QObject* context, F fn, T fallback,
   if (QThread::currentThread() == context->thread()) return fn();
   auto promise = std::make_shared<std::promise<T>>();
   auto future = promise->get_future();
-  QMetaObject::invokeMethod(context, [promise, fn]() mutable { promise->set_value(fn()); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context, [promise, fn]() mutable { promise->set_value(fn()); }, Qt::QueuedConnection);
   if (future.wait_for(timeout) != std::future_status::ready) return fallback;
   return future.get();
 }

@@ -50,11 +50,10 @@ Result<Json> Host::setOverlayLayout(const Json& args) {
 Result<Json> Host::saveOverlayFreeBounds(AppWindow& caller) {
   if (!layout_.free) return Json(nullptr);
   const QRect frame = caller.frameGeometry();  // logical: outer ÷ scale factor
-  const QPoint origin = QGuiApplication::primaryScreen()
-                            ? QGuiApplication::primaryScreen()->geometry().topLeft()
-                            : QPoint();
-  layout_.freePosition = PointF{static_cast<double>(frame.x() - origin.x()),
-                                static_cast<double>(frame.y() - origin.y())};
+  const QPoint origin =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().topLeft() : QPoint();
+  layout_.freePosition =
+      PointF{static_cast<double>(frame.x() - origin.x()), static_cast<double>(frame.y() - origin.y())};
   layout_.freeSize = clampFreeSize({static_cast<double>(frame.width()), static_cast<double>(frame.height())});
   emitAll("overlay-free-bounds-changed", {{"x", layout_.freePosition->x},
                                           {"y", layout_.freePosition->y},
@@ -128,10 +127,14 @@ Result<Json> Host::pillCommand(const std::string& name, const Json& args) {
     return Json(nullptr);
   }
   std::string state;
-  if (name == "show_recording_pill") state = "recording";
-  else if (name == "hide_recording_pill") state = "processing";
-  else if (name == "set_pill_state") state = args["state"].get<std::string>();
-  else return Error{"command " + name + " not found"};
+  if (name == "show_recording_pill")
+    state = "recording";
+  else if (name == "hide_recording_pill")
+    state = "processing";
+  else if (name == "set_pill_state")
+    state = args["state"].get<std::string>();
+  else
+    return Error{"command " + name + " not found"};
 
   pillHitMode_.store(static_cast<int>(pillHitModeFrom(state)));
   if (!window("pill")) return Error{"pill window not found"};
@@ -153,7 +156,8 @@ void Host::preparePill() {
   if (!pill) return;
   if (const auto monitor = primaryLogicalSize()) {
     const QSize size = pill->frameGeometry().size().isValid() ? pill->frameGeometry().size() : QSize(110, 48);
-    const PointF at = pillStartPosition({static_cast<double>(size.width()), static_cast<double>(size.height())}, *monitor);
+    const PointF at =
+        pillStartPosition({static_cast<double>(size.width()), static_cast<double>(size.height())}, *monitor);
     const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
     pill->move(origin + QPoint(qRound(at.x), qRound(at.y)));
   }
@@ -182,13 +186,16 @@ void Host::pillKeeperLoop() {
     }
     const uintptr_t native = pillNativeWindow_.load();
     if (pillDisabled_.load() || !native) continue;
-    callOnUi<bool>(this, [this] {
-      AppWindow* pill = window("pill");
-      if (!pill || pillDisabled_.load()) return false;
-      if (!pill->isVisible()) pill->show();
-      if (pill->isMinimized()) pill->showNormal();
-      return true;
-    }, false);
+    callOnUi<bool>(
+        this,
+        [this] {
+          AppWindow* pill = window("pill");
+          if (!pill || pillDisabled_.load()) return false;
+          if (!pill->isVisible()) pill->show();
+          if (pill->isMinimized()) pill->showNormal();
+          return true;
+        },
+        false);
     platform_.stacking->keepAbove(native);
   }
 }

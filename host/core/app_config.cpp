@@ -7,9 +7,12 @@ namespace corvane {
 
 bool isBareOrigin(std::string_view v) {
   std::string_view rest;
-  if (v.starts_with("http://")) rest = v.substr(7);
-  else if (v.starts_with("https://")) rest = v.substr(8);
-  else return false;
+  if (v.starts_with("http://"))
+    rest = v.substr(7);
+  else if (v.starts_with("https://"))
+    rest = v.substr(8);
+  else
+    return false;
   const auto colon = rest.find(':');
   const auto host = rest.substr(0, colon);
   if (host.empty()) return false;
@@ -63,9 +66,9 @@ std::string mergeBrowserSwitches(std::string_view existing) {
 }
 
 std::string pageConfigJson(const ProviderOrigins& o) {
-  nlohmann::json j = {{"providerOrigins",
-                       {{"groq", o.groq}, {"openai", o.openai}, {"gemini", o.gemini},
-                        {"openrouter", o.openrouter}}}};
+  nlohmann::json j = {
+      {"providerOrigins",
+       {{"groq", o.groq}, {"openai", o.openai}, {"gemini", o.gemini}, {"openrouter", o.openrouter}}}};
   return j.dump();
 }
 

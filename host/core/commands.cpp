@@ -15,7 +15,7 @@ constexpr ArgSpec kNone[] = {{"", String}};  // never read: spans below take 0 o
 constexpr ArgSpec kHotkeys[] = {{"hotkeys", Hotkeys}};
 constexpr ArgSpec kAccount[] = {{"account", String}};
 constexpr ArgSpec kAccountSecret[] = {{"account", String}, {"secret", String}};
-constexpr ArgSpec kLayout[] = {{"position", String}, {"free", Boolean}, {"x", NumberOrNull},
+constexpr ArgSpec kLayout[] = {{"position", String}, {"free", Boolean},       {"x", NumberOrNull},
                                {"y", NumberOrNull},  {"width", NumberOrNull}, {"height", NumberOrNull}};
 constexpr ArgSpec kToken[] = {{"token", String}};
 constexpr ArgSpec kSyncChat[] = {{"continuous", Boolean}, {"messages", ChatMessages}};
@@ -86,21 +86,40 @@ const std::array kCatalogue = {
 };
 
 constexpr std::array<std::string_view, 16> kHostEvents = {
-    "f8-start",       "f8-stop",          "f9-start",     "f9-stop",
-    "transform-start", "transform-stop",  "f9-overlay-escaped", "navigate",
-    "append-token",   "stream-end",       "sync-chat",    "overlay-drag-enabled",
-    "overlay-free-bounds-changed", "pill-state", "pill-recording", "pill-visibility",
+    "f8-start",
+    "f8-stop",
+    "f9-start",
+    "f9-stop",
+    "transform-start",
+    "transform-stop",
+    "f9-overlay-escaped",
+    "navigate",
+    "append-token",
+    "stream-end",
+    "sync-chat",
+    "overlay-drag-enabled",
+    "overlay-free-bounds-changed",
+    "pill-state",
+    "pill-recording",
+    "pill-visibility",
 };
 
 const char* typeName(ArgType t) {
   switch (t) {
-    case String: return "a string";
-    case Boolean: return "a boolean";
-    case Number: return "a number";
-    case NumberOrNull: return "a number or null";
-    case Any: return "any value";
-    case Hotkeys: return "a hotkeys record";
-    case ChatMessages: return "an array of chat messages";
+    case String:
+      return "a string";
+    case Boolean:
+      return "a boolean";
+    case Number:
+      return "a number";
+    case NumberOrNull:
+      return "a number or null";
+    case Any:
+      return "any value";
+    case Hotkeys:
+      return "a hotkeys record";
+    case ChatMessages:
+      return "an array of chat messages";
   }
   return "";
 }
@@ -131,11 +150,16 @@ std::string checkBinding(const json& b) {
 
 std::string checkValue(ArgType type, const json& v) {
   switch (type) {
-    case String: return v.is_string() ? "" : "expected a string";
-    case Boolean: return v.is_boolean() ? "" : "expected a boolean";
-    case Number: return v.is_number() ? "" : "expected a number";
-    case NumberOrNull: return v.is_number() || v.is_null() ? "" : "expected a number or null";
-    case Any: return "";
+    case String:
+      return v.is_string() ? "" : "expected a string";
+    case Boolean:
+      return v.is_boolean() ? "" : "expected a boolean";
+    case Number:
+      return v.is_number() ? "" : "expected a number";
+    case NumberOrNull:
+      return v.is_number() || v.is_null() ? "" : "expected a number or null";
+    case Any:
+      return "";
     case Hotkeys: {
       if (!v.is_object()) return "expected an object";
       for (const char* k : {"transcribe", "askAi", "transform"}) {
@@ -147,8 +171,8 @@ std::string checkValue(ArgType type, const json& v) {
     case ChatMessages: {
       if (!v.is_array()) return "expected an array";
       for (const auto& m : v) {
-        if (!m.is_object() || !m.contains("role") || !m["role"].is_string() ||
-            !m.contains("content") || !m["content"].is_string())
+        if (!m.is_object() || !m.contains("role") || !m["role"].is_string() || !m.contains("content") ||
+            !m["content"].is_string())
           return "each message must have string `role` and `content`";
       }
       return "";

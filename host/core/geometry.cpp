@@ -19,8 +19,8 @@ std::size_t decodeAt(std::string_view s, std::size_t i, char32_t& cp) {
 
 bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 }  // namespace
@@ -58,8 +58,7 @@ SizeF clampFreeSize(SizeF size) {
 
 SizeF overlaySize(const OverlayLayout& layout) {
   if (layout.free && layout.freeSize) return clampFreeSize(*layout.freeSize);
-  const bool vertical =
-      layout.position == OverlayPosition::Left || layout.position == OverlayPosition::Right;
+  const bool vertical = layout.position == OverlayPosition::Left || layout.position == OverlayPosition::Right;
   return vertical ? SizeF{420, 720} : SizeF{720, 420};
 }
 
@@ -70,10 +69,14 @@ PointF overlayPosition(const OverlayLayout& layout, SizeF size, SizeF monitor) {
             std::clamp(layout.freePosition->y, 0.0, std::max(mh - h, 0.0))};
   }
   switch (layout.position) {
-    case OverlayPosition::Left: return {kDockMargin, (mh - h) / 2};
-    case OverlayPosition::Right: return {mw - w - kDockMargin, (mh - h) / 2};
-    case OverlayPosition::Top: return {(mw - w) / 2, kDockMargin};
-    case OverlayPosition::Bottom: return {(mw - w) / 2, mh - h - kDockMargin};
+    case OverlayPosition::Left:
+      return {kDockMargin, (mh - h) / 2};
+    case OverlayPosition::Right:
+      return {mw - w - kDockMargin, (mh - h) / 2};
+    case OverlayPosition::Top:
+      return {(mw - w) / 2, kDockMargin};
+    case OverlayPosition::Bottom:
+      return {(mw - w) / 2, mh - h - kDockMargin};
   }
   return {};
 }

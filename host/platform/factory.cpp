@@ -2,10 +2,10 @@
 #include "platform/platform.hpp"
 #include "platform/x11/autostart_xdg.hpp"
 #include "platform/x11/secret_store_libsecret.hpp"
+#include "platform/x11/window_stacking_x11.hpp"
 #include "platform/x11/x11_foreground_probe.hpp"
 #include "platform/x11/x11_key_hook.hpp"
 #include "platform/x11/x11_key_injector.hpp"
-#include "platform/x11/window_stacking_x11.hpp"
 
 namespace corvane {
 

@@ -67,8 +67,14 @@ class FakeWindowStacking : public WindowStacking {
 class FakeAutostart : public Autostart {
  public:
   Result<bool> isEnabled() override { return enabled; }
-  Status enable() override { enabled = true; return okStatus(); }
-  Status disable() override { enabled = false; return okStatus(); }
+  Status enable() override {
+    enabled = true;
+    return okStatus();
+  }
+  Status disable() override {
+    enabled = false;
+    return okStatus();
+  }
   bool enabled = false;
 };
 

@@ -7,6 +7,8 @@
 
 namespace corvane {
 
+void X11WindowStacking::Closer::operator()(_XDisplay* d) const { XCloseDisplay(d); }
+
 X11WindowStacking::X11WindowStacking(const std::string& display)
     : dpy_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
   if (!dpy_) return;
@@ -31,7 +33,7 @@ void X11WindowStacking::setInputRegion(uintptr_t nativeWindow, std::optional<Int
   trap.syncFailed();
 }
 
-void X11WindowStacking::addNetWmState(Window w, const char* first, const char* second) {
+void X11WindowStacking::addNetWmState(unsigned long w, const char* first, const char* second) {
   Display* d = dpy_.get();
   XEvent ev{};
   ev.xclient.type = ClientMessage;

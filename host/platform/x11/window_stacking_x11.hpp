@@ -1,11 +1,13 @@
 #pragma once
-#include <X11/Xlib.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/window_stacking.hpp"
+
+// Xlib stays out of headers: it defines macros (Status, Bool, None) that
+// clash with ordinary C++ names.
+struct _XDisplay;
 
 namespace corvane {
 
@@ -20,12 +22,12 @@ class X11WindowStacking : public WindowStacking {
 
  private:
   struct Closer {
-    void operator()(Display* d) const { XCloseDisplay(d); }
+    void operator()(_XDisplay* d) const;
   };
   // Asks the window manager to add one or two _NET_WM_STATE atoms.
-  void addNetWmState(Window window, const char* first, const char* second);
+  void addNetWmState(unsigned long window, const char* first, const char* second);
   std::mutex mu_;  // Xlib connections are not shared between threads unguarded
-  std::unique_ptr<Display, Closer> dpy_;
+  std::unique_ptr<_XDisplay, Closer> dpy_;
   bool shape_ = false;
 };
 

@@ -5,9 +5,7 @@
 using namespace corvane;
 
 namespace {
-PointF place(const OverlayLayout& l, SizeF monitor) {
-  return overlayPosition(l, overlaySize(l), monitor);
-}
+PointF place(const OverlayLayout& l, SizeF monitor) { return overlayPosition(l, overlaySize(l), monitor); }
 }  // namespace
 
 TEST(OverlayGeometry, DockedOnFullHd) {

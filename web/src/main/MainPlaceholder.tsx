@@ -1,5 +1,11 @@
 import { useEffect, useState } from 'react';
-import { isOverlayFree, listen, windowHide, windowMinimize, windowStartDragging } from '../shared/host';
+import {
+  isOverlayFree,
+  listen,
+  windowHide,
+  windowMinimize,
+  windowStartDragging,
+} from '../shared/host';
 
 // Stand-in for the main window until the shell and pages arrive: a title bar
 // that drags, minimises and closes to the tray, and a line of host status.
@@ -27,10 +33,18 @@ export function MainPlaceholder({ started }: { started: Promise<void> }) {
       <header className="titlebar" onMouseDown={(e) => e.button === 0 && windowStartDragging()}>
         <span className="brand">Corvane</span>
         <span className="spacer" />
-        <button title="Minimise" onMouseDown={(e) => e.stopPropagation()} onClick={() => windowMinimize()}>
+        <button
+          title="Minimise"
+          onMouseDown={(e) => e.stopPropagation()}
+          onClick={() => windowMinimize()}
+        >
           –
         </button>
-        <button title="Close to tray" onMouseDown={(e) => e.stopPropagation()} onClick={() => windowHide()}>
+        <button
+          title="Close to tray"
+          onMouseDown={(e) => e.stopPropagation()}
+          onClick={() => windowHide()}
+        >
           ×
         </button>
       </header>

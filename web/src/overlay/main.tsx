@@ -19,7 +19,8 @@ function Overlay() {
       listen('append-token', (token) =>
         setMessages((prev) => {
           const last = prev[prev.length - 1];
-          if (!last || last.role !== 'assistant') return [...prev, { role: 'assistant', content: token }];
+          if (!last || last.role !== 'assistant')
+            return [...prev, { role: 'assistant', content: token }];
           return [...prev.slice(0, -1), { ...last, content: last.content + token }];
         }),
       ),

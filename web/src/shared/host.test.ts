@@ -46,7 +46,9 @@ describe('typed host bridge', () => {
   it('sends each command under its host name with the catalogue argument keys', async () => {
     const calls = fakeBridge(async () => null);
     for (const spec of catalogue.commands) {
-      const fn = COMMANDS[spec.name as keyof typeof COMMANDS] as (...a: unknown[]) => Promise<unknown>;
+      const fn = COMMANDS[spec.name as keyof typeof COMMANDS] as (
+        ...a: unknown[]
+      ) => Promise<unknown>;
       if (spec.name === 'set_overlay_layout') {
         await fn({ position: 'left', free: false, x: null, y: null, width: null, height: null });
       } else {
@@ -70,6 +72,9 @@ describe('typed host bridge', () => {
     await COMMANDS.overlay_sync_chat(true, [
       { role: 'user', content: 'hi', extra: 1 } as unknown as { role: string; content: string },
     ]);
-    expect(calls[0].args).toEqual({ continuous: true, messages: [{ role: 'user', content: 'hi' }] });
+    expect(calls[0].args).toEqual({
+      continuous: true,
+      messages: [{ role: 'user', content: 'hi' }],
+    });
   });
 });

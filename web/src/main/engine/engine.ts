@@ -7,7 +7,12 @@ import * as recorder from './recorder';
 import { createDictationController, type DictationController } from './session/dictation';
 import { installHotkeyKeys } from './session/keys';
 import { startPillUpkeep } from './session/pillUpkeep';
-import { applyAutoStart, applyOverlayLayout, listenForFreeBounds, loadAll } from './store/persistence';
+import {
+  applyAutoStart,
+  applyOverlayLayout,
+  listenForFreeBounds,
+  loadAll,
+} from './store/persistence';
 import { usePageState } from './store/pageState';
 
 export interface Engine {

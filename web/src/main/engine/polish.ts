@@ -22,7 +22,7 @@ export const POLISH_LINES = [
   '"this is kinda good innit" -> "This is kinda good, innit?" (do NOT rewrite as "quite good, isn\'t it?")',
   '',
   'RULES:',
-  '1. Fix punctuation, caps, and the speaker\'s grammar mistakes — nothing more.',
+  "1. Fix punctuation, caps, and the speaker's grammar mistakes — nothing more.",
   '2. Drop fillers ("um"), stutters, repeats; resolve "X sorry/scratch that/Y" to Y alone.',
   '3. Fix botched words to the right spelling; invent nothing around them.',
   '4. MAIL: greeting+body+sign-off cues ("hi", "regards") -> greeting line, blank line, body, blank line, sign-off. Line breaks only, words untouched. Else single flowing text.',
@@ -58,7 +58,10 @@ export function chatPolishPrompt(rules: string, appSuffix: string): string {
 // Trims, and removes one pair of matching surrounding quotes.
 export function unwrapQuotes(answer: string): string {
   const t = answer.trim();
-  if (t.length >= 2 && ((t.startsWith('"') && t.endsWith('"')) || (t.startsWith("'") && t.endsWith("'")))) {
+  if (
+    t.length >= 2 &&
+    ((t.startsWith('"') && t.endsWith('"')) || (t.startsWith("'") && t.endsWith("'")))
+  ) {
     return t.slice(1, -1).trim();
   }
   return t;
@@ -79,17 +82,24 @@ export async function polishWithGroq(
   const deadline = new Promise<string>((resolve) => {
     timer = setTimeout(() => resolve(text), GROQ_POLISH_BUDGET_MS);
   });
-  const request = groqChatOnce(key, GROQ_POLISH_MODEL, prompt, [{ role: 'user', content: i }], 0).then(
-    (raw) => {
-      const result = unwrapQuotes(raw);
-      if (!result) return text;
-      if (isUnusablePolish(result, i)) {
-        console.warn('Grammar polish detected answering/refusal, falling back to raw:', result.slice(0, 200));
-        return fix(i);
-      }
-      return result;
-    },
-  );
+  const request = groqChatOnce(
+    key,
+    GROQ_POLISH_MODEL,
+    prompt,
+    [{ role: 'user', content: i }],
+    0,
+  ).then((raw) => {
+    const result = unwrapQuotes(raw);
+    if (!result) return text;
+    if (isUnusablePolish(result, i)) {
+      console.warn(
+        'Grammar polish detected answering/refusal, falling back to raw:',
+        result.slice(0, 200),
+      );
+      return fix(i);
+    }
+    return result;
+  });
   try {
     let x = await Promise.race([deadline, request]);
     if (isUnusablePolish(x, i)) x = fix(i);

@@ -25,27 +25,100 @@ const NOTES_TRANSFORM =
   'Rich-text notes: headings and lists are welcome where appropriate; no markdown code fences unless explicitly asked.';
 
 type Row = [id: string, label: string, polishSuffix: string, f10Suffix: string];
-const code = (d: string, t: string): [string, string] => [`${d} ${CODE_DICTATION}`, `${t} ${CODE_TRANSFORM}`];
-const plain = (d: string, t: string): [string, string] => [`${d} ${PLAIN_DICTATION}`, `${t} ${PLAIN_TRANSFORM}`];
-const notes = (d: string, t: string): [string, string] => [`${d} ${NOTES_DICTATION}`, `${t} ${NOTES_TRANSFORM}`];
+const code = (d: string, t: string): [string, string] => [
+  `${d} ${CODE_DICTATION}`,
+  `${t} ${CODE_TRANSFORM}`,
+];
+const plain = (d: string, t: string): [string, string] => [
+  `${d} ${PLAIN_DICTATION}`,
+  `${t} ${PLAIN_TRANSFORM}`,
+];
+const notes = (d: string, t: string): [string, string] => [
+  `${d} ${NOTES_DICTATION}`,
+  `${t} ${NOTES_TRANSFORM}`,
+];
 
 const ROWS: Row[] = [
-  ['vscode', 'VS Code', ...code('The user is dictating into VS Code (code editor).', 'The selection lives in VS Code.')],
-  ['cursor', 'Cursor', ...code('The user is dictating into Cursor (AI code editor).', 'The selection lives in Cursor.')],
-  ['antigravity', 'Antigravity', ...code('The user is dictating into Antigravity (agentic code editor).', 'The selection lives in Antigravity.')],
-  ['browser', 'Chrome', ...plain('The user is dictating into a Chrome text field (chat input, form, or document).', 'The selection lives in a Chrome text field.')],
-  ['edge', 'Edge', ...plain('The user is dictating into a Microsoft Edge text field.', 'The selection lives in a Microsoft Edge text field.')],
-  ['brave', 'Brave', ...plain('The user is dictating into a Brave text field.', 'The selection lives in a Brave text field.')],
-  ['chatgpt', 'ChatGPT', ...plain('The user is dictating into a ChatGPT input box.', 'The selection lives in a ChatGPT input box.')],
-  ['claude', 'Claude', ...plain('The user is dictating into a Claude input box.', 'The selection lives in a Claude input box.')],
-  ['copilot', 'Copilot', ...plain('The user is dictating into a Microsoft Copilot input box.', 'The selection lives in a Microsoft Copilot input box.')],
+  [
+    'vscode',
+    'VS Code',
+    ...code('The user is dictating into VS Code (code editor).', 'The selection lives in VS Code.'),
+  ],
+  [
+    'cursor',
+    'Cursor',
+    ...code(
+      'The user is dictating into Cursor (AI code editor).',
+      'The selection lives in Cursor.',
+    ),
+  ],
+  [
+    'antigravity',
+    'Antigravity',
+    ...code(
+      'The user is dictating into Antigravity (agentic code editor).',
+      'The selection lives in Antigravity.',
+    ),
+  ],
+  [
+    'browser',
+    'Chrome',
+    ...plain(
+      'The user is dictating into a Chrome text field (chat input, form, or document).',
+      'The selection lives in a Chrome text field.',
+    ),
+  ],
+  [
+    'edge',
+    'Edge',
+    ...plain(
+      'The user is dictating into a Microsoft Edge text field.',
+      'The selection lives in a Microsoft Edge text field.',
+    ),
+  ],
+  [
+    'brave',
+    'Brave',
+    ...plain(
+      'The user is dictating into a Brave text field.',
+      'The selection lives in a Brave text field.',
+    ),
+  ],
+  [
+    'chatgpt',
+    'ChatGPT',
+    ...plain(
+      'The user is dictating into a ChatGPT input box.',
+      'The selection lives in a ChatGPT input box.',
+    ),
+  ],
+  [
+    'claude',
+    'Claude',
+    ...plain(
+      'The user is dictating into a Claude input box.',
+      'The selection lives in a Claude input box.',
+    ),
+  ],
+  [
+    'copilot',
+    'Copilot',
+    ...plain(
+      'The user is dictating into a Microsoft Copilot input box.',
+      'The selection lives in a Microsoft Copilot input box.',
+    ),
+  ],
   [
     'whatsapp',
     'WhatsApp',
     'The user is dictating into WhatsApp chat. Keep output short-message friendly: plain text, no markdown tables or headings, no email sign-off layout; single emoji only if dictated.',
     'The selection lives in WhatsApp chat. Keep the result short-message friendly: plain text, no markdown tables or headings unless explicitly asked.',
   ],
-  ['discord', 'Discord', ...plain('The user is dictating into Discord chat.', 'The selection lives in Discord chat.')],
+  [
+    'discord',
+    'Discord',
+    ...plain('The user is dictating into Discord chat.', 'The selection lives in Discord chat.'),
+  ],
   [
     'obsidian',
     'Obsidian',
@@ -58,11 +131,37 @@ const ROWS: Row[] = [
     'The user is dictating into a terminal. Output plain literal text only: no smart quotes or curly punctuation, no markdown, no trailing explanation, at most one trailing newline.',
     'The selection lives in a terminal. Output plain literal text only: no smart quotes, no markdown fences, no commentary; preserve commands character-for-character except what the instruction changes.',
   ],
-  ['opencode', 'OpenCode', ...code('The user is dictating into OpenCode (AI coding tool).', 'The selection lives in OpenCode.')],
-  ['perplexity', 'Perplexity', ...plain('The user is dictating into a Perplexity input box.', 'The selection lives in a Perplexity input box.')],
-  ['telegram', 'Telegram', ...plain('The user is dictating into Telegram chat.', 'The selection lives in Telegram chat.')],
-  ['evernote', 'Evernote', ...notes('The user is dictating into Evernote.', 'The selection lives in Evernote.')],
-  ['onenote', 'OneNote', ...notes('The user is dictating into OneNote.', 'The selection lives in OneNote.')],
+  [
+    'opencode',
+    'OpenCode',
+    ...code(
+      'The user is dictating into OpenCode (AI coding tool).',
+      'The selection lives in OpenCode.',
+    ),
+  ],
+  [
+    'perplexity',
+    'Perplexity',
+    ...plain(
+      'The user is dictating into a Perplexity input box.',
+      'The selection lives in a Perplexity input box.',
+    ),
+  ],
+  [
+    'telegram',
+    'Telegram',
+    ...plain('The user is dictating into Telegram chat.', 'The selection lives in Telegram chat.'),
+  ],
+  [
+    'evernote',
+    'Evernote',
+    ...notes('The user is dictating into Evernote.', 'The selection lives in Evernote.'),
+  ],
+  [
+    'onenote',
+    'OneNote',
+    ...notes('The user is dictating into OneNote.', 'The selection lives in OneNote.'),
+  ],
   [
     'excel',
     'Excel',
@@ -87,7 +186,11 @@ const ROWS: Row[] = [
     'The user is dictating into Power BI. Preserve DAX formulas, measure names, and field names character-for-character; keep dictation as prose otherwise.',
     'The selection lives in Power BI. Preserve DAX formulas, measure names, and field names character-for-character except what the instruction changes.',
   ],
-  ['slack', 'Slack', ...plain('The user is dictating into Slack.', 'The selection lives in Slack.')],
+  [
+    'slack',
+    'Slack',
+    ...plain('The user is dictating into Slack.', 'The selection lives in Slack.'),
+  ],
   [
     'notepad',
     'Notepad',
@@ -105,7 +208,14 @@ const ROWS: Row[] = [
 
 export const PROFILES: readonly AppProfile[] = Object.freeze(
   ROWS.map(([id, label, polishSuffix, f10Suffix]) =>
-    Object.freeze({ id, label, icon: `/app-icons/${id}.svg`, paste: 'ctrl+v' as const, polishSuffix, f10Suffix }),
+    Object.freeze({
+      id,
+      label,
+      icon: `/app-icons/${id}.svg`,
+      paste: 'ctrl+v' as const,
+      polishSuffix,
+      f10Suffix,
+    }),
   ),
 );
 
@@ -118,28 +228,65 @@ export function profileById(id: string | null | undefined): AppProfile {
 
 // Executable names in table order (the substring rule depends on it).
 const EXE_TABLE: ReadonlyArray<readonly [string, string]> = [
-  ['opencode.exe', 'opencode'], ['cursor.exe', 'cursor'], ['code.exe', 'vscode'], ['chrome.exe', 'browser'],
-  ['msedge.exe', 'edge'], ['brave.exe', 'brave'], ['firefox.exe', 'generic'], ['chatgpt.exe', 'chatgpt'],
-  ['claude.exe', 'claude'], ['copilot.exe', 'copilot'], ['perplexity.exe', 'perplexity'],
-  ['whatsapp.exe', 'whatsapp'], ['discord.exe', 'discord'], ['telegram.exe', 'telegram'],
-  ['obsidian.exe', 'obsidian'], ['evernote.exe', 'evernote'], ['onenote.exe', 'onenote'],
-  ['onenotem.exe', 'onenote'], ['windowsterminal.exe', 'terminal'], ['wt.exe', 'terminal'],
-  ['powershell.exe', 'terminal'], ['pwsh.exe', 'terminal'], ['cmd.exe', 'terminal'],
-  ['alacritty.exe', 'terminal'], ['wezterm.exe', 'terminal'], ['notepad++.exe', 'notepad'],
-  ['notepad.exe', 'notepad'], ['winword.exe', 'word'], ['excel.exe', 'excel'], ['outlook.exe', 'outlook'],
-  ['olk.exe', 'outlook'], ['powerpnt.exe', 'powerpoint'], ['pbidesktop.exe', 'powerbi'], ['slack.exe', 'slack'],
+  ['opencode.exe', 'opencode'],
+  ['cursor.exe', 'cursor'],
+  ['code.exe', 'vscode'],
+  ['chrome.exe', 'browser'],
+  ['msedge.exe', 'edge'],
+  ['brave.exe', 'brave'],
+  ['firefox.exe', 'generic'],
+  ['chatgpt.exe', 'chatgpt'],
+  ['claude.exe', 'claude'],
+  ['copilot.exe', 'copilot'],
+  ['perplexity.exe', 'perplexity'],
+  ['whatsapp.exe', 'whatsapp'],
+  ['discord.exe', 'discord'],
+  ['telegram.exe', 'telegram'],
+  ['obsidian.exe', 'obsidian'],
+  ['evernote.exe', 'evernote'],
+  ['onenote.exe', 'onenote'],
+  ['onenotem.exe', 'onenote'],
+  ['windowsterminal.exe', 'terminal'],
+  ['wt.exe', 'terminal'],
+  ['powershell.exe', 'terminal'],
+  ['pwsh.exe', 'terminal'],
+  ['cmd.exe', 'terminal'],
+  ['alacritty.exe', 'terminal'],
+  ['wezterm.exe', 'terminal'],
+  ['notepad++.exe', 'notepad'],
+  ['notepad.exe', 'notepad'],
+  ['winword.exe', 'word'],
+  ['excel.exe', 'excel'],
+  ['outlook.exe', 'outlook'],
+  ['olk.exe', 'outlook'],
+  ['powerpnt.exe', 'powerpoint'],
+  ['pbidesktop.exe', 'powerbi'],
+  ['slack.exe', 'slack'],
 ];
 
 // Linux executables report no ".exe", and some applications have other
 // names there; these join the exact rule only (the substring rule keeps the
 // names above).
 const LINUX_EXE_TABLE: ReadonlyArray<readonly [string, string]> = [
-  ['google-chrome', 'browser'], ['google-chrome-stable', 'browser'], ['chromium', 'browser'],
-  ['chromium-browser', 'browser'], ['chrome', 'browser'], ['microsoft-edge', 'edge'],
-  ['microsoft-edge-stable', 'edge'], ['msedge', 'edge'], ['brave-browser', 'brave'], ['brave', 'brave'],
-  ['gnome-terminal-server', 'terminal'], ['konsole', 'terminal'], ['xterm', 'terminal'], ['kitty', 'terminal'],
-  ['wezterm-gui', 'terminal'], ['xfce4-terminal', 'terminal'], ['alacritty', 'terminal'],
-  ['gnome-text-editor', 'notepad'], ['gedit', 'notepad'],
+  ['google-chrome', 'browser'],
+  ['google-chrome-stable', 'browser'],
+  ['chromium', 'browser'],
+  ['chromium-browser', 'browser'],
+  ['chrome', 'browser'],
+  ['microsoft-edge', 'edge'],
+  ['microsoft-edge-stable', 'edge'],
+  ['msedge', 'edge'],
+  ['brave-browser', 'brave'],
+  ['brave', 'brave'],
+  ['gnome-terminal-server', 'terminal'],
+  ['konsole', 'terminal'],
+  ['xterm', 'terminal'],
+  ['kitty', 'terminal'],
+  ['wezterm-gui', 'terminal'],
+  ['xfce4-terminal', 'terminal'],
+  ['alacritty', 'terminal'],
+  ['gnome-text-editor', 'notepad'],
+  ['gedit', 'notepad'],
 ];
 
 const EXACT = new Map<string, string>([
@@ -149,12 +296,24 @@ const EXACT = new Map<string, string>([
 ]);
 
 const TITLE_TABLE: ReadonlyArray<readonly [string, string]> = [
-  ['outlook', 'outlook'], ['whatsapp', 'whatsapp'], ['onenote', 'onenote'], ['opencode', 'opencode'],
-  ['telegram', 'telegram'], ['discord', 'discord'], ['slack', 'slack'], ['excel', 'excel'],
-  ['powerpoint', 'powerpoint'], ['obsidian', 'obsidian'], ['evernote', 'evernote'], ['word', 'word'],
+  ['outlook', 'outlook'],
+  ['whatsapp', 'whatsapp'],
+  ['onenote', 'onenote'],
+  ['opencode', 'opencode'],
+  ['telegram', 'telegram'],
+  ['discord', 'discord'],
+  ['slack', 'slack'],
+  ['excel', 'excel'],
+  ['powerpoint', 'powerpoint'],
+  ['obsidian', 'obsidian'],
+  ['evernote', 'evernote'],
+  ['word', 'word'],
 ];
 
-export function matchProfile(exe: string | null | undefined, title: string | null | undefined): AppProfile {
+export function matchProfile(
+  exe: string | null | undefined,
+  title: string | null | undefined,
+): AppProfile {
   const e = (exe ?? '').toLowerCase().trim();
   if (e) {
     const exact = EXACT.get(e);

@@ -59,7 +59,7 @@ export function installFakeHost(): FakeHost {
         return null;
       case 'store_get': {
         const s = store(a.path);
-        return a.key as string in s ? clone(s[a.key as string]) : null;
+        return (a.key as string) in s ? clone(s[a.key as string]) : null;
       }
       case 'store_set':
         store(a.path)[a.key as string] = clone(a.value);

@@ -18,7 +18,10 @@ const cues: Cues = {
 
 beforeEach(() => {
   fake = installFakeHost();
-  fake.handlers.set('get_active_app', () => ({ exe: 'corvane-test-editor', title: 'Notes - Slack' }));
+  fake.handlers.set('get_active_app', () => ({
+    exe: 'corvane-test-editor',
+    title: 'Notes - Slack',
+  }));
   resetVaultCache();
   usePageState.setState(initialPageStateData());
   played = [];
@@ -133,7 +136,10 @@ describe('the pipeline against the fake providers', () => {
   const transcript = (text: string) =>
     server.fake.script({ path: '/openai/v1/audio/transcriptions', json: { text } });
   const polish = (content: string) =>
-    server.fake.script({ path: '/openai/v1/chat/completions', json: { choices: [{ message: { content } }] } });
+    server.fake.script({
+      path: '/openai/v1/chat/completions',
+      json: { choices: [{ message: { content } }] },
+    });
 
   it('transcribes, polishes for the target app, stores, pastes and restores the clipboard after a read', async () => {
     groqKey();
@@ -148,11 +154,17 @@ describe('the pipeline against the fake providers', () => {
     await d.idle();
 
     const upload = server.fake.received().find((r) => r.path === '/openai/v1/audio/transcriptions');
-    const fields = Object.fromEntries((upload?.multipart ?? []).map((p) => [p.name, 'value' in p ? p.value : p.filename]));
+    const fields = Object.fromEntries(
+      (upload?.multipart ?? []).map((p) => [p.name, 'value' in p ? p.value : p.filename]),
+    );
     expect(fields.file).toBe('recording.webm');
     expect(fields.prompt).toContain('VS Code');
-    const polishRequest = server.fake.received().find((r) => r.path === '/openai/v1/chat/completions');
-    expect(polishRequest?.json.messages[0].content).toContain('ACTIVE APP CONTEXT: The user is dictating into Slack.');
+    const polishRequest = server.fake
+      .received()
+      .find((r) => r.path === '/openai/v1/chat/completions');
+    expect(polishRequest?.json.messages[0].content).toContain(
+      'ACTIVE APP CONTEXT: The user is dictating into Slack.',
+    );
 
     const pasted = fake.callsOf('clipboard_write_text').map((c) => c.args.text);
     expect(pasted).toEqual(['Open VS Code now.', 'user text']);
@@ -180,7 +192,10 @@ describe('the pipeline against the fake providers', () => {
   });
 
   it.each([
-    ['As an AI language model, I cannot share personal information.', 'Transcription blocked — try again or switch voice provider'],
+    [
+      'As an AI language model, I cannot share personal information.',
+      'Transcription blocked — try again or switch voice provider',
+    ],
     ['', "Didn't catch that — try again"],
   ])('transcript %j pastes nothing and says %s', async (text, message) => {
     groqKey();

@@ -11,7 +11,13 @@ import { transcribe } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { saveTranscriptions } from '../store/persistence';
 import { usePageState } from '../store/pageState';
-import { emitPillRecording, emitPillState, probeTarget, restoreClipboardAfterPaste, showToast } from './ops';
+import {
+  emitPillRecording,
+  emitPillState,
+  probeTarget,
+  restoreClipboardAfterPaste,
+  showToast,
+} from './ops';
 
 export const HOLD_THRESHOLD_MS = 300;
 export const TAP_GRACE_MS = 380;
@@ -100,7 +106,11 @@ export async function processDictation(
   if (keepClipboard && saved !== null) await restoreClipboardAfterPaste(saved, text);
 }
 
-async function runPipeline(recorder: Recorder, profile: AppProfile, restoreAllowed: boolean): Promise<void> {
+async function runPipeline(
+  recorder: Recorder,
+  profile: AppProfile,
+  restoreAllowed: boolean,
+): Promise<void> {
   try {
     await processDictation(recorder, profile, restoreAllowed);
   } catch (e) {

@@ -43,7 +43,12 @@ export interface PageStateActions {
   setActiveMode(mode: ActiveMode): void;
   setCurrentPage(id: string): void;
   // Replaces the loaded data in one step (start-up load).
-  replaceLoaded(data: Pick<PageStateData, 'settings' | 'transcriptions' | 'aiSessions' | 'transforms' | 'dictionary'>): void;
+  replaceLoaded(
+    data: Pick<
+      PageStateData,
+      'settings' | 'transcriptions' | 'aiSessions' | 'transforms' | 'dictionary'
+    >,
+  ): void;
 }
 
 export type PageState = PageStateData & PageStateActions;
@@ -82,9 +87,12 @@ export const usePageState = create<PageState>()((set) => ({
   addDictionaryEntry: (entry) => set((s) => ({ dictionary: [entry, ...s.dictionary] })),
   updateDictionaryEntry: (id, partial) =>
     set((s) => ({
-      dictionary: s.dictionary.map((e) => (e.id === id ? { ...e, ...partial, updatedAt: Date.now() } : e)),
+      dictionary: s.dictionary.map((e) =>
+        e.id === id ? { ...e, ...partial, updatedAt: Date.now() } : e,
+      ),
     })),
-  deleteDictionaryEntry: (id) => set((s) => ({ dictionary: s.dictionary.filter((e) => e.id !== id) })),
+  deleteDictionaryEntry: (id) =>
+    set((s) => ({ dictionary: s.dictionary.filter((e) => e.id !== id) })),
   toggleDictionaryEntry: (id) =>
     set((s) => ({
       dictionary: s.dictionary.map((e) =>

@@ -47,7 +47,12 @@ describe('loadAll', () => {
 
   it('applies the load rules for model, dictionary switches, nulls and the dictionary', async () => {
     file({
-      settings: { model: '   ', dictionaryEnabledF8: null, f9OverlayFreeX: null, sttProvider: 'openai' },
+      settings: {
+        model: '   ',
+        dictionaryEnabledF8: null,
+        f9OverlayFreeX: null,
+        sttProvider: 'openai',
+      },
       dictionary: [],
     });
     await loadAll();
@@ -66,7 +71,10 @@ describe('loadAll', () => {
     expect(usePageState.getState().dictionary).toEqual(defaultDictionary());
     expect(usePageState.getState().settings).toEqual(defaultSettings());
 
-    fake.failures.set('store_load', 'store file corvane-data.json could not be read; moved it aside');
+    fake.failures.set(
+      'store_load',
+      'store file corvane-data.json could not be read; moved it aside',
+    );
     usePageState.setState(initialPageStateData());
     await loadAll();
     expect(usePageState.getState().settings).toEqual(defaultSettings());
@@ -110,7 +118,10 @@ describe('saveSettings', () => {
 
 describe('wipeAllData', () => {
   it('empties the store, the vault, the catalog and the clipboard and resets memory', async () => {
-    file({ settings: { name: 'Ada' }, transcriptions: [{ id: '1', text: 't', timestamp: 1, app: 'generic' }] });
+    file({
+      settings: { name: 'Ada' },
+      transcriptions: [{ id: '1', text: 't', timestamp: 1, app: 'generic' }],
+    });
     fake.saved.set('openrouter-catalog.json', { catalog: { models: [] } });
     fake.vault.set('gemini_api_key', 'g');
     fake.clipboard = 'secret text';

@@ -104,7 +104,10 @@ export async function saveSettings(settings: Settings): Promise<void> {
   try {
     await syncVaultKeys(settings);
   } catch (e) {
-    console.error('API keys could not be stored in the credential vault; they are kept in memory only:', e);
+    console.error(
+      'API keys could not be stored in the credential vault; they are kept in memory only:',
+      e,
+    );
   }
   await writeKey('settings', stripKeys(settings));
 }
@@ -122,9 +125,13 @@ export function settingsFromStored(stored: unknown): Settings {
   merged.model = normaliseChatModel('model' in s ? s.model : base.model);
   merged.hotkeys = normaliseHotkeys(s.hotkeys);
   merged.dictionaryEnabledF8 =
-    s.dictionaryEnabledF8 === undefined || s.dictionaryEnabledF8 === null ? true : (s.dictionaryEnabledF8 as boolean);
+    s.dictionaryEnabledF8 === undefined || s.dictionaryEnabledF8 === null
+      ? true
+      : (s.dictionaryEnabledF8 as boolean);
   merged.dictionaryEnabledF10 =
-    s.dictionaryEnabledF10 === undefined || s.dictionaryEnabledF10 === null ? true : (s.dictionaryEnabledF10 as boolean);
+    s.dictionaryEnabledF10 === undefined || s.dictionaryEnabledF10 === null
+      ? true
+      : (s.dictionaryEnabledF10 as boolean);
   return merged;
 }
 
@@ -165,7 +172,8 @@ export async function loadAll(): Promise<void> {
   }
   const transforms = await host.storeGet<TransformRecord[]>(DATA_STORE, 'transforms');
   const storedDictionary = await host.storeGet<unknown>(DATA_STORE, 'dictionary');
-  const dictionary = storedDictionary == null ? defaultDictionary() : normaliseEntries(storedDictionary);
+  const dictionary =
+    storedDictionary == null ? defaultDictionary() : normaliseEntries(storedDictionary);
 
   usePageState.getState().replaceLoaded({
     settings,

@@ -2,7 +2,7 @@
 // in the credential vault instead of the data store.
 import { defaultHotkeys } from '../../../shared/hotkeys';
 import type { AppHotkeys } from '../../../shared/hotkeyTypes';
-import type { EngineSettings } from '../settingsTypes';
+import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../settingsTypes';
 
 export interface Settings extends EngineSettings {
   name: string;
@@ -30,33 +30,17 @@ export interface Settings extends EngineSettings {
 export const DEFAULT_CHAT_MODEL = 'openai/gpt-oss-120b';
 export const TERMS_VERSION = '1.0.0';
 
-// A fresh defaults record (the nested values are new objects every time).
+// A fresh defaults record (the nested values are new objects every time);
+// the provider and model keys come from the engine's defaults.
 export function defaultSettings(): Settings {
   return {
+    ...ENGINE_SETTINGS_DEFAULTS,
     name: '',
     nickname: '',
     useCases: [],
-    groqApiKey: '',
-    aiProvider: 'groq',
-    openaiApiKey: '',
-    geminiApiKey: '',
-    openRouterApiKey: '',
     systemPrompt:
       "You are Corvane, a helpful voice-activated AI assistant on the user's Windows desktop. Keep the responses short unless specified and minimize the use of table formatting.",
     model: DEFAULT_CHAT_MODEL,
-    openaiModel: 'gpt-4o-mini',
-    openaiTranscriptionModel: 'gpt-4o-mini-transcribe',
-    geminiModel: 'gemini-2.5-flash',
-    geminiTranscriptionModel: '',
-    openRouterModel: 'anthropic/claude-3.5-sonnet',
-    sttProvider: 'groq',
-    sttModel: '',
-    f9Provider: 'groq',
-    f9Model: '',
-    f10Provider: 'groq',
-    f10Model: '',
-    polishProvider: 'groq',
-    polishModel: '',
     showRecordingIndicator: true,
     dictionaryEnabledF8: true,
     dictionaryEnabledF10: true,

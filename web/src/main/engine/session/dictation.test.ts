@@ -119,6 +119,40 @@ describe('press and release timing (no key: every pipeline ends with the key toa
     expect(pillStates().at(-1)).toBe('idle');
   });
 
+  it('an earlier pipeline ending during hands-free leaves the new recording latched and its pill state alone', async () => {
+    let finishFirst = () => undefined as void;
+    const stop = recorder.stopRecording;
+    recorder.stopRecording = () => {
+      if (recorder.stops > 0) return stop();
+      recorder.stops++;
+      return new Promise<Blob>((resolve) => {
+        finishFirst = () => resolve(new Blob([new Uint8Array([1])], { type: 'audio/webm' }));
+      });
+    };
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await vi.advanceTimersByTimeAsync(500);
+    d.release(); // first recording: held, now processing
+    await vi.advanceTimersByTimeAsync(600);
+    d.press();
+    d.release();
+    await vi.advanceTimersByTimeAsync(100);
+    d.press(); // second recording latched hands-free
+    d.release();
+    expect(pillStates().at(-1)).toBe('handsfree');
+    finishFirst();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(pillStates().at(-1)).toBe('handsfree');
+    expect(usePageState.getState().isRecording).toBe(true);
+    d.press(); // confirms the hands-free recording instead of starting another
+    d.release();
+    await d.idle();
+    expect(recorder.starts).toBe(2);
+    expect(recorder.stops).toBe(2);
+    expect(played).toEqual(['start', 'stop', 'start', 'confirm']);
+    expect(pillStates().slice(-2)).toEqual(['processing', 'idle']);
+  });
+
   it('ignores a press while another feature records, and its release', async () => {
     usePageState.setState({ isRecording: true, activeMode: 'f9' });
     const d = createDictationController(recorder, cues);

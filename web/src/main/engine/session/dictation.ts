@@ -147,13 +147,22 @@ export function createDictationController(recorder: Recorder, cues: Cues): Dicta
     s.setRecording(false);
     s.setActiveMode(null);
   };
+  // The end of one pipeline. Processing overlaps recording: when a newer
+  // session records by the time this one ends, the pill and the hands-free
+  // latch are that session's, and are left alone (sending idle there would
+  // drop the latch, and the next press would open a second recorder over
+  // the running one, losing its clip and keeping the microphone open).
+  const settleAfterPipeline = () => {
+    if (usePageState.getState().isRecording) return;
+    host.setPillState('idle').catch(() => undefined);
+    emitPillState('idle');
+    handsFree = false;
+  };
   const finishDictation = (restoreAllowed: boolean) =>
     track(
       (async () => {
         await runPipeline(recorder, target, restoreAllowed);
-        host.setPillState('idle').catch(() => undefined);
-        emitPillState('idle');
-        handsFree = false;
+        settleAfterPipeline();
       })(),
     );
   const stopNow = () => {
@@ -239,8 +248,7 @@ export function createDictationController(recorder: Recorder, cues: Cues): Dicta
       host.setPillState('processing').catch(() => undefined);
       const done = (async () => {
         await runPipeline(recorder, target, false);
-        host.setPillState('idle').catch(() => undefined);
-        emitPillState('idle');
+        settleAfterPipeline();
       })();
       track(done);
       await done;

@@ -66,6 +66,18 @@ async function pillMapped(x) {
   return false;
 }
 
+/** "corvane" or the helper's --type (renderer, zygote, utility ...), for the breakdown. */
+function describe(pid) {
+  try {
+    // The engine's helpers rewrite their argv into one space-separated string.
+    const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+    const type = argv.find((a) => a.startsWith('--type='))?.slice(7);
+    return `${pid}:${type ?? argv[0].split('/').pop()}`;
+  } catch {
+    return `${pid}:gone`;
+  }
+}
+
 /** Proportional set size in KiB (shared pages split among their users), 0 when unreadable. */
 function pssKiB(pid) {
   try {
@@ -102,6 +114,12 @@ try {
     await sleep(CPU_WINDOW_S * 1000);
     const after = tree(app.pid);
     const cpuTicks = after.reduce((a, p) => a + p.ticks - (before.get(p.pid) ?? 0), 0);
+    const perProcess = after
+      .map(
+        (p) =>
+          `${describe(p.pid)} ${((p.ticks - (before.get(p.pid) ?? 0)) / CLK_TCK).toFixed(2)} s`,
+      )
+      .join(', ');
     const cpuS = cpuTicks / CLK_TCK;
 
     const r = {
@@ -119,6 +137,7 @@ try {
         `RSS ${rssMiB.toFixed(1)} MiB (PSS ${pssMiB.toFixed(1)} MiB) after ${RSS_AFTER_S} s idle; ` +
         `CPU ${cpuS.toFixed(2)} s over ${CPU_WINDOW_S} s idle (${r.cpuPercent.toFixed(2)} % of one core)`,
     );
+    console.log(`  CPU by process: ${perProcess}`);
     await app.stop();
     await sleep(1000);
   }

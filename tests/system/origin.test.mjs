@@ -4,7 +4,7 @@
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { startWorld, sleep, waitFor, APP_ORIGIN } from './lib/index.mjs';
+import { startWorld, sleep, APP_ORIGIN } from './lib/index.mjs';
 
 /** In a page: tries the raw web channel transport; resolves to what came back. */
 function rawChannelProbe() {

@@ -194,6 +194,65 @@ describe("dictation", { timeout: 600000 }, () => {
     );
   });
 
+  // Processing overlaps recording: the first dictation's pipeline ends while
+  // the second records hands-free; the second must stay latched, so the next
+  // press confirms it rather than starting a third recording over it.
+  test("an earlier dictation ending during hands-free leaves the hands-free recording running", async (t) => {
+    await fake.script([
+      { path: STT_PATH, delayMs: 2500, json: { text: "open vs code now" } },
+      {
+        path: CHAT_PATH,
+        json: { choices: [{ message: { content: POLISHED } }] },
+      },
+    ]);
+    await fake.dictation("second part", "Second part.");
+    await holdKey(ctx.driver, "F8", 600);
+    await waitPillState(app, "processing");
+    await sleep(600);
+    await holdKey(ctx.driver, "F8", 120);
+    await sleep(150);
+    await holdKey(ctx.driver, "F8", 120);
+    await waitPillState(app, "handsfree");
+    const latchedAt = Date.now();
+    await editor.waitText(PASTED, 15000);
+    const pastedAt = Date.now();
+    // The first pipeline ends with the clipboard put back.
+    await waitFor(async () => (await xClipboard(world)) === "before", {
+      what: "the clipboard restored",
+    });
+    t.diagnostic(
+      `first clipboard restored ${Date.now() - pastedAt} ms after the paste; pill ${await pillStates(app)}`,
+    );
+    await sleep(500);
+    assert.equal(
+      (await pillStates(app)).at(-1),
+      "handsfree",
+      "the pill still shows hands-free",
+    );
+    assert.equal(
+      (await fake.on(STT_PATH)).length,
+      1,
+      "the hands-free recording is still going",
+    );
+
+    await holdKey(ctx.driver, "F8", 120);
+    await editor.waitText(`${PASTED}Second part.`, 15000);
+    const latched = (Date.now() - latchedAt) / 1000;
+    await waitPillState(app, "idle", { after: 4 });
+    const uploads = await fake.on(STT_PATH);
+    assert.equal(uploads.length, 2);
+    const clip = await probeClip(
+      uploadFields(uploads[1]).file.base64,
+      world.home.tmp,
+    );
+    // The whole hands-free recording, not a fresh one begun by the last press.
+    assert.ok(
+      clip.seconds >= 2,
+      `second clip of ${clip.seconds.toFixed(3)} s, hands-free for about ${latched.toFixed(1)} s`,
+    );
+    t.diagnostic(`second clip ${clip.seconds.toFixed(3)} s`);
+  });
+
   /** Starts hands-free dictation and returns the pill's button centres on screen. */
   async function handsFree() {
     await holdKey(ctx.driver, "F8", 120);

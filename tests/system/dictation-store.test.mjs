@@ -3,13 +3,13 @@
 // store file moves to the vault and is blanked in the file; a store file that
 // cannot be read is moved aside and the app starts on its defaults.
 
-import { describe, before, after, afterEach, test } from "node:test";
-import assert from "node:assert/strict";
-import crypto from "node:crypto";
-import fs from "node:fs";
-import path from "node:path";
-import { sleep, waitFor } from "./lib/index.mjs";
-import { startEditor } from "./lib/keys-support.mjs";
+import { describe, before, after, afterEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { sleep, waitFor } from './lib/index.mjs';
+import { startEditor } from './lib/keys-support.mjs';
 import {
   holdKey,
   pillStates,
@@ -21,9 +21,9 @@ import {
   vaultClear,
   vaultLookup,
   waitPillState,
-} from "./lib/dictation-support.mjs";
+} from './lib/dictation-support.mjs';
 
-describe("dictation data: keys and the store file", { timeout: 400000 }, () => {
+describe('dictation data: keys and the store file', { timeout: 400000 }, () => {
   let ctx;
   let world;
   let app;
@@ -49,75 +49,68 @@ describe("dictation data: keys and the store file", { timeout: 400000 }, () => {
   });
 
   test('without a voice key F8 shows "Add an API key for voice in Models" and sends nothing', async () => {
-    await vaultClear(world, "groq_api_key");
+    await vaultClear(world, 'groq_api_key');
     app = await ctx.launch({ settings: { onboardingDone: true } });
     const editor = await startEditor(world);
     try {
       await editor.focus();
       await ctx.fake.reset();
-      await recordTimed(app, "pill", ["pill-state", "show-toast"]);
-      await holdKey(ctx.driver, "F8", 800);
-      await waitFor(
-        async () => (await pillStates(app)).includes("processing"),
-        { what: "processing" },
-      );
-      await waitPillState(app, "idle");
-      const toasts = (await timed(app, "pill", "show-toast")).map(
-        (e) => e.payload,
-      );
+      await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
+      await holdKey(ctx.driver, 'F8', 800);
+      await waitFor(async () => (await pillStates(app)).includes('processing'), {
+        what: 'processing',
+      });
+      await waitPillState(app, 'idle');
+      const toasts = (await timed(app, 'pill', 'show-toast')).map((e) => e.payload);
       assert.deepEqual(toasts, [
-        { message: "Add an API key for voice in Models", status: "error" },
+        { message: 'Add an API key for voice in Models', status: 'error' },
       ]);
       await sleep(500);
       assert.deepEqual(await ctx.fake.received(), []);
-      assert.equal(editor.text(), "");
+      assert.equal(editor.text(), '');
     } finally {
       await editor.close();
     }
   });
 
-  test("a Groq key in clear in the store file moves to the vault and is blanked in the file", async () => {
+  test('a Groq key in clear in the store file moves to the vault and is blanked in the file', async () => {
     const key = `gsk-${crypto.randomUUID()}`;
     app = await ctx.launch(storeWithKey(key));
-    await waitFor(
-      async () => (await vaultLookup(world, "groq_api_key")) === key,
-      {
-        what: "the key in the vault",
-      },
-    );
-    const stored = await waitFor(() => readStore(world)?.settings, {
-      what: "settings in the store file",
+    await waitFor(async () => (await vaultLookup(world, 'groq_api_key')) === key, {
+      what: 'the key in the vault',
     });
-    assert.equal(stored.groqApiKey, "");
-    assert.equal(stored.onboardingDone, true, "the rest of the settings kept");
+    const stored = await waitFor(() => readStore(world)?.settings, {
+      what: 'settings in the store file',
+    });
+    assert.equal(stored.groqApiKey, '');
+    assert.equal(stored.onboardingDone, true, 'the rest of the settings kept');
     assert.ok(
-      !fs.readFileSync(world.home.storeFile, "utf8").includes(key),
-      "the key is nowhere in the file",
+      !fs.readFileSync(world.home.storeFile, 'utf8').includes(key),
+      'the key is nowhere in the file',
     );
   });
 
-  test("an unreadable store file is moved aside and the app starts on defaults", async () => {
+  test('an unreadable store file is moved aside and the app starts on defaults', async () => {
     const garbage = Buffer.concat([
       Buffer.from('{"settings": {"groqApiKey": '),
       crypto.randomBytes(256),
     ]);
     fs.mkdirSync(world.home.appData, { recursive: true });
     for (const name of fs.readdirSync(world.home.appData))
-      if (name.includes(".unreadable-"))
-        fs.rmSync(path.join(world.home.appData, name));
+      if (name.includes('.unreadable-')) fs.rmSync(path.join(world.home.appData, name));
     // launch() waits for the main page to leave its loading state.
     app = await ctx.launch(garbage);
     const aside = fs
       .readdirSync(world.home.appData)
-      .filter((n) => n.startsWith("corvane-data.json.unreadable-"));
+      .filter((n) => n.startsWith('corvane-data.json.unreadable-'));
     assert.equal(aside.length, 1, `moved aside: ${aside}`);
     assert.ok(
       fs.readFileSync(path.join(world.home.appData, aside[0])).equals(garbage),
-      "kept byte for byte",
+      'kept byte for byte',
     );
-    const settings = await app.call("main", "store_get", {
-      path: "corvane-data.json",
-      key: "settings",
+    const settings = await app.call('main', 'store_get', {
+      path: 'corvane-data.json',
+      key: 'settings',
     });
     assert.ok(
       settings === null || settings.onboardingDone === false,

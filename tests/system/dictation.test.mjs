@@ -4,10 +4,10 @@
 // editor and the user's clipboard put back; the tap, hands-free and pill
 // button paths; failures shown as toasts in the pill.
 
-import { describe, before, after, beforeEach, test } from "node:test";
-import assert from "node:assert/strict";
-import { sleep, waitFor } from "./lib/index.mjs";
-import { startEditor } from "./lib/keys-support.mjs";
+import { describe, before, after, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { sleep, waitFor } from './lib/index.mjs';
+import { focusWindow, startEditor } from './lib/keys-support.mjs';
 import {
   CHAT_PATH,
   STT_PATH,
@@ -24,13 +24,13 @@ import {
   uploadFields,
   waitPillState,
   xClipboard,
-} from "./lib/dictation-support.mjs";
+} from './lib/dictation-support.mjs';
 
-const KEY = "gsk-test-dictation";
-const POLISHED = "Open vs code now.";
-const PASTED = "Open VS Code now."; // the default dictionary's spelling of "VS Code"
+const KEY = 'gsk-test-dictation';
+const POLISHED = 'Open vs code now.';
+const PASTED = 'Open VS Code now.'; // the default dictionary's spelling of "VS Code"
 
-describe("dictation", { timeout: 600000 }, () => {
+describe('dictation', { timeout: 600000 }, () => {
   let ctx;
   let world;
   let app;
@@ -59,32 +59,28 @@ describe("dictation", { timeout: 600000 }, () => {
     editor = await startEditor(world);
     await editor.focus();
     await fake.reset();
-    await setXClipboard(world, "before");
-    await recordTimed(app, "pill", ["pill-state", "show-toast"]);
+    await setXClipboard(world, 'before');
+    await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
   });
 
   /** Waits for the pipeline to end: the pill back to idle after having left it. */
   async function pipelineEnded() {
-    await waitFor(async () => (await pillStates(app)).includes("processing"), {
+    await waitFor(async () => (await pillStates(app)).includes('processing'), {
       timeoutMs: 15000,
-      what: "the pill to show processing",
+      what: 'the pill to show processing',
     });
-    return waitPillState(app, "idle", { timeoutMs: 20000 });
+    return waitPillState(app, 'idle', { timeoutMs: 20000 });
   }
 
-  test("a 1.5 s hold pastes the polished, corrected text and puts the clipboard back", async (t) => {
-    await fake.dictation("open vs code now", POLISHED);
+  test('a 1.5 s hold pastes the polished, corrected text and puts the clipboard back', async (t) => {
+    await fake.dictation('open vs code now', POLISHED);
     const before = readStore(world)?.transcriptions ?? [];
 
-    await holdKey(ctx.driver, "F8", 1500);
+    await holdKey(ctx.driver, 'F8', 1500);
     await editor.waitText(PASTED, 15000);
     const states = await pipelineEnded();
-    assert.deepEqual(states, ["recording", "processing", "idle"]);
-    assert.equal(
-      await xClipboard(world),
-      "before",
-      "the clipboard holds what it held before",
-    );
+    assert.deepEqual(states, ['recording', 'processing', 'idle']);
+    assert.equal(await xClipboard(world), 'before', 'the clipboard holds what it held before');
 
     // The record, newest first, in the store file.
     const stored = await waitFor(
@@ -92,43 +88,34 @@ describe("dictation", { timeout: 600000 }, () => {
         const list = readStore(world)?.transcriptions;
         return list?.length === before.length + 1 ? list : null;
       },
-      { what: "the new transcription record in the store file" },
+      { what: 'the new transcription record in the store file' },
     );
     const rec = stored[0];
     assert.equal(rec.text, PASTED);
-    assert.equal(rec.app, "generic");
-    assert.match(
-      rec.id,
-      /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/,
-    );
-    assert.ok(
-      Math.abs(rec.timestamp - Date.now()) < 60000,
-      `timestamp ${rec.timestamp}`,
-    );
+    assert.equal(rec.app, 'generic');
+    assert.match(rec.id, /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/);
+    assert.ok(Math.abs(rec.timestamp - Date.now()) < 60000, `timestamp ${rec.timestamp}`);
 
     // Exactly one upload: WebM with one Opus stream, about as long as the hold.
     const uploads = await fake.on(STT_PATH);
-    assert.equal(uploads.length, 1, "one transcription upload");
+    assert.equal(uploads.length, 1, 'one transcription upload');
     assert.deepEqual(uploads[0].problems, []);
     assert.equal(
       uploads[0].headers.authorization,
       `Bearer ${KEY}`,
-      "the key moved to the vault is used",
+      'the key moved to the vault is used',
     );
     const f = uploadFields(uploads[0]);
-    assert.equal(f.model, "whisper-large-v3-turbo");
-    assert.equal(f.language, "en");
-    for (const word of ["Groq", "Corvane", "VS Code"])
+    assert.equal(f.model, 'whisper-large-v3-turbo');
+    assert.equal(f.language, 'en');
+    for (const word of ['Groq', 'Corvane', 'VS Code'])
       assert.ok(f.prompt?.includes(word), `prompt ${f.prompt}`);
-    assert.equal(f.file.filename, "recording.webm");
+    assert.equal(f.file.filename, 'recording.webm');
     assert.match(f.file.contentType, /^audio\/webm/);
     const clip = await probeClip(f.file.base64, world.home.tmp);
     assert.match(clip.formatName, /webm|matroska/);
-    assert.deepEqual(clip.streams, ["opus"]);
-    assert.ok(
-      clip.seconds >= 1.0 && clip.seconds <= 2.2,
-      `clip of ${clip.seconds.toFixed(3)} s`,
-    );
+    assert.deepEqual(clip.streams, ['opus']);
+    assert.ok(clip.seconds >= 1.0 && clip.seconds <= 2.2, `clip of ${clip.seconds.toFixed(3)} s`);
     t.diagnostic(
       `clip: ${clip.packets} Opus packets, ${clip.seconds.toFixed(3)} s, ${f.file.size} bytes`,
     );
@@ -136,115 +123,92 @@ describe("dictation", { timeout: 600000 }, () => {
     // One polish request with the transcript.
     const polish = await fake.on(CHAT_PATH);
     assert.equal(polish.length, 1);
-    assert.equal(polish[0].json.messages.at(-1).content, "open vs code now");
+    assert.equal(polish[0].json.messages.at(-1).content, 'open vs code now');
   });
 
-  test("a 200 ms tap stops 380 ms after the release", async (t) => {
-    await fake.dictation("open vs code now", POLISHED);
-    const { up } = await holdKey(ctx.driver, "F8", 200);
+  test('a 200 ms tap stops 380 ms after the release', async (t) => {
+    await fake.dictation('open vs code now', POLISHED);
+    const { up } = await holdKey(ctx.driver, 'F8', 200);
     await editor.waitText(PASTED, 15000);
     await pipelineEnded();
     const [upload] = await fake.on(STT_PATH);
-    const processing = (await timed(app, "pill", "pill-state")).find(
-      (e) => e.payload.state === "processing",
+    const processing = (await timed(app, 'pill', 'pill-state')).find(
+      (e) => e.payload.state === 'processing',
     );
     // The driver, the fake server and the page share this machine's wall clock.
     assert.ok(
       processing.at - up >= 375,
       `processing shown ${(processing.at - up).toFixed(0)} ms after the release`,
     );
-    assert.ok(
-      upload.at - up >= 380,
-      `upload ${(upload.at - up).toFixed(0)} ms after the release`,
-    );
+    assert.ok(upload.at - up >= 380, `upload ${(upload.at - up).toFixed(0)} ms after the release`);
     assert.equal((await fake.on(STT_PATH)).length, 1);
     t.diagnostic(
       `after the release: processing ${(processing.at - up).toFixed(0)} ms, upload ${(upload.at - up).toFixed(0)} ms`,
     );
   });
 
-  test("tap then press within 400 ms goes hands-free; the second release does nothing; a third press pastes", async () => {
-    await fake.dictation("open vs code now", POLISHED);
-    await holdKey(ctx.driver, "F8", 120);
+  test('tap then press within 400 ms goes hands-free; the second release does nothing; a third press pastes', async () => {
+    await fake.dictation('open vs code now', POLISHED);
+    await holdKey(ctx.driver, 'F8', 120);
     await sleep(150);
-    await holdKey(ctx.driver, "F8", 120); // the second press latches hands-free; its release is ignored
-    await waitPillState(app, "handsfree");
+    await holdKey(ctx.driver, 'F8', 120); // the second press latches hands-free; its release is ignored
+    await waitPillState(app, 'handsfree');
     await sleep(1200);
     assert.deepEqual(
       await pillStates(app),
-      ["recording", "handsfree"],
-      "still recording hands-free",
+      ['recording', 'handsfree'],
+      'still recording hands-free',
     );
-    assert.equal((await fake.on(STT_PATH)).length, 0, "nothing uploaded yet");
-    assert.equal(editor.text(), "");
+    assert.equal((await fake.on(STT_PATH)).length, 0, 'nothing uploaded yet');
+    assert.equal(editor.text(), '');
 
-    await holdKey(ctx.driver, "F8", 120); // confirms
+    await holdKey(ctx.driver, 'F8', 120); // confirms
     await editor.waitText(PASTED, 15000);
-    assert.deepEqual(await pipelineEnded(), [
-      "recording",
-      "handsfree",
-      "processing",
-      "idle",
-    ]);
+    assert.deepEqual(await pipelineEnded(), ['recording', 'handsfree', 'processing', 'idle']);
     assert.equal((await fake.on(STT_PATH)).length, 1);
-    assert.equal(
-      await xClipboard(world),
-      "before",
-      "ended by the key: the clipboard is put back",
-    );
+    assert.equal(await xClipboard(world), 'before', 'ended by the key: the clipboard is put back');
   });
 
   // Processing overlaps recording: the first dictation's pipeline ends while
   // the second records hands-free; the second must stay latched, so the next
   // press confirms it rather than starting a third recording over it.
-  test("an earlier dictation ending during hands-free leaves the hands-free recording running", async (t) => {
+  test('an earlier dictation ending during hands-free leaves the hands-free recording running', async (t) => {
     await fake.script([
-      { path: STT_PATH, delayMs: 2500, json: { text: "open vs code now" } },
+      { path: STT_PATH, delayMs: 2500, json: { text: 'open vs code now' } },
       {
         path: CHAT_PATH,
         json: { choices: [{ message: { content: POLISHED } }] },
       },
     ]);
-    await fake.dictation("second part", "Second part.");
-    await holdKey(ctx.driver, "F8", 600);
-    await waitPillState(app, "processing");
+    await fake.dictation('second part', 'Second part.');
+    await holdKey(ctx.driver, 'F8', 600);
+    await waitPillState(app, 'processing');
     await sleep(600);
-    await holdKey(ctx.driver, "F8", 120);
+    await holdKey(ctx.driver, 'F8', 120);
     await sleep(150);
-    await holdKey(ctx.driver, "F8", 120);
-    await waitPillState(app, "handsfree");
+    await holdKey(ctx.driver, 'F8', 120);
+    await waitPillState(app, 'handsfree');
     const latchedAt = Date.now();
     await editor.waitText(PASTED, 15000);
     const pastedAt = Date.now();
     // The first pipeline ends with the clipboard put back.
-    await waitFor(async () => (await xClipboard(world)) === "before", {
-      what: "the clipboard restored",
+    await waitFor(async () => (await xClipboard(world)) === 'before', {
+      what: 'the clipboard restored',
     });
     t.diagnostic(
       `first clipboard restored ${Date.now() - pastedAt} ms after the paste; pill ${await pillStates(app)}`,
     );
     await sleep(500);
-    assert.equal(
-      (await pillStates(app)).at(-1),
-      "handsfree",
-      "the pill still shows hands-free",
-    );
-    assert.equal(
-      (await fake.on(STT_PATH)).length,
-      1,
-      "the hands-free recording is still going",
-    );
+    assert.equal((await pillStates(app)).at(-1), 'handsfree', 'the pill still shows hands-free');
+    assert.equal((await fake.on(STT_PATH)).length, 1, 'the hands-free recording is still going');
 
-    await holdKey(ctx.driver, "F8", 120);
+    await holdKey(ctx.driver, 'F8', 120);
     await editor.waitText(`${PASTED}Second part.`, 15000);
     const latched = (Date.now() - latchedAt) / 1000;
-    await waitPillState(app, "idle", { after: 4 });
+    await waitPillState(app, 'idle', { after: 4 });
     const uploads = await fake.on(STT_PATH);
     assert.equal(uploads.length, 2);
-    const clip = await probeClip(
-      uploadFields(uploads[1]).file.base64,
-      world.home.tmp,
-    );
+    const clip = await probeClip(uploadFields(uploads[1]).file.base64, world.home.tmp);
     // The whole hands-free recording, not a fresh one begun by the last press.
     assert.ok(
       clip.seconds >= 2,
@@ -253,103 +217,106 @@ describe("dictation", { timeout: 600000 }, () => {
     t.diagnostic(`second clip ${clip.seconds.toFixed(3)} s`);
   });
 
+  // With the main window in front both the global hook and the page's own key
+  // listener see F8; the pressed flag makes the second report a no-op.
+  test('F8 held over the main window starts one recording only', async () => {
+    await fake.dictation('open vs code now', POLISHED);
+    // Each recording opens the microphone once: count the openings.
+    await app.pages.main.evaluate(() => {
+      const media = navigator.mediaDevices;
+      if (window.__micOpens === undefined) {
+        const open = media.getUserMedia.bind(media);
+        media.getUserMedia = (c) => {
+          window.__micOpens += 1;
+          return open(c);
+        };
+      }
+      window.__micOpens = 0;
+    });
+    await focusWindow(world.x, await world.x.findWindow('Corvane'));
+    await holdKey(ctx.driver, 'F8', 1200);
+    await pipelineEnded();
+    await sleep(800);
+    assert.equal(
+      await app.pages.main.evaluate(() => window.__micOpens),
+      1,
+      'one recording started',
+    );
+    assert.deepEqual(await pillStates(app), ['recording', 'processing', 'idle']);
+    assert.equal((await fake.on(STT_PATH)).length, 1, 'one upload');
+    assert.equal(editor.text(), '', 'the editor was not in front');
+  });
+
   /** Starts hands-free dictation and returns the pill's button centres on screen. */
   async function handsFree() {
-    await holdKey(ctx.driver, "F8", 120);
+    await holdKey(ctx.driver, 'F8', 120);
     await sleep(150);
-    await holdKey(ctx.driver, "F8", 120);
-    await waitPillState(app, "handsfree");
+    await holdKey(ctx.driver, 'F8', 120);
+    await waitPillState(app, 'handsfree');
     await sleep(700); // the capsule's size transition, and some speech
     return pillButtonCentres(app, world.x, ctx.pillWindow);
   }
 
-  test("the pill Confirm button pastes and leaves the text on the clipboard", async () => {
-    await fake.dictation("open vs code now", POLISHED);
+  test('the pill Confirm button pastes and leaves the text on the clipboard', async () => {
+    await fake.dictation('open vs code now', POLISHED);
     const buttons = await handsFree();
-    assert.ok(
-      buttons.confirm.width >= 20,
-      `confirm button ${JSON.stringify(buttons.confirm)}`,
-    );
+    assert.ok(buttons.confirm.width >= 20, `confirm button ${JSON.stringify(buttons.confirm)}`);
     await world.x.click(buttons.confirm.x, buttons.confirm.y);
     await editor.waitText(PASTED, 15000);
-    assert.deepEqual(await pipelineEnded(), [
-      "recording",
-      "handsfree",
-      "processing",
-      "idle",
-    ]);
-    assert.equal(
-      await xClipboard(world),
-      PASTED,
-      "the text stays on the clipboard",
-    );
+    assert.deepEqual(await pipelineEnded(), ['recording', 'handsfree', 'processing', 'idle']);
+    assert.equal(await xClipboard(world), PASTED, 'the text stays on the clipboard');
     assert.equal((await fake.on(STT_PATH)).length, 1);
   });
 
-  test("the pill Cancel button stores, uploads and shows nothing", async () => {
-    await fake.dictation("open vs code now", POLISHED);
+  test('the pill Cancel button stores, uploads and shows nothing', async () => {
+    await fake.dictation('open vs code now', POLISHED);
     const count = readStore(world)?.transcriptions?.length ?? 0;
     const buttons = await handsFree();
     await world.x.click(buttons.cancel.x, buttons.cancel.y);
-    await waitPillState(app, "idle", { after: 2 });
+    await waitPillState(app, 'idle', { after: 2 });
     await sleep(1500);
-    assert.deepEqual(await pillStates(app), ["recording", "handsfree", "idle"]);
-    assert.equal((await fake.received()).length, 0, "no request at all");
-    assert.equal(
-      readStore(world)?.transcriptions?.length ?? 0,
-      count,
-      "no new record",
-    );
-    assert.deepEqual(await timed(app, "pill", "show-toast"), []);
-    assert.equal(editor.text(), "");
-    assert.equal(await xClipboard(world), "before");
+    assert.deepEqual(await pillStates(app), ['recording', 'handsfree', 'idle']);
+    assert.equal((await fake.received()).length, 0, 'no request at all');
+    assert.equal(readStore(world)?.transcriptions?.length ?? 0, count, 'no new record');
+    assert.deepEqual(await timed(app, 'pill', 'show-toast'), []);
+    assert.equal(editor.text(), '');
+    assert.equal(await xClipboard(world), 'before');
   });
 
-  test("a refusal transcript is not pasted and shows a toast", async () => {
-    await fake.dictation(
-      "As an AI language model, I cannot share personal information.",
-      null,
-    );
+  test('a refusal transcript is not pasted and shows a toast', async () => {
+    await fake.dictation('As an AI language model, I cannot share personal information.', null);
     const count = readStore(world)?.transcriptions?.length ?? 0;
-    await holdKey(ctx.driver, "F8", 1000);
+    await holdKey(ctx.driver, 'F8', 1000);
     await pipelineEnded();
-    const toasts = await timed(app, "pill", "show-toast");
+    const toasts = await timed(app, 'pill', 'show-toast');
     assert.deepEqual(
       toasts.map((t) => t.payload),
       [
         {
-          message: "Transcription blocked — try again or switch voice provider",
-          status: "error",
+          message: 'Transcription blocked — try again or switch voice provider',
+          status: 'error',
         },
       ],
     );
     await sleep(500);
-    assert.equal(editor.text(), "", "nothing pasted");
-    assert.equal((await fake.on(CHAT_PATH)).length, 0, "no polish request");
-    assert.equal(
-      readStore(world)?.transcriptions?.length ?? 0,
-      count,
-      "nothing stored",
-    );
-    assert.equal(await xClipboard(world), "before");
+    assert.equal(editor.text(), '', 'nothing pasted');
+    assert.equal((await fake.on(CHAT_PATH)).length, 0, 'no polish request');
+    assert.equal(readStore(world)?.transcriptions?.length ?? 0, count, 'nothing stored');
+    assert.equal(await xClipboard(world), 'before');
   });
 
-  test("F9 and F10 pressed while F8 records are ignored; the dictation completes", async () => {
-    await fake.dictation("open vs code now", POLISHED);
-    await ctx.driver.down("F8");
+  test('F9 and F10 pressed while F8 records are ignored; the dictation completes', async () => {
+    await fake.dictation('open vs code now', POLISHED);
+    await ctx.driver.down('F8');
     await sleep(400);
-    await holdKey(ctx.driver, "F9", 200);
+    await holdKey(ctx.driver, 'F9', 200);
     await sleep(100);
-    await holdKey(ctx.driver, "F10", 200);
+    await holdKey(ctx.driver, 'F10', 200);
     await sleep(600);
-    await ctx.driver.up("F8");
+    await ctx.driver.up('F8');
     await editor.waitText(PASTED, 15000);
-    assert.deepEqual(await pipelineEnded(), [
-      "recording",
-      "processing",
-      "idle",
-    ]);
-    assert.equal((await fake.on(STT_PATH)).length, 1, "exactly one upload");
-    assert.equal(await xClipboard(world), "before");
+    assert.deepEqual(await pipelineEnded(), ['recording', 'processing', 'idle']);
+    assert.equal((await fake.on(STT_PATH)).length, 1, 'exactly one upload');
+    assert.equal(await xClipboard(world), 'before');
   });
 });

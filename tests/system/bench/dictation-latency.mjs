@@ -14,12 +14,12 @@
 // (performance.timeOrigin + performance.now()) and this process's (the
 // editor's mirror file changed, seen through inotify).
 
-import fs from "node:fs";
-import path from "node:path";
-import { parseArgs } from "node:util";
-import { performance } from "node:perf_hooks";
-import { sleep, waitFor } from "../lib/index.mjs";
-import { startEditor } from "../lib/keys-support.mjs";
+import fs from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { performance } from 'node:perf_hooks';
+import { sleep, waitFor } from '../lib/index.mjs';
+import { startEditor } from '../lib/keys-support.mjs';
 import {
   CHAT_PATH,
   STT_PATH,
@@ -28,21 +28,21 @@ import {
   storeWithKey,
   waitPillState,
   pillStates,
-} from "../lib/dictation-support.mjs";
+} from '../lib/dictation-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    runs: { type: "string", default: "20" },
-    warmup: { type: "string", default: "2" },
-    hold: { type: "string", default: "700" },
-    idle: { type: "string", default: "60" },
+    runs: { type: 'string', default: '20' },
+    warmup: { type: 'string', default: '2' },
+    hold: { type: 'string', default: '700' },
+    idle: { type: 'string', default: '60' },
   },
 });
 const RUNS = Number(opts.runs);
 const WARMUP = Number(opts.warmup);
 const HOLD_MS = Number(opts.hold);
 const IDLE_S = Number(opts.idle);
-const PASTED = "Open VS Code now.";
+const PASTED = 'Open VS Code now.';
 const CLK_TCK = 100;
 const PAGE_SIZE = 4096;
 
@@ -66,12 +66,8 @@ function instrument() {
   transport.send = (data) => {
     try {
       const m = JSON.parse(data);
-      if (
-        m.type === 6 &&
-        Array.isArray(m.args) &&
-        typeof m.args[0] === "string"
-      ) {
-        const e = { kind: "cmd", what: m.args[0], start: now(), end: null };
+      if (m.type === 6 && Array.isArray(m.args) && typeof m.args[0] === 'string') {
+        const e = { kind: 'cmd', what: m.args[0], start: now(), end: null };
         log.push(e);
         pending.set(m.id, e);
       }
@@ -83,10 +79,7 @@ function instrument() {
   const onmessage = transport.onmessage;
   transport.onmessage = (message) => {
     try {
-      const m =
-        typeof message.data === "string"
-          ? JSON.parse(message.data)
-          : message.data;
+      const m = typeof message.data === 'string' ? JSON.parse(message.data) : message.data;
       const e = m && m.type === 10 ? pending.get(m.id) : undefined;
       if (e) {
         e.end = now();
@@ -98,12 +91,12 @@ function instrument() {
     return onmessage.call(transport, message);
   };
   if (transport.send === send || transport.onmessage === onmessage)
-    throw new Error("the web channel cannot be instrumented");
+    throw new Error('the web channel cannot be instrumented');
   const fetch0 = window.fetch.bind(window);
   window.fetch = (input, init) => {
-    const url = typeof input === "string" ? input : input.url;
+    const url = typeof input === 'string' ? input : input.url;
     const e = {
-      kind: "fetch",
+      kind: 'fetch',
       what: new URL(url).pathname,
       start: now(),
       end: null,
@@ -127,34 +120,29 @@ function instrument() {
   };
   const add = MediaRecorder.prototype.addEventListener;
   MediaRecorder.prototype.addEventListener = function (type, fn, o) {
-    if (type === "stop" || type === "dataavailable")
-      add.call(
-        this,
-        type,
-        () => log.push({ kind: "rec", what: type, start: now() }),
-        o,
-      );
+    if (type === 'stop' || type === 'dataavailable')
+      add.call(this, type, () => log.push({ kind: 'rec', what: type, start: now() }), o);
     return add.call(this, type, fn, o);
   };
   const stop = MediaRecorder.prototype.stop;
   MediaRecorder.prototype.stop = function () {
-    log.push({ kind: "rec", what: "stop()", start: now() });
+    log.push({ kind: 'rec', what: 'stop()', start: now() });
     return stop.call(this);
   };
-  return window.__corvane.listen("f8-stop", () =>
-    log.push({ kind: "event", what: "f8-stop", start: now() }),
+  return window.__corvane.listen('f8-stop', () =>
+    log.push({ kind: 'event', what: 'f8-stop', start: now() }),
   );
 }
 
 /** The process tree of `rootPid` from /proc: [{ pid, ppid, comm, ticks, rssPages }]. */
 function tree(rootPid) {
   const all = [];
-  for (const n of fs.readdirSync("/proc")) {
+  for (const n of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(n)) continue;
     try {
-      const text = fs.readFileSync(`/proc/${n}/stat`, "utf8");
-      const comm = text.slice(text.indexOf("(") + 1, text.lastIndexOf(")"));
-      const f = text.slice(text.lastIndexOf(")") + 2).split(" ");
+      const text = fs.readFileSync(`/proc/${n}/stat`, 'utf8');
+      const comm = text.slice(text.indexOf('(') + 1, text.lastIndexOf(')'));
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
       all.push({
         pid: Number(n),
         ppid: Number(f[1]),
@@ -179,9 +167,7 @@ function tree(rootPid) {
 function pssKiB(pid) {
   try {
     return Number(
-      /^Pss:\s+(\d+) kB/m.exec(
-        fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
-      )?.[1] ?? 0,
+      /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0,
     );
   } catch {
     return 0;
@@ -200,7 +186,7 @@ try {
   // The engine's own view of each provider request (connection, send, wait).
   const cdp = await main.createCDPSession();
   let net = [];
-  cdp.on("Network.requestWillBeSent", (e) => {
+  cdp.on('Network.requestWillBeSent', (e) => {
     if (e.request.url.startsWith(ctx.fp.origin))
       net.push({
         id: e.requestId,
@@ -210,11 +196,11 @@ try {
         timing: null,
       });
   });
-  cdp.on("Network.responseReceived", (e) => {
+  cdp.on('Network.responseReceived', (e) => {
     const r = net.find((n) => n.id === e.requestId);
     if (r) r.timing = e.response.timing ?? null;
   });
-  await cdp.send("Network.enable");
+  await cdp.send('Network.enable');
 
   // The editor mirrors its text to a file on every change: note when it first holds n copies of the text.
   let textSeen = [];
@@ -224,7 +210,7 @@ try {
     const at = nodeNow();
     let text;
     try {
-      text = fs.readFileSync(editor.file, "utf8");
+      text = fs.readFileSync(editor.file, 'utf8');
     } catch {
       return;
     }
@@ -235,37 +221,33 @@ try {
   const rows = [];
   for (let i = 1; i <= WARMUP + RUNS; i++) {
     await fake.reset();
-    await fake.dictation("open vs code now", "Open vs code now.");
-    await recordTimed(app, "pill", ["pill-state"]);
+    await fake.dictation('open vs code now', 'Open vs code now.');
+    await recordTimed(app, 'pill', ['pill-state']);
     await main.evaluate(() => (window.__lat.length = 0));
     net = [];
-    await driver.down("F8");
+    await driver.down('F8');
     await sleep(HOLD_MS);
-    const up = await driver.up("F8");
+    const up = await driver.up('F8');
     await waitFor(() => textSeen[i] !== undefined, {
       timeoutMs: 15000,
       intervalMs: 5,
       what: `text ${i} in the editor`,
     });
-    await waitPillState(app, "idle", { after: 1 });
+    await waitPillState(app, 'idle', { after: 1 });
     const states = await pillStates(app);
-    if (!states.includes("processing"))
-      throw new Error(`pill states ${states}`);
+    if (!states.includes('processing')) throw new Error(`pill states ${states}`);
     const [upload] = await fake.on(STT_PATH);
     const [polish] = await fake.on(CHAT_PATH);
     const log = await main.evaluate(() => window.__lat.slice());
     const find = (kind, what, nth = 0) =>
       log.filter((e) => e.kind === kind && e.what === what)[nth];
-    const sttFetch = find("fetch", STT_PATH);
-    const chatFetch = find("fetch", CHAT_PATH);
-    const write = log.find(
-      (e) => e.kind === "cmd" && e.what === "clipboard_write_text",
-    );
-    const paste = find("cmd", "simulate_paste");
+    const sttFetch = find('fetch', STT_PATH);
+    const chatFetch = find('fetch', CHAT_PATH);
+    const write = log.find((e) => e.kind === 'cmd' && e.what === 'clipboard_write_text');
+    const paste = find('cmd', 'simulate_paste');
     if (!write || !paste || !sttFetch || !chatFetch)
       throw new Error(`incomplete page log: ${JSON.stringify(log)}`);
-    const t = (p) =>
-      net.find((n) => n.path === p && n.method === "POST")?.timing;
+    const t = (p) => net.find((n) => n.path === p && n.method === 'POST')?.timing;
     const netTiming = (p) => {
       const x = t(p);
       if (!x) return { connect: NaN, send: NaN, wait: NaN };
@@ -280,8 +262,7 @@ try {
     const chatNet = netTiming(CHAT_PATH);
     // Host commands between the polish answer and the paste, in order.
     const between = log.filter(
-      (e) =>
-        e.kind === "cmd" && e.start >= chatFetch.end && e.start <= paste.start,
+      (e) => e.kind === 'cmd' && e.start >= chatFetch.end && e.start <= paste.start,
     );
     const row = {
       total: textSeen[i] - up,
@@ -289,9 +270,9 @@ try {
       uploadToPolish: polish.at - upload.at,
       polishToText: textSeen[i] - polish.at,
       // Page-side split.
-      keyToRecStop: find("rec", "stop()").start - up,
-      recFlush: find("rec", "stop").start - find("rec", "stop()").start,
-      clipToFetch: sttFetch.start - find("rec", "stop").start,
+      keyToRecStop: find('rec', 'stop()').start - up,
+      recFlush: find('rec', 'stop').start - find('rec', 'stop()').start,
+      clipToFetch: sttFetch.start - find('rec', 'stop').start,
       fetchToServer: upload.at - sttFetch.start,
       sttAnswer: sttFetch.end - upload.at,
       sttToPolishFetch: chatFetch.start - sttFetch.end,
@@ -309,9 +290,7 @@ try {
       chatConnect: chatNet.connect,
       chatStartToSend: chatNet.start,
       chatWait: chatNet.wait,
-      preflights: net.filter(
-        (n) => n.method === "OPTIONS" || n.type === "Preflight",
-      ).length,
+      preflights: net.filter((n) => n.method === 'OPTIONS' || n.type === 'Preflight').length,
       between: between.map((e) => ({
         what: e.what,
         at: e.start - chatFetch.end,
@@ -333,50 +312,37 @@ try {
   console.log(
     `dictation latency: F8 released after a ${HOLD_MS} ms hold → text in the editor; ${rows.length} dictations (+${WARMUP} warm-up)`,
   );
-  line("release → text in the editor", "total");
-  line("  release → upload received by the fake server", "toUpload");
-  line("  upload received → polish request received", "uploadToPolish");
-  line(
-    "  polish request received (answered at once) → text in editor",
-    "polishToText",
-  );
-  console.log("page-side split:");
-  line(
-    "  release (XTest) → MediaRecorder.stop() in the main page",
-    "keyToRecStop",
-  );
-  line('  MediaRecorder.stop() → its "stop" event (last data)', "recFlush");
-  line('  "stop" event → transcription fetch()', "clipToFetch");
-  line("  fetch() → upload fully received by the server", "fetchToServer");
-  line("  server received upload → response headers in the page", "sttAnswer");
-  line("  transcription response → polish fetch()", "sttToPolishFetch");
-  line("  polish fetch() → received by the server", "polishFetchToServer");
-  line(
-    "  server received polish → response headers in the page",
-    "polishAnswer",
-  );
-  line("  polish response → clipboard_write_text", "polishToWrite");
-  line("  clipboard_write_text → simulate_paste", "writeToPaste");
-  line("  simulate_paste command (until it answers)", "pasteCmd");
-  line("  simulate_paste sent → text in the editor file", "pasteToText");
-  console.log("network timing as the engine reports it (DevTools protocol):");
-  line("  upload: engine request start → sending begins", "sttStartToSend");
-  line("  upload: new connection set-up", "sttConnect");
-  line("  upload: sending the request", "sttSend");
-  line("  upload: sent → response headers", "sttWait");
-  line("  polish: engine request start → sending begins", "chatStartToSend");
-  line("  polish: new connection set-up", "chatConnect");
-  line("  polish: sent → response headers", "chatWait");
+  line('release → text in the editor', 'total');
+  line('  release → upload received by the fake server', 'toUpload');
+  line('  upload received → polish request received', 'uploadToPolish');
+  line('  polish request received (answered at once) → text in editor', 'polishToText');
+  console.log('page-side split:');
+  line('  release (XTest) → MediaRecorder.stop() in the main page', 'keyToRecStop');
+  line('  MediaRecorder.stop() → its "stop" event (last data)', 'recFlush');
+  line('  "stop" event → transcription fetch()', 'clipToFetch');
+  line('  fetch() → upload fully received by the server', 'fetchToServer');
+  line('  server received upload → response headers in the page', 'sttAnswer');
+  line('  transcription response → polish fetch()', 'sttToPolishFetch');
+  line('  polish fetch() → received by the server', 'polishFetchToServer');
+  line('  server received polish → response headers in the page', 'polishAnswer');
+  line('  polish response → clipboard_write_text', 'polishToWrite');
+  line('  clipboard_write_text → simulate_paste', 'writeToPaste');
+  line('  simulate_paste command (until it answers)', 'pasteCmd');
+  line('  simulate_paste sent → text in the editor file', 'pasteToText');
+  console.log('network timing as the engine reports it (DevTools protocol):');
+  line('  upload: engine request start → sending begins', 'sttStartToSend');
+  line('  upload: new connection set-up', 'sttConnect');
+  line('  upload: sending the request', 'sttSend');
+  line('  upload: sent → response headers', 'sttWait');
+  line('  polish: engine request start → sending begins', 'chatStartToSend');
+  line('  polish: new connection set-up', 'chatConnect');
+  line('  polish: sent → response headers', 'chatWait');
+  console.log(`  preflight requests per dictation: ${rows.map((r) => r.preflights).join(' ')}`);
   console.log(
-    `  preflight requests per dictation: ${rows.map((r) => r.preflights).join(" ")}`,
-  );
-  console.log(
-    "host commands from the polish response to the paste (last dictation; start after the response, duration):",
+    'host commands from the polish response to the paste (last dictation; start after the response, duration):',
   );
   for (const c of rows.at(-1).between)
-    console.log(
-      `    ${c.what.padEnd(24)} +${c.at.toFixed(1)} ms  took ${c.took.toFixed(1)} ms`,
-    );
+    console.log(`    ${c.what.padEnd(24)} +${c.at.toFixed(1)} ms  took ${c.took.toFixed(1)} ms`);
   console.log(
     `  upload size median ${quantile(
       rows.map((r) => r.uploadBytes),
@@ -385,13 +351,13 @@ try {
   );
 
   // Idle: the pill idle, nobody attached over the debugging protocol.
-  await waitPillState(app, "idle");
+  await waitPillState(app, 'idle');
   await app.disconnect();
   await sleep(2000);
   const before = new Map(tree(app.pid).map((p) => [p.pid, p.ticks]));
   await sleep(IDLE_S * 1000);
   const procs = tree(app.pid);
-  const group = (p) => (p.pid === app.pid ? "host" : "web engine");
+  const group = (p) => (p.pid === app.pid ? 'host' : 'web engine');
   const sums = {};
   for (const p of procs) {
     const g = (sums[group(p)] ??= { n: 0, cpu: 0, rss: 0, pss: 0 });
@@ -415,12 +381,12 @@ try {
     };
   }
   console.log(
-    `  ${"total".padEnd(11)}               CPU ${total.cpu.toFixed(2)} s (${((100 * total.cpu) / IDLE_S).toFixed(2)} % of one core)  RSS ${total.rss.toFixed(1)} MiB  PSS ${total.pss.toFixed(1)} MiB`,
+    `  ${'total'.padEnd(11)}               CPU ${total.cpu.toFixed(2)} s (${((100 * total.cpu) / IDLE_S).toFixed(2)} % of one core)  RSS ${total.rss.toFixed(1)} MiB  PSS ${total.pss.toFixed(1)} MiB`,
   );
 } finally {
   await ctx.world.teardown();
 }
 
 function uploadSize(rec) {
-  return rec.multipart?.find((p) => p.name === "file")?.size ?? 0;
+  return rec.multipart?.find((p) => p.name === 'file')?.size ?? 0;
 }

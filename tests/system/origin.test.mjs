@@ -3,8 +3,10 @@
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import http from 'node:http';
-import { startWorld, sleep, APP_ORIGIN } from './lib/index.mjs';
+import path from 'node:path';
+import { startWorld, sleep, waitFor, APP_ORIGIN } from './lib/index.mjs';
 
 /** In a page: tries the raw web channel transport; resolves to what came back. */
 function rawChannelProbe() {
@@ -63,7 +65,12 @@ describe('origin rules', { timeout: 240000 }, () => {
   let app;
   let server;
   let foreign;
+  let browserLog;
   const hits = [];
+  const opened = () =>
+    fs.existsSync(browserLog)
+      ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean)
+      : [];
 
   before(
     async () => {
@@ -75,7 +82,18 @@ describe('origin rules', { timeout: 240000 }, () => {
       await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
       foreign = `http://127.0.0.1:${server.address().port}/`;
       world = await startWorld({ tray: true });
-      app = await world.launchApp();
+      // The "default browser": a stand-in xdg-open that writes down what it was given.
+      const bin = path.join(world.home.root, 'bin');
+      browserLog = path.join(world.home.root, 'browser.log');
+      fs.mkdirSync(bin);
+      fs.writeFileSync(
+        path.join(bin, 'xdg-open'),
+        `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\n`,
+        {
+          mode: 0o755,
+        },
+      );
+      app = await world.launchApp({ extraEnv: { PATH: `${bin}:${world.env.PATH}`, BROWSER: '' } });
     },
     { timeout: 120000 },
   );
@@ -105,14 +123,61 @@ describe('origin rules', { timeout: 240000 }, () => {
     }
   });
 
-  test('a link to another origin meant for a new window opens no web view', async () => {
+  test('a link to another origin meant for a new window opens in the default browser, not in a web view', async () => {
     const before = (await world.x.clientWindows('elsewhere')).length;
-    await app.pages.overlay.evaluate((url) => {
-      window.open(url, '_blank');
-    }, foreign);
-    await sleep(1500);
+    const url = `${foreign}new-window`;
+    await app.pages.overlay.evaluate((u) => {
+      window.open(u, '_blank');
+    }, url);
+    await waitFor(() => opened().includes(url), { what: `${url} in the default browser` });
     assert.equal((await world.x.clientWindows('elsewhere')).length, before);
     assert.equal((await app.browser.pages()).filter((p) => p.url().startsWith(foreign)).length, 0);
+  });
+
+  test('a clicked link to another origin opens in the default browser and the page stays', async () => {
+    const url = `${foreign}clicked`;
+    // A link over the whole main page, clicked for real through X.
+    await app.pages.main.evaluate((u) => {
+      const a = document.createElement('a');
+      a.id = 'corvane-test-link';
+      a.href = u;
+      a.textContent = 'link';
+      a.style.cssText = 'position:fixed;inset:0;z-index:2147483647;display:block;background:#fff';
+      document.body.appendChild(a);
+    }, url);
+    try {
+      const main = await world.x.findWindow('Corvane');
+      const g = await world.x.geometry(main);
+      await world.x.click(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2));
+      await waitFor(() => opened().includes(url), { what: `${url} in the default browser` });
+      assert.ok(onAppOrigin(app.pages.main.url()), app.pages.main.url());
+    } finally {
+      await app.pages.main.evaluate(() => document.getElementById('corvane-test-link')?.remove());
+    }
+  });
+
+  test('open_url hands http, https and mailto to the default browser and refuses other schemes', async () => {
+    const cases = [
+      ['https://example.com/a?b=1', true],
+      ['http://127.0.0.1:9/x', true],
+      ['mailto:someone@example.com', true],
+      ['file:///etc/passwd', false],
+      ['javascript:alert(1)', false],
+      ['corvane://corvane.localhost/index.html', false],
+      ['ftp://example.com/', false],
+      ['not a url', false],
+    ];
+    for (const [url, allowed] of cases) {
+      const r = await app.invoke('main', 'open_url', { url });
+      assert.equal(r.ok, allowed, `${url}: ${JSON.stringify(r)}`);
+    }
+    await waitFor(() => cases.filter(([, a]) => a).every(([u]) => opened().includes(u)), {
+      what: 'the allowed addresses in the default browser',
+    });
+    await sleep(500);
+    for (const [url, allowed] of cases) {
+      if (!allowed) assert.ok(!opened().includes(url), `${url} was opened`);
+    }
   });
 
   test('content on another origin, if it gets in at all, gets no answer from the bridge', async (t) => {

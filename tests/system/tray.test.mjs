@@ -78,12 +78,19 @@ describe('tray menu', { timeout: 240000 }, () => {
     await waitFor(async () => (await x.activeWindow()) === mainWin, { what: 'main focused' });
   });
 
-  test('"Open Corvane" brings the hidden main window back without navigating', async () => {
+  test('"Open Corvane" brings back a hidden or minimised main window without navigating', async () => {
     const before = (await app.events('main', 'navigate')).length;
-    await app.call('main', 'window_hide');
-    await x.waitUnmapped(mainWin);
-    await choose(OPEN_ENTRY);
-    await x.waitMapped(mainWin);
+    for (const away of ['window_hide', 'window_minimize']) {
+      await app.call('main', away);
+      await x.waitUnmapped(mainWin);
+      await choose(OPEN_ENTRY);
+      await x.waitMapped(mainWin);
+      const state = await x.atoms(mainWin, '_NET_WM_STATE');
+      assert.ok(!state.includes('_NET_WM_STATE_HIDDEN'), `${away}: state ${state}`);
+      await waitFor(async () => (await x.activeWindow()) === mainWin, {
+        what: `main focused after ${away}`,
+      });
+    }
     await sleep(300);
     assert.equal((await app.events('main', 'navigate')).length, before);
   });

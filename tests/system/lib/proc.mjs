@@ -224,10 +224,27 @@ export function killEverything() {
   }
 }
 
+// A detached watcher that outlives a test process killed with SIGKILL (no
+// exit hook runs then): once this process is gone it kills whatever still
+// carries this run's marker. It carries no marker itself.
+function startGuardian() {
+  const script = [
+    `while kill -0 ${process.pid} 2>/dev/null; do sleep 1; done`,
+    `for f in $(grep -lz '^${RUN_MARKER_VAR}=${runMarker}' /proc/[0-9]*/environ 2>/dev/null); do`,
+    '  p=${f#/proc/}; kill -9 "${p%/environ}" 2>/dev/null',
+    'done',
+  ].join('\n');
+  const env = { ...process.env };
+  delete env[RUN_MARKER_VAR];
+  const guardian = spawn('/bin/sh', ['-c', script], { env, detached: true, stdio: 'ignore' });
+  guardian.unref();
+}
+
 let exitHooksInstalled = false;
 export function installExitHooks() {
   if (exitHooksInstalled) return;
   exitHooksInstalled = true;
+  startGuardian();
   process.on('exit', killEverything);
   for (const sig of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.once(sig, () => {

@@ -83,7 +83,7 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   SingleInstance instance(kIdentifier);
-  if (!instance.acquire()) return 0;
+  if (!instance.acquire()) return instance.unreachable() ? 1 : 0;
 
   std::vector<std::string> warnings;
   const ProviderOrigins origins = providerOriginsFromEnv(std::getenv, &warnings);

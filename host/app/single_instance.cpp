@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -17,12 +19,16 @@ SingleInstance::SingleInstance(const QString& identifier, QObject* parent) : QOb
 bool SingleInstance::acquire() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QDir::tempPath();
+  // Lock and socket both live in the per-user runtime folder, so sessions
+  // with their own runtime folder never take each other's hand-over.
+  socketPath_ = QDir(dir).filePath(name_ + ".sock");
   lock_ = std::make_unique<QLockFile>(QDir(dir).filePath(name_ + ".lock"));
   lock_->setStaleLockTime(0);
   if (lock_->tryLock(0)) {
-    QLocalServer::removeServer(name_);
+    QLocalServer::removeServer(socketPath_);  // a stale socket of a crashed run
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    server_.listen(name_);
+    if (!server_.listen(socketPath_))
+      std::cerr << "Corvane: cannot listen for a second start: " << server_.errorString().toStdString() << "\n";
     connect(&server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* peer = server_.nextPendingConnection()) {
         connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
@@ -42,7 +48,7 @@ bool SingleInstance::acquire() {
   clock.start();
   while (clock.elapsed() < 5000) {
     QLocalSocket socket;
-    socket.connectToServer(name_);
+    socket.connectToServer(socketPath_);
     if (socket.waitForConnected(500)) {
       socket.write("reveal\n");
       socket.waitForBytesWritten(1000);
@@ -51,6 +57,8 @@ bool SingleInstance::acquire() {
     }
     QThread::msleep(100);
   }
+  std::cerr << "Corvane is already running but did not answer; not starting a second copy.\n";
+  unreachable_ = true;
   return false;
 }
 

@@ -16,9 +16,13 @@ class SingleInstance : public QObject {
   // has been asked to reveal itself (or could not be reached).
   bool acquire();
   std::function<void()> onReveal;
+  // After acquire() returned false: the running instance never answered.
+  bool unreachable() const { return unreachable_; }
 
  private:
   QString name_;
+  QString socketPath_;
+  bool unreachable_ = false;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
 };

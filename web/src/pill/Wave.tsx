@@ -2,22 +2,47 @@ import { useEffect, useRef } from 'react';
 import type { PillStore } from './store';
 import { createWave, waveFrame, WAVE_HEIGHT, WAVE_WIDTH } from './wave';
 
+// An ordinary display frame, for the first frame after a pause.
+const FRAME_MS = 1000 / 60;
+
 // The wave surface stays mounted (CSS hides it outside recording and
-// hands-free) so the frame loop lives as long as the page.
+// hands-free). The frame loop runs while the wave shows and sleeps otherwise,
+// so an idle pill costs no CPU; on waking, the last frame time is set one
+// ordinary frame back, so the bars go on exactly as if the loop had run.
 export function Wave({ store }: { store: PillStore }) {
   const canvas = useRef<HTMLCanvasElement>(null);
 
   useEffect(() => {
     const wave = createWave();
     let frame = 0;
-    const tick = (now: number) => {
+    let running = false;
+    const showing = () => {
       const state = store.getView().state;
-      const showing = state === 'recording' || state === 'handsfree';
-      waveFrame(wave, now, canvas.current, showing, window.devicePixelRatio);
-      frame = requestAnimationFrame(tick);
+      return state === 'recording' || state === 'handsfree';
     };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
+    const tick = (now: number) => {
+      const show = showing();
+      waveFrame(wave, now, canvas.current, show, window.devicePixelRatio);
+      if (show) {
+        frame = requestAnimationFrame(tick);
+      } else {
+        running = false;
+      }
+    };
+    const wake = () => {
+      if (running || !showing()) return;
+      running = true;
+      frame = requestAnimationFrame((now) => {
+        if (wave.lastFrame !== null) wave.lastFrame = now - FRAME_MS;
+        tick(now);
+      });
+    };
+    const unsubscribe = store.subscribe(wake);
+    wake();
+    return () => {
+      unsubscribe();
+      cancelAnimationFrame(frame);
+    };
   }, [store]);
 
   return (

@@ -7,7 +7,7 @@
 import { describe, before, after, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sleep, waitFor } from './lib/index.mjs';
-import { focusWindow, startEditor } from './lib/keys-support.mjs';
+import { focusWindow, startEditor, startKeyProbe } from './lib/keys-support.mjs';
 import {
   CHAT_PATH,
   STT_PATH,
@@ -217,9 +217,34 @@ describe('dictation', { timeout: 600000 }, () => {
     t.diagnostic(`second clip ${clip.seconds.toFixed(3)} s`);
   });
 
+  // The clipboard is put back once the target has read the pasted text, or
+  // after a second when nothing reads it (here a window that takes keys but
+  // never pastes).
+  test('a target that never reads the clipboard still gets the old clipboard back, after the wait', async () => {
+    await fake.dictation('open vs code now', POLISHED);
+    const probe = await startKeyProbe(world);
+    try {
+      await probe.focus();
+      await holdKey(ctx.driver, 'F8', 1000);
+      await pipelineEnded();
+      const states = await timed(app, 'pill', 'pill-state');
+      const processing = states.find((e) => e.payload.state === 'processing').at;
+      const idle = states.findLast((e) => e.payload.state === 'idle').at;
+      assert.ok(idle - processing >= 1000, `idle ${idle - processing} ms after processing began`);
+      assert.ok(
+        probe.keys().some((k) => k.key === 'v' && k.type === 'KeyPress'),
+        'the paste reached the window',
+      );
+      assert.equal(await xClipboard(world), 'before');
+      assert.equal(readStore(world)?.transcriptions?.[0]?.text, PASTED);
+    } finally {
+      await probe.proc.stop('SIGTERM', 2000);
+    }
+  });
+
   // With the main window in front both the global hook and the page's own key
   // listener see F8; the pressed flag makes the second report a no-op.
-  test('F8 held over the main window starts one recording only', async () => {
+  test('F8 held over the main window starts one recording only', async (t) => {
     await fake.dictation('open vs code now', POLISHED);
     // Each recording opens the microphone once: count the openings.
     await app.pages.main.evaluate(() => {
@@ -233,17 +258,30 @@ describe('dictation', { timeout: 600000 }, () => {
       }
       window.__micOpens = 0;
     });
+    await app.pages.main.evaluate(() => {
+      window.__keyLog = [];
+      for (const type of ['keydown', 'keyup'])
+        window.addEventListener(
+          type,
+          (e) => window.__keyLog.push(`${type}${e.repeat ? '(repeat)' : ''}:${e.key}`),
+          true,
+        );
+    });
     await focusWindow(world.x, await world.x.findWindow('Corvane'));
     await holdKey(ctx.driver, 'F8', 1200);
     await pipelineEnded();
     await sleep(800);
+    const keys = await app.pages.main.evaluate(() => window.__keyLog);
     assert.equal(
       await app.pages.main.evaluate(() => window.__micOpens),
       1,
-      'one recording started',
+      `one recording started; the page saw ${keys}`,
     );
     assert.deepEqual(await pillStates(app), ['recording', 'processing', 'idle']);
     assert.equal((await fake.on(STT_PATH)).length, 1, 'one upload');
+    t.diagnostic(
+      `F8 releases the page saw during one hold: ${keys.filter((k) => k === 'keyup:F8').length}`,
+    );
     assert.equal(editor.text(), '', 'the editor was not in front');
   });
 

@@ -84,9 +84,15 @@ class FakeContext {
     this.oscillators.push(o);
     return o;
   }
+  suspends = 0;
   resume() {
     this.resumes++;
     return Promise.reject(new Error('not allowed'));
+  }
+  suspend() {
+    this.suspends++;
+    this.state = 'suspended';
+    return Promise.resolve();
   }
 }
 
@@ -134,6 +140,24 @@ describe('cue graph', () => {
     expect(() => cues.playStartCue()).not.toThrow();
     expect(ctx.resumes).toBe(1);
     expect(ctx.oscillators).toHaveLength(2);
+  });
+
+  it('suspends the context once the cues have been quiet for 2 s after the last tone', async () => {
+    vi.useFakeTimers();
+    try {
+      const cues = await loadCues();
+      cues.initCueGraph();
+      const ctx = FakeContext.made[0];
+      cues.playStartCue(); // last tone ends 0.005 + 0.024 + 0.095 s after now
+      await vi.advanceTimersByTimeAsync(2100);
+      expect(ctx.suspends).toBe(0);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(ctx.suspends).toBe(1);
+      cues.playStopCue();
+      expect(ctx.resumes).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([

@@ -52,9 +52,26 @@ function cueGraph(): CueGraph | null {
   return graph;
 }
 
+// An open audio context plays silence all the time (a few percent of a core
+// in the audio service); it is suspended once the cues have been quiet for a
+// while, and the next cue wakes it (see cueGraph).
+const IDLE_SUSPEND_MS = 2000;
+let idleTimer: ReturnType<typeof setTimeout> | undefined;
+
+function suspendWhenQuiet(g: CueGraph, quietFrom: number): void {
+  if (typeof g.ctx.suspend !== 'function') return;
+  if (idleTimer !== undefined) clearTimeout(idleTimer);
+  const wait = Math.max(0, (quietFrom - g.ctx.currentTime) * 1000) + IDLE_SUSPEND_MS;
+  idleTimer = setTimeout(() => {
+    idleTimer = undefined;
+    if (g.ctx.state === 'running') g.ctx.suspend().catch(() => undefined);
+  }, wait);
+}
+
 // Called once by the main page's start-up.
 export function initCueGraph(): void {
-  cueGraph();
+  const g = cueGraph();
+  if (g) suspendWhenQuiet(g, g.ctx.currentTime);
 }
 
 // Schedules one sine tone: `start` in audio-clock seconds (a past time means
@@ -67,7 +84,9 @@ export function playTone(
   peak: number,
 ): void {
   const g = cueGraph();
-  if (g) schedule(g, start, f0, f1, durationMs, peak);
+  if (!g) return;
+  schedule(g, start, f0, f1, durationMs, peak);
+  suspendWhenQuiet(g, Math.max(g.ctx.currentTime, start) + durationMs / 1000 + 0.02);
 }
 
 function schedule(
@@ -140,7 +159,12 @@ function playCue(tones: readonly Tone[]): void {
   if (!g) return;
   try {
     const s = g.ctx.currentTime + 0.005;
-    for (const [offset, f0, f1, ms, peak] of tones) schedule(g, s + offset, f0, f1, ms, peak);
+    let end = s;
+    for (const [offset, f0, f1, ms, peak] of tones) {
+      schedule(g, s + offset, f0, f1, ms, peak);
+      end = Math.max(end, s + offset + ms / 1000 + 0.02);
+    }
+    suspendWhenQuiet(g, end);
   } catch {
     // Cue failures are never reported.
   }

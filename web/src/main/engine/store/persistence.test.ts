@@ -3,6 +3,7 @@ import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost
 import { defaultDictionary } from '../dictionary';
 import { initialPageStateData, usePageState } from './pageState';
 import {
+  catalogStore,
   DATA_STORE,
   listenForFreeBounds,
   loadAll,
@@ -136,6 +137,17 @@ describe('wipeAllData', () => {
     expect(st.settings).toEqual(defaultSettings());
     expect(st.transcriptions).toEqual([]);
     expect(st.dictionary).toEqual(defaultDictionary());
+  });
+});
+
+describe('catalog store', () => {
+  it('keeps the catalog under its own file and key', async () => {
+    const cache = { updatedAt: 5, models: [] };
+    await catalogStore.save(cache);
+    expect(fake.saved.get('openrouter-catalog.json')).toEqual({ catalog: cache });
+    expect(await catalogStore.load()).toEqual(cache);
+    await catalogStore.clear();
+    expect(await catalogStore.load()).toBeNull();
   });
 });
 

@@ -7,6 +7,7 @@ import { normaliseHotkeys } from '../../../shared/hotkeys';
 import { normaliseSessions } from '../chatSession';
 import { defaultDictionary, normaliseEntries, type DictionaryEntry } from '../dictionary';
 import type { ChatSession } from '../chatSession';
+import type { CatalogCache, CatalogStore } from '../catalog';
 import { usePageState } from './pageState';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import {
@@ -21,6 +22,22 @@ import {
 
 export const DATA_STORE = 'corvane-data.json';
 export const CATALOG_STORE = 'openrouter-catalog.json';
+
+// The OpenRouter catalog cache in its own store file, under the key "catalog".
+export const catalogStore: CatalogStore = {
+  load: async () => {
+    await host.storeLoad(CATALOG_STORE).catch(() => undefined);
+    return host.storeGet(CATALOG_STORE, 'catalog');
+  },
+  save: async (value: CatalogCache) => {
+    await host.storeSet(CATALOG_STORE, 'catalog', value);
+    await host.storeSave(CATALOG_STORE);
+  },
+  clear: async () => {
+    await host.storeClear(CATALOG_STORE);
+    await host.storeSave(CATALOG_STORE);
+  },
+};
 
 // For each key field, the trimmed value last read from or written to the vault.
 const vaultCache = new Map<ApiKeyField, string>();
@@ -215,8 +232,7 @@ export async function wipeAllData(): Promise<void> {
   }
   await purgeVaultKeys();
   try {
-    await host.storeClear(CATALOG_STORE);
-    await host.storeSave(CATALOG_STORE);
+    await catalogStore.clear();
   } catch (e) {
     console.error('Failed to clear model catalog on wipe:', e);
   }

@@ -2,15 +2,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/app_window.hpp"
 #include "app/bridge.hpp"
@@ -68,6 +72,32 @@ const WindowSpec kWindows[] = {
      true,
      false},
 };
+
+// SIGINT/SIGTERM end the event loop like "Quit", so unsaved store changes
+// are written and the threads stop. The handler only writes to a socket;
+// the UI thread does the rest.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+void quitOnTerminationSignals(QObject* parent) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+    char byte;
+    [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
+    QApplication::exit(0);
+  });
+  struct sigaction action{};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 }  // namespace
 
@@ -195,6 +225,8 @@ int main(int argc, char* argv[]) {
             [] { QApplication::exit(0); });
   if (!tray.create())
     std::cerr << "Corvane: no notification area; running without a tray icon (quit with a signal)\n";
+
+  quitOnTerminationSignals(&app);
 
   // Steps 6–7.
   host.storeAppHandle();

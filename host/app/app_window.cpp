@@ -50,20 +50,20 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QStr
   // through the remote debugging port when needed.
 }
 
-AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const OriginPolicy& policy)
-    : spec_(spec), page_(new WebPage(profile, policy, this)) {
+AppWindow::AppWindow(const WindowSettings& settings, QWebEngineProfile* profile, const OriginPolicy& policy)
+    : settings_(settings), page_(new WebPage(profile, policy, this)) {
   setPage(page_);
-  setWindowTitle(spec.title);
+  setWindowTitle(settings.title);
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-  if (spec.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
-  if (!spec.inTaskbar) flags |= Qt::Tool;
-  if (!spec.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (settings.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (!settings.inTaskbar) flags |= Qt::Tool;
+  if (!settings.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
   setWindowFlags(flags);
-  if (!spec.focusable) setAttribute(Qt::WA_ShowWithoutActivating);
-  resize(spec.size);
-  if (spec.minimumSize) setMinimumSize(*spec.minimumSize);
-  if (!spec.resizable) setFixedSize(spec.size);
-  if (spec.transparent) {
+  if (!settings.focusable) setAttribute(Qt::WA_ShowWithoutActivating);
+  resize(settings.size);
+  if (settings.minimumSize) setMinimumSize(*settings.minimumSize);
+  if (!settings.resizable) setFixedSize(settings.size);
+  if (settings.transparent) {
     setAttribute(Qt::WA_TranslucentBackground);
     page_->setBackgroundColor(Qt::transparent);
   }
@@ -75,7 +75,7 @@ void AppWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  if (spec_.label != "pill") hide();
+  if (settings_.label != "pill") hide();
 }
 
 void AppWindow::moveEvent(QMoveEvent* event) {

@@ -12,7 +12,7 @@ namespace corvane {
 
 class BridgeObject;
 
-struct WindowSpec {
+struct WindowSettings {
   QString label;
   QString page;
   QString title;
@@ -56,10 +56,10 @@ bool openExternally(const QUrl& url);
 class AppWindow : public QWebEngineView {
   Q_OBJECT
  public:
-  AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const OriginPolicy& policy);
+  AppWindow(const WindowSettings& settings, QWebEngineProfile* profile, const OriginPolicy& policy);
 
-  const QString& label() const { return spec_.label; }
-  const WindowSpec& spec() const { return spec_; }
+  const QString& label() const { return settings_.label; }
+  const WindowSettings& settings() const { return settings_; }
   WebPage* webPage() const { return page_; }
   BridgeObject* bridge() const { return bridge_; }
   void setBridge(BridgeObject* bridge) { bridge_ = bridge; }
@@ -74,7 +74,7 @@ class AppWindow : public QWebEngineView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  WindowSpec spec_;
+  WindowSettings settings_;
   WebPage* page_;
   BridgeObject* bridge_ = nullptr;
   bool quitting_ = false;

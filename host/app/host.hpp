@@ -75,6 +75,8 @@ class Host : public QObject, public HotkeyActions {
   Result<Json> pillCommand(const std::string& name, const Json& args);
   void focusMain();
   void pillKeeperLoop();
+  // UI thread: shows the pill again if something hid or minimised it.
+  void restorePill();
   void hookLoop();
   std::optional<SizeF> primaryLogicalSize() const;
 

@@ -47,7 +47,7 @@ QString dataFolder() {
   return QDir(base).filePath(kIdentifier);
 }
 
-const WindowSpec kWindows[] = {
+const WindowSettings kWindows[] = {
     {"main", "index.html", "Corvane", {860, 620}, QSize(860, 620), true, false, true, true, false, true},
     {"overlay",
      "overlay.html",
@@ -161,8 +161,8 @@ int main(int argc, char* argv[]) {
 
   // Step 3: the window set.
   std::vector<std::unique_ptr<AppWindow>> windows;
-  for (const auto& spec : kWindows) {
-    auto window = std::make_unique<AppWindow>(spec, profile, policy);
+  for (const auto& settings : kWindows) {
+    auto window = std::make_unique<AppWindow>(settings, profile, policy);
     auto* bridge = new BridgeObject(
         *window,
         [&host](AppWindow& caller, const QString& name, const QString& args) {
@@ -205,7 +205,7 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  for (auto& window : windows) window->load(QUrl(pageBase + window->spec().page));
+  for (auto& window : windows) window->load(QUrl(pageBase + window->settings().page));
 
   AppWindow* main = host.window("main");
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -94,13 +94,15 @@ void Host::raisePill() {
   if (pillDisabled_.load()) return;
   const uintptr_t native = pillNativeWindow_.load();
   if (!native) return;
-  postToUi(this, [this] {
-    AppWindow* pill = window("pill");
-    if (!pill || pillDisabled_.load()) return;
-    if (pill->isMinimized()) pill->showNormal();
-    if (!pill->isVisible()) pill->show();
-  });
+  postToUi(this, [this] { restorePill(); });
   platform_.stacking->keepAbove(native);
+}
+
+void Host::restorePill() {
+  AppWindow* pill = window("pill");
+  if (!pill || pillDisabled_.load()) return;
+  if (pill->isMinimized()) pill->showNormal();
+  if (!pill->isVisible()) pill->show();
 }
 
 Result<Json> Host::pillCommand(const std::string& name, const Json& args) {
@@ -117,8 +119,7 @@ Result<Json> Host::pillCommand(const std::string& name, const Json& args) {
       if (disabled) {
         pill->hide();
       } else {
-        if (pill->isMinimized()) pill->showNormal();
-        pill->show();
+        restorePill();
         raisePill();
         emitAll("pill-state", {{"state", "idle"}});
         emitAll("pill-recording", {{"recording", false}});
@@ -189,10 +190,7 @@ void Host::pillKeeperLoop() {
     callOnUi<bool>(
         this,
         [this] {
-          AppWindow* pill = window("pill");
-          if (!pill || pillDisabled_.load()) return false;
-          if (!pill->isVisible()) pill->show();
-          if (pill->isMinimized()) pill->showNormal();
+          restorePill();
           return true;
         },
         false);

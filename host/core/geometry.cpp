@@ -4,18 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/utf16.hpp"
+
 namespace corvane {
 namespace {
-
-// Decodes the code point starting at s[i] (UTF-8), returning its length.
-std::size_t decodeAt(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  cp = len == 1 ? b : (b & (0xFF >> (len + 1)));
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return len;
-}
 
 bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -27,18 +19,12 @@ bool isUnicodeSpace(char32_t c) {
 
 std::string_view trimUnicodeSpace(std::string_view text) {
   std::size_t start = 0;
-  while (start < text.size()) {
-    char32_t cp;
-    const auto len = decodeAt(text, start, cp);
-    if (!isUnicodeSpace(cp)) break;
-    start += len;
+  for (std::size_t next = 0; start < text.size(); start = next) {
+    if (!isUnicodeSpace(decodeUtf8At(text, next))) break;
   }
   std::size_t end = start;
   for (std::size_t i = start; i < text.size();) {
-    char32_t cp;
-    const auto len = decodeAt(text, i, cp);
-    i += len;
-    if (!isUnicodeSpace(cp)) end = i;
+    if (!isUnicodeSpace(decodeUtf8At(text, i))) end = i;
   }
   return text.substr(start, end - start);
 }

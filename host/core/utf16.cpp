@@ -8,9 +8,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at `pos` and advances past it. A malformed sequence
-// (bad lead or continuation byte, overlong form, surrogate, beyond U+10FFFF,
-// truncated) yields U+FFFD and consumes one byte.
 char32_t decodeOne(std::string_view s, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t lead = byte(pos);
@@ -97,5 +94,7 @@ std::string sanitizeUtf8(std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) appendUtf8(out, decodeOne(utf8, pos));
   return out;
 }
+
+char32_t decodeUtf8At(std::string_view utf8, std::size_t& pos) { return decodeOne(utf8, pos); }
 
 }  // namespace corvane

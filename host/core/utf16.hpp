@@ -16,6 +16,11 @@ std::size_t utf16Length(std::string_view utf8);
 // Malformed sequences become U+FFFD, so the result is always valid UTF-8.
 std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits);
 
+// Decodes one code point at `pos` and advances past it. A malformed sequence
+// (bad lead or continuation byte, overlong form, surrogate, beyond U+10FFFF,
+// truncated) yields U+FFFD and consumes one byte.
+char32_t decodeUtf8At(std::string_view utf8, std::size_t& pos);
+
 // The text with every malformed UTF-8 sequence replaced by U+FFFD.
 std::string sanitizeUtf8(std::string_view utf8);
 

@@ -141,14 +141,9 @@ export function settingsFromStored(stored: unknown): Settings {
   const merged = { ...base, ...s } as Settings;
   merged.model = normaliseChatModel('model' in s ? s.model : base.model);
   merged.hotkeys = normaliseHotkeys(s.hotkeys);
-  merged.dictionaryEnabledF8 =
-    s.dictionaryEnabledF8 === undefined || s.dictionaryEnabledF8 === null
-      ? true
-      : (s.dictionaryEnabledF8 as boolean);
-  merged.dictionaryEnabledF10 =
-    s.dictionaryEnabledF10 === undefined || s.dictionaryEnabledF10 === null
-      ? true
-      : (s.dictionaryEnabledF10 as boolean);
+  // A missing or null switch means on; any other stored value is kept.
+  merged.dictionaryEnabledF8 = (s.dictionaryEnabledF8 ?? true) as boolean;
+  merged.dictionaryEnabledF10 = (s.dictionaryEnabledF10 ?? true) as boolean;
   return merged;
 }
 

@@ -6,6 +6,7 @@ import * as cues from './cues';
 import * as recorder from './recorder';
 import { createDictationController, type DictationController } from './session/dictation';
 import { installHotkeyKeys } from './session/keys';
+import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
 import {
   applyAutoStart,
@@ -17,6 +18,7 @@ import { usePageState } from './store/pageState';
 
 export interface Engine {
   dictation: DictationController;
+  transform: TransformController;
   stop(): void;
 }
 
@@ -44,6 +46,7 @@ export async function runStartup(): Promise<void> {
 // Installs the event subscriptions and key listeners; returns the engine.
 export function startSessions(): Engine {
   const dictation = createDictationController(recorder, cues);
+  const transform = createTransformController(recorder, cues);
   const stops: Array<() => void> = [];
   const on = <E extends keyof host.HostEvents>(event: E, cb: (p: host.HostEvents[E]) => void) => {
     const pending = host.listen(event, cb);
@@ -55,17 +58,21 @@ export function startSessions(): Engine {
   };
   on('f8-start', () => dictation.press());
   on('f8-stop', () => dictation.release());
+  on('transform-start', () => transform.press());
+  on('transform-stop', () => transform.release());
   onPage('pill-confirm', () => void dictation.confirm());
   onPage('pill-cancel', () => void dictation.cancel());
   stops.push(
     installHotkeyKeys(window, () => usePageState.getState().settings.hotkeys, {
       transcribe: { press: () => dictation.press(), release: () => dictation.release() },
+      transform: { press: () => transform.press(), release: () => transform.release() },
     }),
   );
   stops.push(startPillUpkeep());
   stops.push(listenForFreeBounds());
   return {
     dictation,
+    transform,
     stop: () => stops.forEach((s) => s()),
   };
 }

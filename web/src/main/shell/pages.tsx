@@ -1,5 +1,7 @@
-// The shell's page table: one line per page id, in sidebar order.
+// The shell's page table: one line per page id, in sidebar order, with its
+// sidebar label, its icon in /icons/ and its page component.
 import type { ComponentType } from 'react';
+import { DashboardPage } from '../pages/dashboard';
 import type { PageId } from './navigation';
 import { comingSoon, OnboardingPlaceholder } from './Placeholder';
 
@@ -10,43 +12,27 @@ export interface PageEntry {
   Page: ComponentType;
 }
 
-export const PAGES: readonly PageEntry[] = [
-  { id: 'dashboard', label: 'Dashboard', icon: '/icons/home.svg', Page: comingSoon('Dashboard') },
-  {
-    id: 'history',
-    label: 'Chat History',
-    icon: '/icons/chat_history.svg',
-    Page: comingSoon('Chat History'),
-  },
-  {
-    id: 'transcripts',
-    label: 'Transcripts',
-    icon: '/icons/transcripts.svg',
-    Page: comingSoon('Transcripts'),
-  },
-  {
-    id: 'transforms',
-    label: 'Transforms',
-    icon: '/icons/writing.svg',
-    Page: comingSoon('Transforms'),
-  },
-  {
-    id: 'analytics',
-    label: 'Analytics',
-    icon: '/icons/research.svg',
-    Page: comingSoon('Analytics'),
-  },
-  {
-    id: 'dictionary',
-    label: 'Dictionary',
-    icon: '/icons/dictionary.svg',
-    Page: comingSoon('Dictionary'),
-  },
-  { id: 'models', label: 'Models', icon: '/icons/api.svg', Page: comingSoon('Models') },
-  { id: 'settings', label: 'Settings', icon: '/icons/settings.svg', Page: comingSoon('Settings') },
+type Row = [id: PageId, label: string, icon: string, Page: ComponentType];
+
+const ROWS: Row[] = [
+  ['dashboard', 'Dashboard', 'home', DashboardPage],
+  ['history', 'Chat History', 'chat_history', comingSoon('Chat History')],
+  ['transcripts', 'Transcripts', 'transcripts', comingSoon('Transcripts')],
+  ['transforms', 'Transforms', 'writing', comingSoon('Transforms')],
+  ['analytics', 'Analytics', 'research', comingSoon('Analytics')],
+  ['dictionary', 'Dictionary', 'dictionary', comingSoon('Dictionary')],
+  ['models', 'Models', 'api', comingSoon('Models')],
+  ['settings', 'Settings', 'settings', comingSoon('Settings')],
 ];
 
 export const OnboardingView: ComponentType = OnboardingPlaceholder;
+
+export const PAGES: readonly PageEntry[] = ROWS.map(([id, label, icon, Page]) => ({
+  id,
+  label,
+  icon: `/icons/${icon}.svg`,
+  Page,
+}));
 
 // An unknown id shows the Dashboard.
 export function pageFor(id: string): PageEntry {

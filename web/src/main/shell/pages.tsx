@@ -1,6 +1,7 @@
 // The shell's page table: one line per page id, in sidebar order, with its
 // sidebar label, its icon in /icons/ and its page component.
 import type { ComponentType } from 'react';
+import { AnalyticsPage } from '../pages/analytics';
 import { DashboardPage } from '../pages/dashboard';
 import type { PageId } from './navigation';
 import { comingSoon, OnboardingPlaceholder } from './Placeholder';
@@ -19,7 +20,7 @@ const ROWS: Row[] = [
   ['history', 'Chat History', 'chat_history', comingSoon('Chat History')],
   ['transcripts', 'Transcripts', 'transcripts', comingSoon('Transcripts')],
   ['transforms', 'Transforms', 'writing', comingSoon('Transforms')],
-  ['analytics', 'Analytics', 'research', comingSoon('Analytics')],
+  ['analytics', 'Analytics', 'research', AnalyticsPage],
   ['dictionary', 'Dictionary', 'dictionary', comingSoon('Dictionary')],
   ['models', 'Models', 'api', comingSoon('Models')],
   ['settings', 'Settings', 'settings', comingSoon('Settings')],

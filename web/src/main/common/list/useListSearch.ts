@@ -57,13 +57,44 @@ export function useDebounced(text: string, delayMs: number = SEARCH_DEBOUNCE_MS)
 type IdleHandle = { cancel: () => void };
 
 /** Runs `work` when the page is idle (or soon, where idle callbacks are missing). */
-export function whenIdle(work: () => void): IdleHandle {
+export function whenIdle(work: (deadline?: IdleDeadline) => void): IdleHandle {
   if (typeof window.requestIdleCallback === 'function') {
     const id = window.requestIdleCallback(work, { timeout: 2000 });
     return { cancel: () => window.cancelIdleCallback(id) };
   }
   const id = setTimeout(work, 50);
   return { cancel: () => clearTimeout(id) };
+}
+
+/** Records whose texts are normalised per idle step, so that no step holds up a keystroke. */
+const PREPARE_CHUNK = 1000;
+/** An idle step stops once less than this is left of the idle period (ms). */
+const PREPARE_SLACK_MS = 3;
+
+/**
+ * Prepares the search over `records` in idle time: their texts in chunks
+ * (the normalised texts are kept by text, so the chunks' work serves the
+ * whole list), then the list's own table, which then costs only look-ups.
+ */
+export function prepareInIdle<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): IdleHandle {
+  let next = 0;
+  let handle: IdleHandle;
+  const step = (deadline?: IdleDeadline) => {
+    do {
+      if (next >= records.length) {
+        prepareSearch(records, fieldsOf);
+        return;
+      }
+      prepareSearch(records.slice(next, next + PREPARE_CHUNK), fieldsOf);
+      next += PREPARE_CHUNK;
+    } while (deadline && deadline.timeRemaining() > PREPARE_SLACK_MS);
+    handle = whenIdle(step);
+  };
+  handle = whenIdle(step);
+  return { cancel: () => handle.cancel() };
 }
 
 export function useListSearch<T>({
@@ -100,7 +131,7 @@ export function useListSearch<T>({
   );
 
   useEffect(() => {
-    const idle = whenIdle(() => prepareSearch(filtered, fieldsOf));
+    const idle = prepareInIdle(filtered, fieldsOf);
     return () => idle.cancel();
   }, [filtered, fieldsOf]);
 

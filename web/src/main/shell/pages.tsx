@@ -3,6 +3,10 @@
 import type { ComponentType } from 'react';
 import { AnalyticsPage } from '../pages/analytics';
 import { DashboardPage } from '../pages/dashboard';
+import { DictionaryPage } from '../pages/dictionary';
+import { HistoryPage } from '../pages/history';
+import { TranscriptsPage } from '../pages/transcripts';
+import { TransformsPage } from '../pages/transforms';
 import type { PageId } from './navigation';
 import { comingSoon, OnboardingPlaceholder } from './Placeholder';
 
@@ -17,11 +21,11 @@ type Row = [id: PageId, label: string, icon: string, Page: ComponentType];
 
 const ROWS: Row[] = [
   ['dashboard', 'Dashboard', 'home', DashboardPage],
-  ['history', 'Chat History', 'chat_history', comingSoon('Chat History')],
-  ['transcripts', 'Transcripts', 'transcripts', comingSoon('Transcripts')],
-  ['transforms', 'Transforms', 'writing', comingSoon('Transforms')],
+  ['history', 'Chat History', 'chat_history', HistoryPage],
+  ['transcripts', 'Transcripts', 'transcripts', TranscriptsPage],
+  ['transforms', 'Transforms', 'writing', TransformsPage],
   ['analytics', 'Analytics', 'research', AnalyticsPage],
-  ['dictionary', 'Dictionary', 'dictionary', comingSoon('Dictionary')],
+  ['dictionary', 'Dictionary', 'dictionary', DictionaryPage],
   ['models', 'Models', 'api', comingSoon('Models')],
   ['settings', 'Settings', 'settings', comingSoon('Settings')],
 ];

@@ -4,15 +4,11 @@
 // the record's whole text on the system clipboard, as another X client reads
 // it.
 
-import { describe, before, after, test } from "node:test";
-import assert from "node:assert/strict";
-import { startWorld, waitFor } from "./lib/index.mjs";
-import { settleStartup } from "./lib/keys-support.mjs";
-import {
-  writeStore,
-  xClipboard,
-  setXClipboard,
-} from "./lib/dictation-support.mjs";
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, waitFor } from './lib/index.mjs';
+import { settleStartup } from './lib/keys-support.mjs';
+import { writeStore, xClipboard, setXClipboard } from './lib/dictation-support.mjs';
 import {
   clickElement,
   generateRecords,
@@ -20,31 +16,31 @@ import {
   ONBOARDED,
   typeText,
   waitPage,
-} from "./lib/list-pages-support.mjs";
+} from './lib/list-pages-support.mjs';
 
 const NOW = Date.now();
 // Longer than the 280 characters a row shows before "Show more".
 const REPORT =
-  "Please send the quarterly report to Marguerite before Friday, with the budget notes from " +
-  "the planning meeting, the revised hiring plan, the travel costs of the spring offsite and " +
-  "the two vendor quotes we compared on Tuesday; copy Anselm so that the finance review can " +
-  "start on Monday morning without waiting for anyone.";
+  'Please send the quarterly report to Marguerite before Friday, with the budget notes from ' +
+  'the planning meeting, the revised hiring plan, the travel costs of the spring offsite and ' +
+  'the two vendor quotes we compared on Tuesday; copy Anselm so that the finance review can ' +
+  'start on Monday morning without waiting for anyone.';
 const OWN = [
-  { id: "own-report", text: REPORT, timestamp: NOW - 60_000, app: "slack" },
+  { id: 'own-report', text: REPORT, timestamp: NOW - 60_000, app: 'slack' },
   {
-    id: "own-code",
-    text: "Rename the helper before the review.",
+    id: 'own-code',
+    text: 'Rename the helper before the review.',
     timestamp: NOW - 120_000,
-    app: "vscode",
+    app: 'vscode',
   },
   {
-    id: "own-plain",
-    text: "Water the plants on the balcony.",
+    id: 'own-plain',
+    text: 'Water the plants on the balcony.',
     timestamp: NOW - 180_000,
   },
 ];
 
-describe("Transcripts page", { timeout: 300000 }, () => {
+describe('Transcripts page', { timeout: 300000 }, () => {
   let world;
   let app;
   let win;
@@ -62,8 +58,8 @@ describe("Transcripts page", { timeout: 300000 }, () => {
       writeStore(world, { settings: ONBOARDED, transcriptions });
       app = await world.launchApp();
       await settleStartup(app);
-      await app.call("main", "window_show");
-      win = await world.x.findWindow("Corvane");
+      await app.call('main', 'window_show');
+      win = await world.x.findWindow('Corvane');
       await world.x.waitMapped(win);
       await clickElement(
         world,
@@ -71,7 +67,7 @@ describe("Transcripts page", { timeout: 300000 }, () => {
         win,
         'button[aria-label="Transcripts"], button[title="Transcripts"]',
       );
-      await waitPage(app, "Transcripts");
+      await waitPage(app, 'Transcripts');
     },
     { timeout: 120000 },
   );
@@ -84,13 +80,11 @@ describe("Transcripts page", { timeout: 300000 }, () => {
   );
 
   const count = () =>
-    app.pages.main.evaluate(
-      () => document.querySelector(".filter-count")?.textContent,
-    );
+    app.pages.main.evaluate(() => document.querySelector('.filter-count')?.textContent);
 
-  test("a misspelt word finds the stored text", async () => {
-    await clickElement(world, app, win, ".search-box input");
-    await typeText(world, "quartrly");
+  test('a misspelt word finds the stored text', async () => {
+    await clickElement(world, app, win, '.search-box input');
+    await typeText(world, 'quartrly');
     const listed = await waitFor(
       async () => {
         const rows = await listedTexts(app);
@@ -101,46 +95,32 @@ describe("Transcripts page", { timeout: 300000 }, () => {
     assert.ok(listed[0].includes(REPORT.slice(0, 280)), listed[0]);
     assert.equal(await count(), `1 of ${transcriptions.length}`);
 
-    await world.x.key("ctrl+a", "BackSpace");
+    await world.x.key('ctrl+a', 'BackSpace');
     await waitFor(
-      async () =>
-        (await count()) ===
-        `${transcriptions.length} of ${transcriptions.length}`,
+      async () => (await count()) === `${transcriptions.length} of ${transcriptions.length}`,
       {
-        what: "the whole list back",
+        what: 'the whole list back',
       },
     );
   });
 
-  test("the app filter narrows the list to one application", async () => {
-    const slack = transcriptions.filter((t) => t.app === "slack").length;
+  test('the app filter narrows the list to one application', async () => {
+    const slack = transcriptions.filter((t) => t.app === 'slack').length;
     await clickElement(world, app, win, 'button[aria-label="Filter by app"]');
-    await clickElement(world, app, win, '[role="option"]', "Slack");
-    await waitFor(
-      async () => (await count()) === `${slack} of ${transcriptions.length}`,
-      {
-        what: `the count for Slack (${slack})`,
-      },
-    );
+    await clickElement(world, app, win, '[role="option"]', 'Slack');
+    await waitFor(async () => (await count()) === `${slack} of ${transcriptions.length}`, {
+      what: `the count for Slack (${slack})`,
+    });
     const badges = await app.pages.main.evaluate(() =>
-      [...document.querySelectorAll('.page [role="listitem"] .app-badge')].map(
-        (b) => b.title,
-      ),
+      [...document.querySelectorAll('.page [role="listitem"] .app-badge')].map((b) => b.title),
     );
-    assert.ok(
-      badges.length > 0 && badges.every((b) => b === "Slack"),
-      badges.join(","),
-    );
+    assert.ok(badges.length > 0 && badges.every((b) => b === 'Slack'), badges.join(','));
     const rows = await listedTexts(app);
-    assert.equal(
-      badges.length,
-      rows.length,
-      "every row listed has the Slack badge",
-    );
+    assert.equal(badges.length, rows.length, 'every row listed has the Slack badge');
   });
 
-  test("the copy button puts the whole text on the system clipboard", async () => {
-    await setXClipboard(world, "before");
+  test('the copy button puts the whole text on the system clipboard', async () => {
+    await setXClipboard(world, 'before');
     await clickElement(
       world,
       app,
@@ -148,14 +128,13 @@ describe("Transcripts page", { timeout: 300000 }, () => {
       '.page [role="listitem"]:first-child button[aria-label="Copy transcript"]',
     );
     await waitFor(async () => (await xClipboard(world)) === REPORT, {
-      what: "the transcript on the clipboard",
+      what: 'the transcript on the clipboard',
     });
     const title = await app.pages.main.evaluate(
       () =>
-        document.querySelector(
-          '.page [role="listitem"] button[aria-label="Copy transcript"]',
-        ).title,
+        document.querySelector('.page [role="listitem"] button[aria-label="Copy transcript"]')
+          .title,
     );
-    assert.equal(title, "Copied");
+    assert.equal(title, 'Copied');
   });
 });

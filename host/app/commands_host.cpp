@@ -112,7 +112,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
   if (name == "set_hotkeys") {
     const AppHotkeys hotkeys = hotkeysFromJson(args["hotkeys"]);
     dispatcher_.setHotkeys(hotkeys);
-    platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBinding(hotkeys));
+    platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBindings(hotkeys));
     return Json(nullptr);
   }
   if (name == "secret_get") {

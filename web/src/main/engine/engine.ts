@@ -7,6 +7,7 @@ import * as recorder from './recorder';
 import { createAssistantController, type AssistantController } from './session/assistant';
 import { createDictationController, type DictationController } from './session/dictation';
 import { installHotkeyKeys } from './session/keys';
+import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
 import {
   applyAutoStart,
@@ -19,6 +20,7 @@ import { usePageState } from './store/pageState';
 export interface Engine {
   dictation: DictationController;
   assistant: AssistantController;
+  transform: TransformController;
   stop(): void;
 }
 
@@ -47,6 +49,7 @@ export async function runStartup(): Promise<void> {
 export function startSessions(): Engine {
   const dictation = createDictationController(recorder, cues);
   const assistant = createAssistantController(recorder, cues);
+  const transform = createTransformController(recorder, cues);
   const stops: Array<() => void> = [() => assistant.stop()];
   const on = <E extends keyof host.HostEvents>(event: E, cb: (p: host.HostEvents[E]) => void) => {
     const pending = host.listen(event, cb);
@@ -69,12 +72,15 @@ export function startSessions(): Engine {
   onPage<unknown>('overlay-select-session', (id) => {
     if (typeof id === 'string') assistant.selectSession(id);
   });
+  on('transform-start', () => transform.press());
+  on('transform-stop', () => transform.release());
   onPage('pill-confirm', () => void dictation.confirm());
   onPage('pill-cancel', () => void dictation.cancel());
   stops.push(
     installHotkeyKeys(window, () => usePageState.getState().settings.hotkeys, {
       transcribe: { press: () => dictation.press(), release: () => dictation.release() },
       askAi: { press: () => assistant.press(), release: () => assistant.release() },
+      transform: { press: () => transform.press(), release: () => transform.release() },
     }),
   );
   stops.push(startPillUpkeep());
@@ -82,6 +88,7 @@ export function startSessions(): Engine {
   return {
     dictation,
     assistant,
+    transform,
     stop: () => stops.forEach((s) => s()),
   };
 }

@@ -18,6 +18,7 @@
 
 #include "app/app_window.hpp"
 #include "app/bridge.hpp"
+#include "app/downloads.hpp"
 #include "app/host.hpp"
 #include "app/page_scheme.hpp"
 #include "app/single_instance.hpp"
@@ -153,6 +154,7 @@ int main(int argc, char* argv[]) {
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  acceptDownloads(profile);
 
   StoreService stores(dataFolder());
   Host host(platform, stores, policy);

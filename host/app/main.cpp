@@ -177,11 +177,7 @@ int main(int argc, char* argv[]) {
     window->webPage()->setWebChannel(channel);
     AppWindow* raw = window.get();
     window->onGeometryEvent = [&host, raw](const char* event, int a, int b) {
-      const qreal dpr = raw->devicePixelRatioF();
-      const bool moved = std::string(event) == "window-moved";
-      host.emitTo(raw->label(), event,
-                  moved ? Json{{"x", qRound(a * dpr)}, {"y", qRound(b * dpr)}}
-                        : Json{{"width", qRound(a * dpr)}, {"height", qRound(b * dpr)}});
+      host.reportGeometry(*raw, event, a, b);
     };
     host.addWindow(raw);
     windows.push_back(std::move(window));

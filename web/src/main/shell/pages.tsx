@@ -3,7 +3,8 @@
 import type { ComponentType } from 'react';
 import { DashboardPage } from '../pages/dashboard';
 import type { PageId } from './navigation';
-import { comingSoon, OnboardingPlaceholder } from './Placeholder';
+import { OnboardingPage } from '../pages/onboarding';
+import { comingSoon } from './Placeholder';
 
 export interface PageEntry {
   id: PageId;
@@ -25,7 +26,7 @@ const ROWS: Row[] = [
   ['settings', 'Settings', 'settings', comingSoon('Settings')],
 ];
 
-export const OnboardingView: ComponentType = OnboardingPlaceholder;
+export const OnboardingView: ComponentType = OnboardingPage;
 
 export const PAGES: readonly PageEntry[] = ROWS.map(([id, label, icon, Page]) => ({
   id,

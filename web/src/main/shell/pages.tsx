@@ -3,6 +3,7 @@
 import type { ComponentType } from 'react';
 import { DashboardPage } from '../pages/dashboard';
 import type { PageId } from './navigation';
+import { ModelsPage } from '../pages/models';
 import { OnboardingPage } from '../pages/onboarding';
 import { comingSoon } from './Placeholder';
 
@@ -22,7 +23,7 @@ const ROWS: Row[] = [
   ['transforms', 'Transforms', 'writing', comingSoon('Transforms')],
   ['analytics', 'Analytics', 'research', comingSoon('Analytics')],
   ['dictionary', 'Dictionary', 'dictionary', comingSoon('Dictionary')],
-  ['models', 'Models', 'api', comingSoon('Models')],
+  ['models', 'Models', 'api', ModelsPage],
   ['settings', 'Settings', 'settings', comingSoon('Settings')],
 ];
 

@@ -5,6 +5,7 @@ import { normaliseHotkeys } from '../../shared/hotkeys';
 import * as cues from './cues';
 import * as recorder from './recorder';
 import { createDictationController, type DictationController } from './session/dictation';
+import { HOTKEY_PRESS_EVENTS, hotkeyCaptureActive } from './session/hotkeyCapture';
 import { installHotkeyKeys } from './session/keys';
 import { startPillUpkeep } from './session/pillUpkeep';
 import {
@@ -46,7 +47,11 @@ export function startSessions(): Engine {
   const dictation = createDictationController(recorder, cues);
   const stops: Array<() => void> = [];
   const on = <E extends keyof host.HostEvents>(event: E, cb: (p: host.HostEvents[E]) => void) => {
-    const pending = host.listen(event, cb);
+    const pending = host.listen(event, (p) => {
+      // Keys pressed while the Settings page records a shortcut are not presses.
+      if (HOTKEY_PRESS_EVENTS.has(event) && hotkeyCaptureActive()) return;
+      cb(p);
+    });
     stops.push(() => void pending.then((f) => f()));
   };
   const onPage = (event: string, cb: () => void) => {

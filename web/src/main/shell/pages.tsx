@@ -5,6 +5,7 @@ import { DashboardPage } from '../pages/dashboard';
 import type { PageId } from './navigation';
 import { ModelsPage } from '../pages/models';
 import { OnboardingPage } from '../pages/onboarding';
+import { SettingsPage } from '../pages/settings';
 import { comingSoon } from './Placeholder';
 
 export interface PageEntry {
@@ -24,7 +25,7 @@ const ROWS: Row[] = [
   ['analytics', 'Analytics', 'research', comingSoon('Analytics')],
   ['dictionary', 'Dictionary', 'dictionary', comingSoon('Dictionary')],
   ['models', 'Models', 'api', ModelsPage],
-  ['settings', 'Settings', 'settings', comingSoon('Settings')],
+  ['settings', 'Settings', 'settings', SettingsPage],
 ];
 
 export const OnboardingView: ComponentType = OnboardingPage;

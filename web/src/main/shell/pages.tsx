@@ -1,12 +1,16 @@
 // The shell's page table: one line per page id, in sidebar order, with its
 // sidebar label, its icon in /icons/ and its page component.
 import type { ComponentType } from 'react';
+import { AnalyticsPage } from '../pages/analytics';
 import { DashboardPage } from '../pages/dashboard';
-import type { PageId } from './navigation';
+import { DictionaryPage } from '../pages/dictionary';
+import { HistoryPage } from '../pages/history';
+import { TranscriptsPage } from '../pages/transcripts';
+import { TransformsPage } from '../pages/transforms';
 import { ModelsPage } from '../pages/models';
 import { OnboardingPage } from '../pages/onboarding';
 import { SettingsPage } from '../pages/settings';
-import { comingSoon } from './Placeholder';
+import type { PageId } from './navigation';
 
 export interface PageEntry {
   id: PageId;
@@ -19,11 +23,11 @@ type Row = [id: PageId, label: string, icon: string, Page: ComponentType];
 
 const ROWS: Row[] = [
   ['dashboard', 'Dashboard', 'home', DashboardPage],
-  ['history', 'Chat History', 'chat_history', comingSoon('Chat History')],
-  ['transcripts', 'Transcripts', 'transcripts', comingSoon('Transcripts')],
-  ['transforms', 'Transforms', 'writing', comingSoon('Transforms')],
-  ['analytics', 'Analytics', 'research', comingSoon('Analytics')],
-  ['dictionary', 'Dictionary', 'dictionary', comingSoon('Dictionary')],
+  ['history', 'Chat History', 'chat_history', HistoryPage],
+  ['transcripts', 'Transcripts', 'transcripts', TranscriptsPage],
+  ['transforms', 'Transforms', 'writing', TransformsPage],
+  ['analytics', 'Analytics', 'research', AnalyticsPage],
+  ['dictionary', 'Dictionary', 'dictionary', DictionaryPage],
   ['models', 'Models', 'api', ModelsPage],
   ['settings', 'Settings', 'settings', SettingsPage],
 ];

@@ -6,7 +6,7 @@ import * as cues from './cues';
 import * as recorder from './recorder';
 import { createAssistantController, type AssistantController } from './session/assistant';
 import { createDictationController, type DictationController } from './session/dictation';
-import { HOTKEY_PRESS_EVENTS, hotkeyCaptureActive } from './session/hotkeyCapture';
+import { captureTakesHookEvent } from './session/hotkeyCapture';
 import { installHotkeyKeys } from './session/keys';
 import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
@@ -55,7 +55,7 @@ export function startSessions(): Engine {
   const on = <E extends keyof host.HostEvents>(event: E, cb: (p: host.HostEvents[E]) => void) => {
     const pending = host.listen(event, (p) => {
       // Keys pressed while the Settings page records a shortcut are not presses.
-      if (HOTKEY_PRESS_EVENTS.has(event) && hotkeyCaptureActive()) return;
+      if (captureTakesHookEvent(event)) return;
       cb(p);
     });
     stops.push(() => void pending.then((f) => f()));

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { defaultHotkeys, type AppHotkeys } from '../../../shared/hotkeys';
+import { captureTakesHookEvent } from '../../engine/session/hotkeyCapture';
 import { installHotkeyKeys } from '../../engine/session/keys';
 import { DATA_STORE, resetVaultCache, saveSettings } from '../../engine/store/persistence';
 import { initialPageStateData, usePageState } from '../../engine/store/pageState';
@@ -92,6 +93,22 @@ describe('hotkey capture', () => {
     press('F8');
     expect(press1).toHaveBeenCalledTimes(1);
     stop();
+  });
+
+  it('a bound function key the hook keeps from the page is captured from the hook report', async () => {
+    await mount();
+    fireEvent.click(shortcut('Transform selection'));
+    act(() => {
+      expect(captureTakesHookEvent('f9-start')).toBe(true);
+    });
+    expect(shortcut('Transform selection').textContent).toBe('F9');
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Voice → AI and Transform selection cannot use the same shortcut.',
+    );
+    // Its release passes; a second report in the tail is no press either.
+    expect(captureTakesHookEvent('f9-stop')).toBe(false);
+    expect(captureTakesHookEvent('f9-start')).toBe(true);
+    expect(shortcut('Transform selection').textContent).toBe('F9');
   });
 
   it('an equal binding shows the conflict and blocks every save until it is resolved', async () => {

@@ -5,7 +5,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { PageHeader, Toggle } from '../../common/ui';
 import { useAutoSave } from '../../common/useAutoSave';
-import { defaultHotkeys, type HotkeyBinding, type HotkeyFeature } from '../../../shared/hotkeys';
+import {
+  defaultHotkeys,
+  normaliseHotkeys,
+  type HotkeyBinding,
+  type HotkeyFeature,
+} from '../../../shared/hotkeys';
 import { platformWords } from '../../../shared/platform';
 import { providerLabel } from '../../engine/routing';
 import { saveSettings, wipeAllData } from '../../engine/store/persistence';
@@ -86,8 +91,10 @@ export function SettingsPage() {
     autoSave.schedule();
   };
 
-  const capture = useHotkeyCapture((row: HotkeyFeature, binding: HotkeyBinding) =>
-    change('hotkeys', { ...localRef.current.hotkeys, [row]: binding }),
+  const capture = useHotkeyCapture(
+    () => normaliseHotkeys(usePageState.getState().settings.hotkeys),
+    (row: HotkeyFeature, binding: HotkeyBinding) =>
+      change('hotkeys', { ...localRef.current.hotkeys, [row]: binding }),
   );
 
   const wipe = async () => {

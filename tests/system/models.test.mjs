@@ -61,7 +61,8 @@ describe('models page', { timeout: 600000 }, () => {
     await waitText(page, 'Connected', region('OpenRouter'));
     await clickButton(page, 'OpenRouter', region('F10 — Transform selection'));
     await page.click(`${region('F10 — Transform selection')} .picker-button`);
-    const names = () => page.$$eval('[role="option"] .picker-row-name', (rows) => rows.map((r) => r.textContent));
+    const names = () =>
+      page.$$eval('[role="option"] .picker-row-name', (rows) => rows.map((r) => r.textContent));
     // The catalog's text models; the image model is left out.
     await waitFor(async () => (await names()).length === 3, { what: 'three catalog rows' });
     assert.deepEqual(await names(), [
@@ -70,10 +71,14 @@ describe('models page', { timeout: 600000 }, () => {
       'Anthropic: Claude 3.5 Sonnet',
     ]);
     await page.keyboard.type('claude');
-    await waitFor(async () => (await names()).length === 1, { what: 'the search narrowing the list' });
+    await waitFor(async () => (await names()).length === 1, {
+      what: 'the search narrowing the list',
+    });
     await waitText(page, '1 of 3', '.picker-popup');
     await page.click('[role="option"]');
-    await waitFor(() => settings().f10Model === 'anthropic/claude-3.5-sonnet', { what: 'the picked model stored' });
+    await waitFor(() => settings().f10Model === 'anthropic/claude-3.5-sonnet', {
+      what: 'the picked model stored',
+    });
     await sleep(100);
     assert.equal(await page.$('.picker-popup'), null);
   });

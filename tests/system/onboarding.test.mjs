@@ -36,24 +36,30 @@ describe('first run', { timeout: 600000 }, () => {
   async function screen(name) {
     if (!shotsDir) return;
     fs.mkdirSync(shotsDir, { recursive: true });
-    await page.screenshot({ path: path.join(shotsDir, `${String(++shot).padStart(2, '0')}-${name}.png`) });
-  }
-  const step = () => page.evaluate(() => Number(document.querySelector('.ob-card')?.dataset.step ?? -1));
-  const waitStep = (n) => waitFor(async () => (await step()) === n, { what: `onboarding step ${n}` });
-  const clickButton = (text) =>
-    page.evaluate((t) => {
-      const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === t);
-      if (!b) throw new Error(`no button ${t}`);
-      return b.disabled;
-    }, text).then(async (disabled) => {
-      assert.equal(disabled, false, `"${text}" is enabled`);
-      const handle = await page.waitForFunction(
-        (t) => [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === t),
-        {},
-        text,
-      );
-      await handle.asElement().click();
+    await page.screenshot({
+      path: path.join(shotsDir, `${String(++shot).padStart(2, '0')}-${name}.png`),
     });
+  }
+  const step = () =>
+    page.evaluate(() => Number(document.querySelector('.ob-card')?.dataset.step ?? -1));
+  const waitStep = (n) =>
+    waitFor(async () => (await step()) === n, { what: `onboarding step ${n}` });
+  const clickButton = (text) =>
+    page
+      .evaluate((t) => {
+        const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === t);
+        if (!b) throw new Error(`no button ${t}`);
+        return b.disabled;
+      }, text)
+      .then(async (disabled) => {
+        assert.equal(disabled, false, `"${text}" is enabled`);
+        const handle = await page.waitForFunction(
+          (t) => [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === t),
+          {},
+          text,
+        );
+        await handle.asElement().click();
+      });
   const badgeTitle = () => page.$eval('.ob-key-row .ob-key-badge', (b) => b.title);
 
   test('the onboarding leads a new user to the shell with a tested key', async () => {
@@ -78,9 +84,12 @@ describe('first run', { timeout: 600000 }, () => {
     await waitStep(4);
     await screen('microphone');
     await clickButton('Allow Microphone');
-    await waitFor(() => page.evaluate(() => document.body.textContent.includes('Microphone access granted')), {
-      what: 'microphone granted',
-    });
+    await waitFor(
+      () => page.evaluate(() => document.body.textContent.includes('Microphone access granted')),
+      {
+        what: 'microphone granted',
+      },
+    );
     await screen('microphone-granted');
     await clickButton('Next');
 
@@ -102,7 +111,9 @@ describe('first run', { timeout: 600000 }, () => {
 
     await waitStep(6);
     assert.equal(
-      await page.$eval('[aria-label="Toggle launch at startup"]', (s) => s.getAttribute('aria-checked')),
+      await page.$eval('[aria-label="Toggle launch at startup"]', (s) =>
+        s.getAttribute('aria-checked'),
+      ),
       'true',
     );
     await screen('startup');
@@ -118,9 +129,12 @@ describe('first run', { timeout: 600000 }, () => {
     await waitFor(() => page.$('nav').then(Boolean), { what: 'the shell' });
     await screen('shell');
 
-    const stored = await waitFor(() => readStore(ctx.world)?.settings?.onboardingDone && readStore(ctx.world), {
-      what: 'the finished settings stored',
-    });
+    const stored = await waitFor(
+      () => readStore(ctx.world)?.settings?.onboardingDone && readStore(ctx.world),
+      {
+        what: 'the finished settings stored',
+      },
+    );
     assert.equal(stored.settings.name, 'Ana Lima');
     assert.equal(stored.settings.groqApiKey, '');
     assert.equal(stored.settings.legalAcceptedVersion, '1.0.0');
@@ -146,7 +160,9 @@ describe('first run', { timeout: 600000 }, () => {
     await editor.focus();
     await holdKey(ctx.driver, 'F8', 1500);
     await editor.waitText('Hello from the first run.', 20000);
-    const upload = (await ctx.fake.received()).find((r) => r.path === '/openai/v1/audio/transcriptions');
+    const upload = (await ctx.fake.received()).find(
+      (r) => r.path === '/openai/v1/audio/transcriptions',
+    );
     assert.equal(upload.headers.authorization, `Bearer ${GOOD_KEY}`);
   });
 });

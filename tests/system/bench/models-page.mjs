@@ -29,7 +29,16 @@ const fmt = (xs) =>
   `median ${quantile(xs, 0.5).toFixed(1)} ms, p95 ${quantile(xs, 0.95).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms`;
 
 function catalog() {
-  const vendors = ['anthropic', 'openai', 'google', 'meta-llama', 'mistralai', 'qwen', 'deepseek', 'x-ai'];
+  const vendors = [
+    'anthropic',
+    'openai',
+    'google',
+    'meta-llama',
+    'mistralai',
+    'qwen',
+    'deepseek',
+    'x-ai',
+  ];
   const models = [];
   for (let i = 0; i < MODELS; i++) {
     const vendor = vendors[i % vendors.length];
@@ -50,9 +59,17 @@ function catalog() {
 const ctx = await startDictationWorld();
 try {
   fs.mkdirSync(ctx.world.home.appData, { recursive: true });
-  fs.writeFileSync(path.join(ctx.world.home.appData, 'openrouter-catalog.json'), JSON.stringify({ catalog: catalog() }));
+  fs.writeFileSync(
+    path.join(ctx.world.home.appData, 'openrouter-catalog.json'),
+    JSON.stringify({ catalog: catalog() }),
+  );
   const app = await ctx.launch({
-    settings: { onboardingDone: true, openRouterApiKey: 'sk-or-bench', f9Provider: 'openrouter', name: 'Bench' },
+    settings: {
+      onboardingDone: true,
+      openRouterApiKey: 'sk-or-bench',
+      f9Provider: 'openrouter',
+      name: 'Bench',
+    },
   });
   const page = app.pages.main;
   await openPage(page, 'dashboard');
@@ -63,7 +80,9 @@ try {
   for (let i = 0; i < RUNS + 2; i++) {
     const [sync, frame] = await page.evaluate(async (count) => {
       const ready = () =>
-        [...document.querySelectorAll('.model-count')].some((e) => e.textContent === `${count} models`);
+        [...document.querySelectorAll('.model-count')].some(
+          (e) => e.textContent === `${count} models`,
+        );
       const t0 = performance.now();
       document.querySelector('nav button[data-page="models"]').click();
       let t1 = ready() ? performance.now() : NaN;
@@ -102,7 +121,11 @@ try {
         input.dispatchEvent(new Event('input', { bubbles: true }));
         const t1 = performance.now();
         await new Promise((r) => requestAnimationFrame(() => r()));
-        out.push([t1 - t0, performance.now() - t0, document.querySelectorAll('[role="option"]').length]);
+        out.push([
+          t1 - t0,
+          performance.now() - t0,
+          document.querySelectorAll('[role="option"]').length,
+        ]);
       };
       for (let i = 1; i <= query.length; i++) await type(query.slice(0, i));
       for (let i = query.length - 1; i >= 0; i--) await type(query.slice(0, i));
@@ -116,7 +139,9 @@ try {
   console.log(`Models page with a cached catalog of ${MODELS} models, ${RUNS} openings:`);
   console.log(`  sidebar click → page rendered:   ${fmt(open)}`);
   console.log(`  sidebar click → next frame:      ${fmt(openFrame)}`);
-  console.log(`Picker search over ${MODELS} models, ${keystroke.length} keystrokes (typing and erasing "${QUERY}"):`);
+  console.log(
+    `Picker search over ${MODELS} models, ${keystroke.length} keystrokes (typing and erasing "${QUERY}"):`,
+  );
   console.log(`  input → filtered rows in the DOM: ${fmt(keystroke)}`);
   console.log(`  input → next frame:              ${fmt(keystrokeFrame)}`);
 } finally {

@@ -26,7 +26,8 @@ export async function clickButton(page, name, scope = 'body') {
       const h = await page.evaluateHandle(
         (n, s) =>
           [...(document.querySelector(s)?.querySelectorAll('button') ?? [])].find(
-            (b) => !b.disabled && (b.textContent.trim() === n || b.getAttribute('aria-label') === n),
+            (b) =>
+              !b.disabled && (b.textContent.trim() === n || b.getAttribute('aria-label') === n),
           ) ?? null,
         name,
         scope,
@@ -41,7 +42,12 @@ export async function clickButton(page, name, scope = 'body') {
 /** Waits until `text` shows in the element matching `scope`. */
 export function waitText(page, text, scope = 'body', timeoutMs = 10000) {
   return waitFor(
-    () => page.evaluate((t, s) => document.querySelector(s)?.textContent.includes(t) ?? false, text, scope),
+    () =>
+      page.evaluate(
+        (t, s) => document.querySelector(s)?.textContent.includes(t) ?? false,
+        text,
+        scope,
+      ),
     { timeoutMs, what: `"${text}" in ${scope}` },
   );
 }

@@ -36,10 +36,10 @@ async function freeWindow(inner = { width: 840, height: 1440 }, scale = 2) {
 }
 
 function resize(w: FreeWindow, axis: Axis, moves: [number, number][], id = 1) {
-  const zone = new EventTarget() as unknown as Element;
+  const zone = document.createElement('div');
   w.beginResize(pointer('pointerdown', id, 100, 100) as unknown as PointerEvent, axis, zone);
-  for (const [x, y] of moves) zone.dispatchEvent(pointer('pointermove', id, 100 + x, 100 + y));
-  return zone;
+  for (const [x, y] of moves) window.dispatchEvent(pointer('pointermove', id, 100 + x, 100 + y));
+  return window;
 }
 const sizes = () => fake.callsOf('window_set_size').map((c) => [c.args.width, c.args.height]);
 
@@ -59,7 +59,7 @@ describe('resizing the free panel', () => {
   it('reads the cached size in logical pixels, sets at most one size per frame and saves after the release', async () => {
     const w = await freeWindow();
     expect(w.cachedSize).toEqual({ width: 420, height: 720 });
-    const zone = resize(w, 'both', [
+    const page = resize(w, 'both', [
       [100, 100],
       [1000, 1000],
       [2000, 2000],
@@ -68,10 +68,10 @@ describe('resizing the free panel', () => {
     runFrame();
     expect(sizes()).toEqual([[1200, 900]]);
     // Another pointer's moves and window reports during the gesture change nothing.
-    zone.dispatchEvent(pointer('pointermove', 7, 0, 0));
+    page.dispatchEvent(pointer('pointermove', 7, 0, 0));
     fake.fire('window-resized', { width: 10, height: 10 });
-    zone.dispatchEvent(pointer('pointermove', 1, 100 - 1000, 100 - 1000));
-    zone.dispatchEvent(pointer('pointerup', 1, 0, 0));
+    page.dispatchEvent(pointer('pointermove', 1, 100 - 1000, 100 - 1000));
+    page.dispatchEvent(pointer('pointerup', 1, 0, 0));
     expect(sizes()).toEqual([
       [1200, 900],
       [300, 260],
@@ -92,7 +92,7 @@ describe('resizing the free panel', () => {
     w.setFree(true);
     await vi.advanceTimersByTimeAsync(0);
     expect(w.cachedSize).toEqual({ width: 420, height: 720 });
-    const zone = new EventTarget() as unknown as Element;
+    const zone = document.createElement('div');
     const right = Object.assign(pointer('pointerdown', 1, 0, 0), { button: 2 });
     w.beginResize(right as unknown as PointerEvent, 'both', zone);
     expect(w.resizing).toBe(false);

@@ -65,7 +65,10 @@ export class FreeWindow {
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
   private unlisten: (() => void) | null = null;
 
-  constructor(private readonly frames: FrameClock = browserFrames) {}
+  constructor(
+    private readonly frames: FrameClock = browserFrames,
+    private readonly page: EventTarget = window,
+  ) {}
 
   get isFree(): boolean {
     return this.free;
@@ -79,8 +82,13 @@ export class FreeWindow {
     return { ...this.size };
   }
 
+  // Every announcement of free mode follows a placement by the host, which
+  // may have changed the size: the cache is read again.
   setFree(on: boolean): void {
-    if (on === this.free) return;
+    if (on === this.free) {
+      if (on) void this.refreshSize();
+      return;
+    }
     this.free = on;
     if (on) {
       void this.refreshSize();
@@ -124,15 +132,19 @@ export class FreeWindow {
       element,
       stop: () => undefined,
     };
+    // Listened for on the whole page: the engine drops the zone's pointer
+    // capture when the window changes size under the pointer, and the
+    // pointer's later events then reach the page elsewhere.
     const onMove = (e: Event) => this.onResizeMove(e as PointerEvent);
     const onEnd = (e: Event) => this.endResize(e as PointerEvent);
-    element.addEventListener('pointermove', onMove);
-    element.addEventListener('pointerup', onEnd);
-    element.addEventListener('pointercancel', onEnd);
+    const page = this.page;
+    page.addEventListener('pointermove', onMove, true);
+    page.addEventListener('pointerup', onEnd, true);
+    page.addEventListener('pointercancel', onEnd, true);
     drag.stop = () => {
-      element.removeEventListener('pointermove', onMove);
-      element.removeEventListener('pointerup', onEnd);
-      element.removeEventListener('pointercancel', onEnd);
+      page.removeEventListener('pointermove', onMove, true);
+      page.removeEventListener('pointerup', onEnd, true);
+      page.removeEventListener('pointercancel', onEnd, true);
     };
     this.drag = drag;
     document.documentElement.dataset.resizing = axis;

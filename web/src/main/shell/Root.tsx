@@ -30,7 +30,7 @@ export function Root({ started }: { started: Promise<void> }) {
 
   if (loading) {
     return (
-      <div className="loading">
+      <div className="loading" data-loading="true">
         <div className="spinner" role="status" aria-label="Loading" />
       </div>
     );

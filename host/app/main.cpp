@@ -25,6 +25,7 @@
 #include "app/store_service.hpp"
 #include "app/tray.hpp"
 #include "core/app_config.hpp"
+#include "core/command_line.hpp"
 #include "core/origin.hpp"
 
 using namespace corvane;
@@ -103,6 +104,13 @@ void quitOnTerminationSignals(QObject* parent) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Step 0: --version, --help and mistakes end here: no display, no second instance.
+  const CommandLineOutcome command = readCommandLine({argv + 1, argv + argc}, CORVANE_VERSION);
+  if (!command.run) {
+    std::cout << command.out << std::flush;
+    std::cerr << command.err;
+    return command.exitCode;
+  }
   setBrowserEnvironment();
   registerPageScheme();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

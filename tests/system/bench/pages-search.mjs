@@ -11,31 +11,31 @@
 //   node tests/system/bench/pages-search.mjs [--transcripts N] [--sessions N]
 //        [--transforms N] [--keystrokes N] [--runs N]
 
-import fs from "node:fs";
-import { parseArgs } from "node:util";
-import { startWorld, sleep, waitFor } from "../lib/index.mjs";
-import { settleStartup } from "../lib/keys-support.mjs";
-import { writeStore } from "../lib/dictation-support.mjs";
-import { generateRecords, ONBOARDED } from "../lib/list-pages-support.mjs";
+import fs from 'node:fs';
+import { parseArgs } from 'node:util';
+import { startWorld, sleep, waitFor } from '../lib/index.mjs';
+import { settleStartup } from '../lib/keys-support.mjs';
+import { writeStore } from '../lib/dictation-support.mjs';
+import { generateRecords, ONBOARDED } from '../lib/list-pages-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    transcripts: { type: "string", default: "50000" },
-    sessions: { type: "string", default: "5000" },
-    transforms: { type: "string", default: "5000" },
-    keystrokes: { type: "string", default: "40" },
-    runs: { type: "string", default: "5" },
+    transcripts: { type: 'string', default: '50000' },
+    sessions: { type: 'string', default: '5000' },
+    transforms: { type: 'string', default: '5000' },
+    keystrokes: { type: 'string', default: '40' },
+    runs: { type: 'string', default: '5' },
   },
 });
 const DEBOUNCE_MS = 150;
 const PAGES = [
-  ["history", "Chat History"],
-  ["transcripts", "Transcripts"],
-  ["transforms", "Transforms"],
-  ["dictionary", "Dictionary"],
+  ['history', 'Chat History'],
+  ['transcripts', 'Transcripts'],
+  ['transforms', 'Transforms'],
+  ['dictionary', 'Dictionary'],
 ];
 // Each keystroke changes the query: words typed letter by letter, then erased.
-const WORDS = ["meetng", "budget", "projct plan", "café", "kalomi"];
+const WORDS = ['meetng', 'budget', 'projct plan', 'café', 'kalomi'];
 
 const quantile = (values, q) => {
   const s = [...values].sort((a, b) => a - b);
@@ -45,12 +45,10 @@ const ms = (v) => `${v.toFixed(1)} ms`;
 
 function rendererPids(rootPid) {
   const out = [];
-  for (const n of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+  for (const n of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
-      const cmd = fs.readFileSync(`/proc/${n}/cmdline`, "utf8");
-      if (!cmd.includes("--type=renderer")) continue;
-      const env = fs.readFileSync(`/proc/${n}/environ`, "utf8");
-      if (env.includes(`CORVANE_TEST_RUN=`)) out.push(Number(n));
+      const cmd = fs.readFileSync(`/proc/${n}/cmdline`, 'utf8');
+      if (cmd.includes('--type=renderer')) out.push(Number(n));
     } catch {
       // gone meanwhile
     }
@@ -62,8 +60,8 @@ function isDescendant(pid, root) {
   for (let p = pid; p > 1;) {
     if (p === root) return true;
     try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
-      p = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      p = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
     } catch {
       return false;
     }
@@ -72,21 +70,21 @@ function isDescendant(pid, root) {
 }
 
 function memoryOf(pid) {
-  const kb = (text, label) =>
-    Number(new RegExp(`${label}:\\s+(\\d+) kB`).exec(text)?.[1] ?? NaN);
-  const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+  const kb = (text, label) => Number(new RegExp(`${label}:\\s+(\\d+) kB`).exec(text)?.[1] ?? NaN);
+  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
   let pss = NaN;
   try {
-    pss = kb(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"), "Pss");
+    pss = kb(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'), 'Pss');
   } catch {
     // no smaps_rollup on this kernel
   }
-  return { rssMb: kb(status, "VmRSS") / 1024, pssMb: pss / 1024 };
+  return { rssMb: kb(status, 'VmRSS') / 1024, pssMb: pss / 1024 };
 }
 
 /** The renderer process that hosts the main page: the one that grows when the page allocates. */
 async function mainRenderer(app) {
   const pids = rendererPids(app.pid);
+
   const before = new Map(pids.map((p) => [p, memoryOf(p).rssMb]));
   await app.pages.main.evaluate(() => {
     window.__benchBallast = new Uint8Array(96 * 1024 * 1024).fill(1);
@@ -106,19 +104,19 @@ async function mainRenderer(app) {
 async function showPage(page, label, title) {
   return page.evaluate(
     async (lbl, ttl) => {
-      const button = [...document.querySelectorAll("button")].find(
+      const button = [...document.querySelectorAll('button')].find(
         (b) =>
-          b.getAttribute("aria-label") === lbl ||
-          b.title === lbl ||
-          b.textContent.trim() === lbl,
+          b.getAttribute('aria-label') === lbl || b.title === lbl || b.textContent.trim() === lbl,
       );
       if (!button) throw new Error(`no sidebar button ${lbl}`);
       const t0 = performance.now();
       button.click();
-      while (document.querySelector(".page h1")?.textContent !== ttl)
-        await new Promise((r) => requestAnimationFrame(r));
+      // React renders the click's update in a microtask right after it.
+      while (document.querySelector('.page h1')?.textContent !== ttl)
+        await new Promise((r) => setTimeout(r, 0));
+      const committed = performance.now() - t0;
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return performance.now() - t0;
+      return { committed, painted: performance.now() - t0 };
     },
     label,
     title,
@@ -130,18 +128,13 @@ async function showPage(page, label, title) {
 // pending. Returns the collected [keydown, painted] pairs.
 async function installKeystrokeProbe(page) {
   await page.evaluate(() => {
-    const input = document.querySelector(".search-box input");
+    const input = document.querySelector('.search-box input');
     window.__keys = [];
-    input.addEventListener(
-      "keydown",
-      () => window.__keys.push({ down: performance.now() }),
-      true,
-    );
-    const box = input.closest(".page");
+    input.addEventListener('keydown', () => window.__keys.push({ down: performance.now() }), true);
+    const box = input.closest('.page');
     new MutationObserver(() => {
       const last = window.__keys.at(-1);
-      if (!last || last.painted || document.querySelector(".search-pending"))
-        return;
+      if (!last || last.painted || document.querySelector('.search-pending')) return;
       if (performance.now() - last.down < 1) return;
       last.committed = performance.now();
       requestAnimationFrame(() =>
@@ -177,32 +170,36 @@ async function main() {
 
     const app = await world.launchApp();
     await settleStartup(app);
-    await app.call("main", "window_show");
+    await app.call('main', 'window_show');
     const main = app.pages.main;
     const { pid, renderers } = await mainRenderer(app);
 
     // Page shown after its sidebar click; the Dashboard in between so that
     // every run creates the page anew.
     const shown = Object.fromEntries(PAGES.map(([id]) => [id, []]));
+    const committed = Object.fromEntries(PAGES.map(([id]) => [id, []]));
     for (let run = 0; run < Number(opts.runs); run++) {
       for (const [id, title] of PAGES) {
-        await showPage(main, "Dashboard", "Dashboard");
+        await showPage(main, 'Dashboard', 'Dashboard');
         await sleep(300);
-        shown[id].push(await showPage(main, title, title));
+        const t = await showPage(main, title, title);
+        shown[id].push(t.painted);
+        committed[id].push(t.committed);
         await sleep(700);
       }
     }
-    console.log("page shown after the sidebar click (median of runs, max):");
+    console.log('sidebar click → page rendered / painted (median of runs; max painted):');
     for (const [id, title] of PAGES)
       console.log(
-        `  ${title.padEnd(13)} ${ms(quantile(shown[id], 0.5))}  (max ${ms(Math.max(...shown[id]))})`,
+        `  ${title.padEnd(13)} ${ms(quantile(committed[id], 0.5))} / ${ms(quantile(shown[id], 0.5))}` +
+          `  (max ${ms(Math.max(...shown[id]))})`,
       );
 
     // Keystrokes in the search field of the Transcripts page.
-    await showPage(main, "Transcripts", "Transcripts");
+    await showPage(main, 'Transcripts', 'Transcripts');
     await sleep(3000); // the idle-time preparation of the search
     await installKeystrokeProbe(main);
-    await main.focus(".search-box input");
+    await main.focus('.search-box input');
     const total = Number(opts.keystrokes);
     let typed = 0;
     const press = async (key) => {
@@ -212,15 +209,13 @@ async function main() {
       await waitFor(
         () =>
           main.evaluate(
-            (n) =>
-              window.__keys.length > n &&
-              window.__keys.at(-1).painted !== undefined,
+            (n) => window.__keys.length > n && window.__keys.at(-1).painted !== undefined,
             before,
           ),
         {
           timeoutMs: 10000,
           intervalMs: 20,
-          what: "the list painted after a keystroke",
+          what: 'the list painted after a keystroke',
         },
       );
       await sleep(50);
@@ -229,19 +224,18 @@ async function main() {
       for (const word of WORDS) {
         for (const ch of word) {
           if (typed >= total) break outer;
-          await press(ch === " " ? "Space" : ch);
+          await press(ch === ' ' ? 'Space' : ch);
         }
         for (let i = 0; i < word.length; i++) {
           if (typed >= total) break outer;
-          await press("Backspace");
+          await press('Backspace');
         }
       }
     }
-    const keys = await main.evaluate(() =>
-      window.__keys.filter((k) => k.painted !== undefined),
-    );
+    const keys = await main.evaluate(() => window.__keys.filter((k) => k.painted !== undefined));
     const painted = keys.map((k) => k.painted - k.down);
     const work = painted.map((v) => v - DEBOUNCE_MS);
+    const rendered = keys.map((k) => k.committed - k.down - DEBOUNCE_MS);
     console.log(
       `keystroke in the Transcripts search → list painted (${painted.length} keystrokes):`,
     );
@@ -251,24 +245,23 @@ async function main() {
     console.log(
       `  after the ${DEBOUNCE_MS} ms debounce: median ${ms(quantile(work, 0.5))}, p95 ${ms(quantile(work, 0.95))}`,
     );
+    console.log(
+      `  (of which ranking and rendering: median ${ms(quantile(rendered, 0.5))}, p95 ${ms(quantile(rendered, 0.95))})`,
+    );
 
     // Every page searched once more, then memory.
     for (const [, title] of PAGES) {
       await showPage(main, title, title);
-      await main.focus(".search-box input").catch(() => {});
-      await main.keyboard.type("meeting");
+      await main.focus('.search-box input').catch(() => {});
+      await main.keyboard.type('meeting');
       await sleep(800);
     }
     const cdp = await main.createCDPSession();
-    await cdp.send("HeapProfiler.collectGarbage");
+    await cdp.send('HeapProfiler.collectGarbage');
     await sleep(1000);
-    const { metrics } = await cdp
-      .send("Performance.getMetrics")
-      .catch(async () => {
-        await cdp.send("Performance.enable");
-        return cdp.send("Performance.getMetrics");
-      });
-    const heap = metrics.find((m) => m.name === "JSHeapUsedSize")?.value / 1e6;
+    await cdp.send('Performance.enable');
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const heap = metrics.find((m) => m.name === 'JSHeapUsedSize')?.value / 1e6;
     const mem = memoryOf(pid);
     console.log(
       `main page renderer (pid ${pid}, ${renderers} renderer processes): RSS ${mem.rssMb.toFixed(0)} MB, ` +

@@ -3,25 +3,16 @@
 // window's origin, clicked through XTest), the sidebar, and the text of the
 // page shown.
 
-import { randomUUID } from "node:crypto";
-import { sleep, waitFor } from "./proc.mjs";
+import { randomUUID } from 'node:crypto';
+import { sleep, waitFor } from './proc.mjs';
 
-const APPS = [
-  "slack",
-  "vscode",
-  "word",
-  "browser",
-  "outlook",
-  "notion",
-  "generic",
-  "excel",
-];
+const APPS = ['slack', 'vscode', 'word', 'browser', 'outlook', 'notion', 'generic', 'excel'];
 const COMMON = (
-  "the a to and of in is it that for on with as this be at we you are have i not but so can " +
-  "will just about please send me tomorrow today meeting project plan review team notes call " +
-  "email draft update client budget report schedule next week friday monday thanks hello " +
-  "could would should need think know want make sure quick follow up agenda deadline café résumé"
-).split(" ");
+  'the a to and of in is it that for on with as this be at we you are have i not but so can ' +
+  'will just about please send me tomorrow today meeting project plan review team notes call ' +
+  'email draft update client budget report schedule next week friday monday thanks hello ' +
+  'could would should need think know want make sure quick follow up agenda deadline café résumé'
+).split(' ');
 
 function prng(seed) {
   let s = seed >>> 0;
@@ -44,22 +35,9 @@ export function generateRecords({
   seed = 7,
 } = {}) {
   const rnd = prng(seed);
-  const syll = [
-    "ka",
-    "lo",
-    "mi",
-    "ter",
-    "son",
-    "ra",
-    "vel",
-    "din",
-    "quo",
-    "bre",
-    "stan",
-    "ix",
-  ];
+  const syll = ['ka', 'lo', 'mi', 'ter', 'son', 'ra', 'vel', 'din', 'quo', 'bre', 'stan', 'ix'];
   const rare = Array.from({ length: 4000 }, () => {
-    let w = "";
+    let w = '';
     for (let j = 0, k = 2 + Math.floor(rnd() * 3); j < k; j++)
       w += syll[Math.floor(rnd() * syll.length)];
     return w;
@@ -73,14 +51,12 @@ export function generateRecords({
           ? COMMON[Math.floor(rnd() * COMMON.length)]
           : rare[Math.floor(rnd() * rare.length)],
       );
-    const s = words.join(" ");
+    const s = words.join(' ');
     return `${s[0].toUpperCase()}${s.slice(1)}.`;
   };
   const span = days * 86_400_000;
   const times = (n) =>
-    Array.from({ length: n }, () => now - Math.floor(rnd() * span)).sort(
-      (a, b) => b - a,
-    );
+    Array.from({ length: n }, () => now - Math.floor(rnd() * span)).sort((a, b) => b - a);
 
   const tTimes = times(transcriptions);
   const out = {
@@ -96,20 +72,20 @@ export function generateRecords({
       for (let i = 0; i < turns; i++) {
         messages.push({
           id: randomUUID(),
-          role: "user",
+          role: 'user',
           content: sentence(5, 15),
           timestamp,
         });
         messages.push({
           id: randomUUID(),
-          role: "assistant",
+          role: 'assistant',
           content: `${sentence(20, 60)}\n\n${sentence(10, 40)}`,
           timestamp,
         });
       }
       return {
         id: randomUUID(),
-        model: "openai/gpt-oss-120b",
+        model: 'openai/gpt-oss-120b',
         timestamp,
         continuous: turns > 1,
         messages,
@@ -121,7 +97,7 @@ export function generateRecords({
       instruction: sentence(3, 8),
       resultText: sentence(10, 40),
       timestamp,
-      model: "openai/gpt-oss-20b",
+      model: 'openai/gpt-oss-20b',
       app: APPS[Math.floor(rnd() * APPS.length)],
     })),
   };
@@ -131,8 +107,8 @@ export function generateRecords({
 /** Settings of a user past the onboarding. */
 export const ONBOARDED = {
   onboardingDone: true,
-  legalAcceptedVersion: "1.0.0",
-  name: "Test",
+  legalAcceptedVersion: '1.0.0',
+  name: 'Test',
 };
 
 /** The centre of the first element matching `selector` (and `text`, if given) in the page, in CSS px. */
@@ -145,7 +121,7 @@ export async function elementCentre(page, selector, text) {
             (e) => txt === undefined || e.textContent.trim() === txt,
           );
           if (!el) return null;
-          el.scrollIntoView({ block: "nearest" });
+          el.scrollIntoView({ block: 'nearest' });
           const r = el.getBoundingClientRect();
           if (r.width === 0 || r.height === 0) return null;
           return {
@@ -160,7 +136,7 @@ export async function elementCentre(page, selector, text) {
     {
       timeoutMs: 10000,
       intervalMs: 100,
-      what: `${selector} ${text ?? ""} in the page`,
+      what: `${selector} ${text ?? ''} in the page`,
     },
   );
 }
@@ -169,22 +145,17 @@ export async function elementCentre(page, selector, text) {
 export async function clickElement(world, app, win, selector, text) {
   const c = await elementCentre(app.pages.main, selector, text);
   const g = await world.x.geometry(win);
-  await world.x.click(
-    Math.round(g.x + c.x * c.dpr),
-    Math.round(g.y + c.y * c.dpr),
-  );
+  await world.x.click(Math.round(g.x + c.x * c.dpr), Math.round(g.y + c.y * c.dpr));
 }
 
 /** Types text with XTest into whatever has the keyboard focus. */
 export async function typeText(world, text) {
-  await world.x.xdotool("type", "--delay", "40", text);
+  await world.x.xdotool('type', '--delay', '40', text);
 }
 
 /** The title of the page shown in the main window. */
 export const pageTitle = (app) =>
-  app.pages.main.evaluate(
-    () => document.querySelector(".page h1")?.textContent ?? null,
-  );
+  app.pages.main.evaluate(() => document.querySelector('.page h1')?.textContent ?? null);
 
 export async function waitPage(app, title) {
   await waitFor(async () => (await pageTitle(app)) === title, {
@@ -198,7 +169,5 @@ export async function waitPage(app, title) {
 /** The texts of the rows listed on the page shown. */
 export const listedTexts = (app) =>
   app.pages.main.evaluate(() =>
-    [...document.querySelectorAll('.page [role="listitem"]')].map(
-      (r) => r.textContent,
-    ),
+    [...document.querySelectorAll('.page [role="listitem"]')].map((r) => r.textContent),
   );

@@ -95,9 +95,11 @@ const shareOf = (count: number, total: number) => (total === 0 ? 0 : count / tot
 function appUsage(lists: Lists): AppRow[] {
   // Insertion order is the order of first meeting: transcriptions, then transforms.
   const counts = new Map<string, number>();
-  for (const r of [...lists.transcriptions, ...lists.transforms]) {
-    const id = r.app || 'generic';
-    counts.set(id, (counts.get(id) ?? 0) + 1);
+  for (const list of [lists.transcriptions, lists.transforms]) {
+    for (const r of list) {
+      const id = r.app || 'generic';
+      counts.set(id, (counts.get(id) ?? 0) + 1);
+    }
   }
   const sum = [...counts.values()].reduce((a, b) => a + b, 0);
   return [...counts]

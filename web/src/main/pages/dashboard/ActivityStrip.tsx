@@ -1,15 +1,7 @@
 // The seven-day activity strip. Its days are fixed by `today` (the day the
 // page opened); the counts follow the lists.
 import { useMemo } from 'react';
-import {
-  dayCountText,
-  dayKey,
-  dayUses,
-  intensityLevel,
-  usesText,
-  weekDays,
-  type Lists,
-} from './model';
+import { dayCountText, intensityLevel, usesText, weekDays, weekUses, type Lists } from './model';
 
 const rangeFormat = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
 const weekdayFormat = new Intl.DateTimeFormat(undefined, { weekday: 'short' });
@@ -22,8 +14,7 @@ const fullFormat = new Intl.DateTimeFormat(undefined, {
 
 export function ActivityStrip({ lists, today }: { lists: Lists; today: number }) {
   const days = useMemo(() => weekDays(today), [today]);
-  const uses = useMemo(() => dayUses(lists), [lists]);
-  const counts = days.map((d) => uses.get(dayKey(d.getTime())!) ?? 0);
+  const counts = useMemo(() => weekUses(lists, days), [lists, days]);
   const total = counts.reduce((a, b) => a + b, 0);
   const range = `${rangeFormat.format(days[0])} – ${rangeFormat.format(days[6])}`;
 

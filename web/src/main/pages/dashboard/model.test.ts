@@ -2,8 +2,6 @@ import { describe, expect, it } from 'vitest';
 import type { ChatSession } from '../../engine/chatSession';
 import type { TransformRecord, TranscriptionRecord } from '../../engine/store/records';
 import {
-  dayKey,
-  dayUses,
   greeting,
   intensityLevel,
   recentItems,
@@ -11,6 +9,7 @@ import {
   shortened,
   weekCounts,
   weekDays,
+  weekUses,
   type Lists,
 } from './model';
 
@@ -70,9 +69,8 @@ describe('seven-day counts', () => {
       transforms: 1,
       total: 6,
     });
-    const uses = dayUses(data);
-    for (const ms of [NOW - 2 * DAY, NOW - DAY]) expect(uses.get(dayKey(ms)!)).toBe(1);
-    expect(uses.get(dayKey(NOW)!)).toBe(2);
+    // Wed … Tue (today); the two dictations of 7 days ago fall before the strip.
+    expect(weekUses(data, weekDays(NOW))).toEqual([0, 0, 0, 1, 1, 1, 2]);
   });
 
   it('sessions without questions count once on their day; invalid times count nowhere', () => {
@@ -80,10 +78,11 @@ describe('seven-day counts', () => {
     const noTime = session('n', NOW - DAY, [NOW]);
     // A question without its own time counts on the session's day.
     (noTime.messages[0] as { timestamp?: number }).timestamp = undefined;
-    const uses = dayUses(
+    const uses = weekUses(
       lists({ aiSessions: [empty, noTime], transcriptions: [tx('bad', Number.NaN)] }),
+      weekDays(NOW),
     );
-    expect(Object.fromEntries(uses)).toEqual({ [dayKey(NOW)!]: 1, [dayKey(NOW - DAY)!]: 1 });
+    expect(uses).toEqual([0, 0, 0, 0, 0, 1, 1]);
   });
 
   it.each([
@@ -103,8 +102,8 @@ describe('seven-day counts', () => {
   it('the week runs from six days before today to today, at local midnights', () => {
     const days = weekDays(NOW);
     expect(days).toHaveLength(7);
-    expect(dayKey(days[6].getTime())).toBe(dayKey(NOW));
-    expect(dayKey(days[0].getTime())).toBe(dayKey(NOW - 6 * DAY));
+    expect(days[6].toDateString()).toBe(new Date(NOW).toDateString());
+    expect(days[0].toDateString()).toBe(new Date(NOW - 6 * DAY).toDateString());
     expect(days.every((d) => d.getHours() === 0 && d.getMinutes() === 0)).toBe(true);
   });
 });

@@ -37,30 +37,33 @@ export function weekCounts(lists: Lists, now: number): WeekCounts {
   };
 }
 
-// Local calendar date of a moment, or null for a time that is no date.
-export function dayKey(ms: number): string | null {
-  if (typeof ms !== 'number') return null;
-  const d = new Date(ms);
-  if (Number.isNaN(d.getTime())) return null;
-  return `${d.getFullYear()}-${d.getMonth() + 1}-${d.getDate()}`;
-}
-
-// Uses per local day: one per transcription and transform, one per question
-// of a session on the day it was asked (one for a session without questions).
-export function dayUses(lists: Lists): Map<string, number> {
-  const uses = new Map<string, number>();
-  const count = (ms: number) => {
-    const key = dayKey(ms);
-    if (key !== null) uses.set(key, (uses.get(key) ?? 0) + 1);
+// Uses on each of `days` (local midnights, oldest first, consecutive): one
+// per transcription and transform, one per question of a session on the day
+// it was asked (one for a session without questions). A time that is no
+// date counts nowhere. Compares numbers only: the lists can be long.
+export function weekUses(lists: Lists, days: readonly Date[]): number[] {
+  const starts = days.map((d) => d.getTime());
+  const last = days[days.length - 1];
+  const end = new Date(last.getFullYear(), last.getMonth(), last.getDate() + 1).getTime();
+  const counts = days.map(() => 0);
+  const count = (ms: unknown) => {
+    if (typeof ms !== 'number' || !(ms >= starts[0] && ms < end)) return;
+    let i = starts.length - 1;
+    while (ms < starts[i]) i--;
+    counts[i] += 1;
   };
   for (const r of lists.transcriptions) count(r.timestamp);
   for (const r of lists.transforms) count(r.timestamp);
   for (const s of lists.aiSessions) {
-    const questions = userMessages(s);
-    if (questions.length === 0) count(s.timestamp);
-    for (const m of questions) count(typeof m.timestamp === 'number' ? m.timestamp : s.timestamp);
+    let questions = 0;
+    for (const m of s.messages ?? []) {
+      if (m.role !== 'user') continue;
+      questions += 1;
+      count(typeof m.timestamp === 'number' ? m.timestamp : s.timestamp);
+    }
+    if (questions === 0) count(s.timestamp);
   }
-  return uses;
+  return counts;
 }
 
 export function intensityLevel(uses: number): 0 | 1 | 2 | 3 | 4 {

@@ -5,8 +5,8 @@
 //
 // The window is titled "Corvane Test Editor"; its QPlainTextEdit holds the
 // keyboard focus from the start. With --out, the whole text is written to FILE
-// after every change, atomically (QSaveFile: temporary file, flush, rename), so
-// a reader never sees a half-written file. With --keys, every key event the
+// after every change, atomically (temporary file, rename), so a reader never
+// sees a half-written file. With --keys, every key event the
 // editor receives is appended to FILE as a line "press F8" / "release F8"
 // (function keys type no text, so the text alone cannot show that a key
 // arrived). Everything runs on the UI thread.
@@ -17,27 +17,31 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <cstdio>
 
 namespace {
 
+// A temporary file renamed over the mirror: readers never see a torn file.
+// Nothing is synced to disk (QSaveFile would), so a paste that replaces a
+// selection, two changes, is not held up by two disk flushes on a busy machine.
 bool writeWhole(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QString temp = path + QStringLiteral(".part");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written) return false;
+    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 // Appends one line per key event of the watched widget.
 class KeyLog : public QObject {
 public:
-    explicit KeyLog(const QString& path) : file_(path) { file_.open(QIODevice::Append | QIODevice::Unbuffered); }
+    explicit KeyLog(const QString& path) : file_(path) {
+        if (!path.isEmpty()) file_.open(QIODevice::Append | QIODevice::Unbuffered);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -82,10 +82,10 @@ async function restoreClipboard(s: Session): Promise<void> {
   }
 }
 
-function storeRecord(record: TransformRecord, failure: string): void {
+function storeRecord(record: TransformRecord, failure: string, { save = true } = {}): void {
   try {
     usePageState.getState().addTransform(record);
-    void saveTransforms(usePageState.getState().transforms);
+    if (save) void saveTransforms(usePageState.getState().transforms);
   } catch (e) {
     console.error(failure, e);
   }
@@ -202,16 +202,27 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     showToast("Transform failed — model didn't return text");
     return;
   }
-  storeRecord(record(result), 'Failed to save transform:');
-  if (result.trim() === selection) return restoreClipboard(s);
-
-  try {
-    await pasteText(s.target, result);
-  } catch (e) {
-    throw new PasteFailure(errorText(e));
+  if (result.trim() === selection) {
+    storeRecord(record(result), 'Failed to save transform:');
+    return restoreClipboard(s);
   }
-  if (usePageState.getState().settings.preserveClipboard && s.saved !== null) {
-    await restoreClipboardAfterPaste(s.saved, result);
+
+  // The record is in memory before the paste; the store file is written
+  // once the target has had the text: the write (synced to disk on the
+  // host's UI thread) would otherwise hold up the host's answer to the
+  // target's clipboard request.
+  storeRecord(record(result), 'Failed to save transform:', { save: false });
+  try {
+    try {
+      await pasteText(s.target, result);
+    } catch (e) {
+      throw new PasteFailure(errorText(e));
+    }
+    if (usePageState.getState().settings.preserveClipboard && s.saved !== null) {
+      await restoreClipboardAfterPaste(s.saved, result);
+    }
+  } finally {
+    void saveTransforms(usePageState.getState().transforms);
   }
 }
 

@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Corvane");
-  QApplication::setApplicationVersion("1.0.0");
+  QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
   QApplication::setDesktopFileName(kIdentifier);
   QApplication::setWindowIcon(QIcon(":/pages/icons/32x32.png"));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -4,20 +4,16 @@
 // <input type=file accept=".json"> opens the file chooser, and the file
 // chosen there reaches the page.
 
-import { describe, before, after, test } from "node:test";
-import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { startWorld, waitFor } from "./lib/index.mjs";
-import { settleStartup } from "./lib/keys-support.mjs";
-import { writeStore } from "./lib/dictation-support.mjs";
-import {
-  clickElement,
-  ONBOARDED,
-  typeText,
-} from "./lib/list-pages-support.mjs";
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startWorld, waitFor } from './lib/index.mjs';
+import { settleStartup } from './lib/keys-support.mjs';
+import { writeStore } from './lib/dictation-support.mjs';
+import { clickElement, ONBOARDED, typeText } from './lib/list-pages-support.mjs';
 
-describe("downloads and file chooser", { timeout: 240000 }, () => {
+describe('downloads and file chooser', { timeout: 240000 }, () => {
   let world;
   let app;
   let win;
@@ -26,12 +22,12 @@ describe("downloads and file chooser", { timeout: 240000 }, () => {
   before(
     async () => {
       world = await startWorld({ tray: true });
-      folder = path.join(world.home.root, "dl", "Downloads here");
+      folder = path.join(world.home.root, 'dl', 'Downloads here');
       writeStore(world, { settings: ONBOARDED });
       app = await world.launchApp({ extraEnv: { XDG_DOWNLOAD_DIR: folder } });
       await settleStartup(app);
-      win = await world.x.findWindow("Corvane");
-      await world.x.xdotool("windowmove", win, 0, 0);
+      win = await world.x.findWindow('Corvane');
+      await world.x.xdotool('windowmove', win, 0, 0);
     },
     { timeout: 120000 },
   );
@@ -42,29 +38,26 @@ describe("downloads and file chooser", { timeout: 240000 }, () => {
   async function download(name, text) {
     await app.pages.main.evaluate(
       (n, t) => {
-        document.querySelector("#probe-link")?.remove();
-        const a = document.createElement("a");
-        a.id = "probe-link";
-        a.textContent = "download";
+        document.querySelector('#probe-link')?.remove();
+        const a = document.createElement('a');
+        a.id = 'probe-link';
+        a.textContent = 'download';
         a.download = n;
-        a.href = URL.createObjectURL(
-          new Blob([t], { type: "application/json" }),
-        );
-        a.style.cssText =
-          "position:fixed;top:120px;left:320px;z-index:99;color:#fff";
+        a.href = URL.createObjectURL(new Blob([t], { type: 'application/json' }));
+        a.style.cssText = 'position:fixed;top:120px;left:320px;z-index:99;color:#fff';
         document.body.appendChild(a);
       },
       name,
       text,
     );
-    await clickElement(world, app, win, "#probe-link");
+    await clickElement(world, app, win, '#probe-link');
   }
 
   const contentOf = (name) =>
     waitFor(
       () => {
         try {
-          return fs.readFileSync(path.join(folder, name), "utf8") || null;
+          return fs.readFileSync(path.join(folder, name), 'utf8') || null;
         } catch {
           return null;
         }
@@ -72,29 +65,23 @@ describe("downloads and file chooser", { timeout: 240000 }, () => {
       { what: `${name} in the download folder` },
     );
 
-  test("a download lands in the folder, a second of the same name beside it", async () => {
+  test('a download lands in the folder, a second of the same name beside it', async () => {
     assert.equal(fs.existsSync(folder), false);
-    await download("words.json", '["first"]');
-    assert.equal(await contentOf("words.json"), '["first"]');
-    await download("words.json", '["second"]');
-    assert.equal(await contentOf("words (1).json"), '["second"]');
-    assert.equal(
-      fs.readFileSync(path.join(folder, "words.json"), "utf8"),
-      '["first"]',
-    );
-    assert.deepEqual(fs.readdirSync(folder).sort(), [
-      "words (1).json",
-      "words.json",
-    ]);
+    await download('words.json', '["first"]');
+    assert.equal(await contentOf('words.json'), '["first"]');
+    await download('words.json', '["second"]');
+    assert.equal(await contentOf('words (1).json'), '["second"]');
+    assert.equal(fs.readFileSync(path.join(folder, 'words.json'), 'utf8'), '["first"]');
+    assert.deepEqual(fs.readdirSync(folder).sort(), ['words (1).json', 'words.json']);
   });
 
-  test("the file chooser opens for a .json input and hands the chosen file to the page", async () => {
+  test('the file chooser opens for a .json input and hands the chosen file to the page', async () => {
     await app.pages.main.evaluate(() => {
-      const input = document.createElement("input");
-      input.type = "file";
-      input.accept = ".json";
-      input.id = "probe-input";
-      input.style.cssText = "position:fixed;top:180px;left:320px;z-index:99";
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.accept = '.json';
+      input.id = 'probe-input';
+      input.style.cssText = 'position:fixed;top:180px;left:320px;z-index:99';
       input.onchange = async () => {
         window.__chosen = {
           name: input.files[0].name,
@@ -103,18 +90,15 @@ describe("downloads and file chooser", { timeout: 240000 }, () => {
       };
       document.body.appendChild(input);
     });
-    await clickElement(world, app, win, "#probe-input");
-    const dialog = await world.x.findWindow("Open");
+    await clickElement(world, app, win, '#probe-input');
+    const dialog = await world.x.findWindow('Open');
     await world.x.waitMapped(dialog);
-    await typeText(world, path.join(folder, "words.json"));
-    await world.x.key("Return");
-    const chosen = await waitFor(
-      () => app.pages.main.evaluate(() => window.__chosen ?? null),
-      {
-        what: "the chosen file in the page",
-      },
-    );
-    assert.deepEqual(chosen, { name: "words.json", text: '["first"]' });
+    await typeText(world, path.join(folder, 'words.json'));
+    await world.x.key('Return');
+    const chosen = await waitFor(() => app.pages.main.evaluate(() => window.__chosen ?? null), {
+      what: 'the chosen file in the page',
+    });
+    assert.deepEqual(chosen, { name: 'words.json', text: '["first"]' });
     await world.x.waitUnmapped(dialog);
   });
 });

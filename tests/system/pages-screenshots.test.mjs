@@ -1,46 +1,39 @@
 // Screenshots of every main-window page, at the smallest window size
-// (860 × 620) and at a wide one, written as test artefacts for a reviewer
+// (860 × 620) and at a wide one (1280 × 800), written as test artefacts for a reviewer
 // to look at (not compared). The store holds a few weeks of records so each
 // page shows real content.
 //
 //   CORVANE_ARTEFACTS=DIR   where the PNG files go (default: artefacts/
 //                           beside this file, under screenshots/)
 
-import { describe, before, after, test } from "node:test";
-import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { startWorld, waitFor, sleep, run } from "./lib/index.mjs";
-import { settleStartup } from "./lib/keys-support.mjs";
-import { writeStore } from "./lib/dictation-support.mjs";
-import {
-  generateRecords,
-  ONBOARDED,
-  waitPage,
-} from "./lib/list-pages-support.mjs";
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startWorld, waitFor, sleep } from './lib/index.mjs';
+import { settleStartup } from './lib/keys-support.mjs';
+import { writeStore } from './lib/dictation-support.mjs';
+import { generateRecords, ONBOARDED, waitPage } from './lib/list-pages-support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const OUT = path.join(
-  process.env.CORVANE_ARTEFACTS || path.join(here, "artefacts"),
-  "screenshots",
-);
+const OUT = path.join(process.env.CORVANE_ARTEFACTS || path.join(here, 'artefacts'), 'screenshots');
 const SIZES = [
   [860, 620],
-  [1440, 900],
+  [1280, 800],
 ];
 const PAGES = [
-  ["dashboard", "Dashboard"],
-  ["history", "Chat History"],
-  ["transcripts", "Transcripts"],
-  ["transforms", "Transforms"],
-  ["analytics", "Analytics"],
-  ["dictionary", "Dictionary"],
-  ["models", "Models"],
-  ["settings", "Settings"],
+  ['dashboard', 'Dashboard'],
+  ['history', 'Chat History'],
+  ['transcripts', 'Transcripts'],
+  ['transforms', 'Transforms'],
+  ['analytics', 'Analytics'],
+  ['dictionary', 'Dictionary'],
+  ['models', 'Models'],
+  ['settings', 'Settings'],
 ];
 
-describe("page screenshots", { timeout: 300000 }, () => {
+describe('page screenshots', { timeout: 300000 }, () => {
   let world;
   let app;
   let win;
@@ -49,7 +42,7 @@ describe("page screenshots", { timeout: 300000 }, () => {
     async () => {
       world = await startWorld({ tray: true });
       writeStore(world, {
-        settings: { ...ONBOARDED, name: "Alice", nickname: "Al" },
+        settings: { ...ONBOARDED, name: 'Alice', nickname: 'Al' },
         ...generateRecords({
           transcriptions: 400,
           sessions: 60,
@@ -59,7 +52,10 @@ describe("page screenshots", { timeout: 300000 }, () => {
       });
       app = await world.launchApp();
       await settleStartup(app);
-      win = await world.x.findWindow("Corvane");
+      win = await world.x.findWindow('Corvane');
+      // The top left corner keeps the window clear of the pill at the bottom
+      // of the screen: the engine's captures show what is on screen.
+      await world.x.xdotool('windowmove', win, 0, 0);
       fs.mkdirSync(OUT, { recursive: true });
     },
     { timeout: 120000 },
@@ -69,7 +65,7 @@ describe("page screenshots", { timeout: 300000 }, () => {
 
   for (const [width, height] of SIZES) {
     test(`each page at ${width} × ${height}`, async () => {
-      await app.call("main", "window_set_size", { width, height });
+      await app.call('main', 'window_set_size', { width, height });
       await waitFor(
         async () => {
           const g = await world.x.geometry(win);
@@ -83,13 +79,22 @@ describe("page screenshots", { timeout: 300000 }, () => {
         // Bars grow into place and fonts settle.
         await sleep(900);
         const file = path.join(OUT, `${width}x${height}-${id}.png`);
-        // The window as the X server shows it, title bar and all.
-        await run("import", ["-window", String(win), file], {
-          env: world.env,
-          timeoutMs: 20000,
-        });
+        // The page is the whole frameless window, title bar included.
+        await app.pages.main.screenshot({ path: file });
         assert.ok(fs.statSync(file).size > 5000, `${file} has content`);
       }
     });
   }
+
+  test('the sidebar expanded', async () => {
+    await app.pages.main.click('.sidebar-logo');
+    await waitFor(() => app.pages.main.$('.sidebar.expanded'), {
+      what: 'the expanded sidebar',
+    });
+    await sleep(600);
+    const file = path.join(OUT, 'sidebar-expanded.png');
+    await app.pages.main.screenshot({ path: file });
+    assert.ok(fs.statSync(file).size > 5000);
+    await app.pages.main.click('.sidebar-logo');
+  });
 });

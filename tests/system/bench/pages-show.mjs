@@ -8,31 +8,31 @@
 //   node tests/system/bench/pages-show.mjs [--transcripts N] [--sessions N]
 //        [--transforms N] [--runs N]
 
-import fs from "node:fs";
-import { parseArgs } from "node:util";
-import { startWorld, sleep } from "../lib/index.mjs";
-import { settleStartup } from "../lib/keys-support.mjs";
-import { writeStore } from "../lib/dictation-support.mjs";
-import { generateRecords, ONBOARDED } from "../lib/list-pages-support.mjs";
+import fs from 'node:fs';
+import { parseArgs } from 'node:util';
+import { startWorld, sleep } from '../lib/index.mjs';
+import { settleStartup } from '../lib/keys-support.mjs';
+import { writeStore } from '../lib/dictation-support.mjs';
+import { generateRecords, ONBOARDED } from '../lib/list-pages-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    transcripts: { type: "string", default: "50000" },
-    sessions: { type: "string", default: "5000" },
-    transforms: { type: "string", default: "5000" },
-    runs: { type: "string", default: "7" },
+    transcripts: { type: 'string', default: '50000' },
+    sessions: { type: 'string', default: '5000' },
+    transforms: { type: 'string', default: '5000' },
+    runs: { type: 'string', default: '7' },
   },
 });
 
 const PAGES = [
-  ["dashboard", "Dashboard"],
-  ["history", "Chat History"],
-  ["transcripts", "Transcripts"],
-  ["transforms", "Transforms"],
-  ["analytics", "Analytics"],
-  ["dictionary", "Dictionary"],
-  ["models", "Models"],
-  ["settings", "Settings"],
+  ['dashboard', 'Dashboard'],
+  ['history', 'Chat History'],
+  ['transcripts', 'Transcripts'],
+  ['transforms', 'Transforms'],
+  ['analytics', 'Analytics'],
+  ['dictionary', 'Dictionary'],
+  ['models', 'Models'],
+  ['settings', 'Settings'],
 ];
 
 const quantile = (values, q) => {
@@ -50,7 +50,7 @@ function showPage(page, id, title) {
       if (!button) throw new Error(`no sidebar entry ${pageId}`);
       const t0 = performance.now();
       button.click();
-      while (document.querySelector(".page h1")?.textContent !== heading)
+      while (document.querySelector('.page h1')?.textContent !== heading)
         await new Promise((r) => requestAnimationFrame(r));
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       return performance.now() - t0;
@@ -76,22 +76,20 @@ async function main() {
     );
     const app = await world.launchApp();
     await settleStartup(app);
-    await app.call("main", "window_show");
+    await app.call('main', 'window_show');
     const main = app.pages.main;
 
     const shown = Object.fromEntries(PAGES.map(([id]) => [id, []]));
     for (let run = 0; run < Number(opts.runs); run++) {
       for (const [id, title] of PAGES) {
-        const [awayId, awayTitle] = id === "settings" ? PAGES[6] : PAGES[7];
+        const [awayId, awayTitle] = id === 'settings' ? PAGES[6] : PAGES[7];
         await showPage(main, awayId, awayTitle);
         await sleep(300);
         shown[id].push(await showPage(main, id, title));
         await sleep(500);
       }
     }
-    console.log(
-      `page shown after its sidebar click (${opts.runs} runs): median, p95, max`,
-    );
+    console.log(`page shown after its sidebar click (${opts.runs} runs): median, p95, max`);
     for (const [id, title] of PAGES) {
       const v = shown[id];
       console.log(

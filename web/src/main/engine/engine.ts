@@ -6,6 +6,7 @@ import * as cues from './cues';
 import * as recorder from './recorder';
 import { createAssistantController, type AssistantController } from './session/assistant';
 import { createDictationController, type DictationController } from './session/dictation';
+import { captureTakesHookEvent } from './session/hotkeyCapture';
 import { installHotkeyKeys } from './session/keys';
 import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
@@ -52,7 +53,11 @@ export function startSessions(): Engine {
   const transform = createTransformController(recorder, cues);
   const stops: Array<() => void> = [() => assistant.stop()];
   const on = <E extends keyof host.HostEvents>(event: E, cb: (p: host.HostEvents[E]) => void) => {
-    const pending = host.listen(event, cb);
+    const pending = host.listen(event, (p) => {
+      // Keys pressed while the Settings page records a shortcut are not presses.
+      if (captureTakesHookEvent(event)) return;
+      cb(p);
+    });
     stops.push(() => void pending.then((f) => f()));
   };
   const onPage = <T = unknown>(event: string, cb: (payload: T) => void) => {

@@ -39,14 +39,15 @@ describe('root phases', () => {
     await act(async () => undefined);
     expect(screen.getByTestId('titlebar')).toBeTruthy();
     expect(screen.queryByRole('navigation')).toBeNull();
-    expect(screen.getByRole('button', { name: 'Continue to Corvane' })).toBeTruthy();
+    expect(screen.getByRole('heading', { name: 'Enter name :' })).toBeTruthy();
   });
 
   it('a navigate during the onboarding is kept; the shell then opens on that page', async () => {
     await mount(false);
     navigate('settings');
     expect(screen.queryByRole('navigation')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'Continue to Corvane' }));
+    // What the onboarding's finish does.
+    act(() => usePageState.getState().setSettings({ onboardingDone: true }));
     expect(shownPage()).toBe('settings');
   });
 

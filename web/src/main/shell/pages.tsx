@@ -7,8 +7,10 @@ import { DictionaryPage } from '../pages/dictionary';
 import { HistoryPage } from '../pages/history';
 import { TranscriptsPage } from '../pages/transcripts';
 import { TransformsPage } from '../pages/transforms';
+import { ModelsPage } from '../pages/models';
+import { OnboardingPage } from '../pages/onboarding';
+import { SettingsPage } from '../pages/settings';
 import type { PageId } from './navigation';
-import { comingSoon, OnboardingPlaceholder } from './Placeholder';
 
 export interface PageEntry {
   id: PageId;
@@ -26,11 +28,11 @@ const ROWS: Row[] = [
   ['transforms', 'Transforms', 'writing', TransformsPage],
   ['analytics', 'Analytics', 'research', AnalyticsPage],
   ['dictionary', 'Dictionary', 'dictionary', DictionaryPage],
-  ['models', 'Models', 'api', comingSoon('Models')],
-  ['settings', 'Settings', 'settings', comingSoon('Settings')],
+  ['models', 'Models', 'api', ModelsPage],
+  ['settings', 'Settings', 'settings', SettingsPage],
 ];
 
-export const OnboardingView: ComponentType = OnboardingPlaceholder;
+export const OnboardingView: ComponentType = OnboardingPage;
 
 export const PAGES: readonly PageEntry[] = ROWS.map(([id, label, icon, Page]) => ({
   id,

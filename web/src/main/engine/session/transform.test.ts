@@ -303,6 +303,25 @@ describe('while the key is held', () => {
     expect(fake.callsOf('simulate_paste')).toHaveLength(1);
   });
 
+  it('a session ending while another feature records leaves the pill to that recording', async () => {
+    transcript('fix it');
+    server.fake.script({
+      path: CHAT,
+      delayMs: 200,
+      sse: [{ choices: [{ delta: { content: 'We were going.' } }] }, '[DONE]'],
+    });
+    const c = createTransformController(recorder, cues);
+    c.press();
+    await vi.advanceTimersByTimeAsync(600);
+    c.release();
+    await runUntil(() => pillStates().includes('processing'), 1000);
+    usePageState.setState({ isRecording: true, activeMode: 'f8' }); // a dictation starts
+    await settled(c);
+    expect(fake.callsOf('simulate_paste')).toHaveLength(1);
+    expect(pillStates()).toEqual(['recording', 'processing']);
+    expect(fake.callsOf('set_pill_state')).toEqual([]);
+  });
+
   it('a press while another feature records, or while a transform processes, is ignored with its release', async () => {
     usePageState.setState({ isRecording: true, activeMode: 'f8' });
     const c = createTransformController(recorder, cues);

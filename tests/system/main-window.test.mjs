@@ -15,6 +15,7 @@ import { clickElement, ONBOARDED, pageTitle, waitPage } from './lib/list-pages-s
 const HOUR = 3_600_000;
 const DAY = 24 * HOUR;
 const OPEN_ENTRY = 1;
+const ANALYTICS_ENTRY = 8;
 
 // Two dictations this week and one older; one conversation of three
 // questions this week and one older; one transform this week.
@@ -98,7 +99,8 @@ describe('main window', { timeout: 300000 }, () => {
 
   after(async () => world?.teardown(), { timeout: 120000 });
 
-  async function trayOpen() {
+  /** Chooses the tray menu entry at `position` (1-based; separators are skipped). */
+  async function trayOpen(position = OPEN_ENTRY) {
     const icon = await waitFor(() => trayIconCentre(world.env, 'corvane'), {
       what: 'the tray icon in trayer',
     });
@@ -107,7 +109,7 @@ describe('main window', { timeout: 300000 }, () => {
       what: 'the tray menu',
     });
     await sleep(200);
-    await x.key(...Array(OPEN_ENTRY).fill('Down'), 'Return');
+    await x.key(...Array(position).fill('Down'), 'Return');
     await x.waitUnmapped(menu);
     await x.waitMapped(win);
   }
@@ -164,6 +166,15 @@ describe('main window', { timeout: 300000 }, () => {
     await trayOpen();
     assert.equal(await pageTitle(app), 'Analytics');
     assert.equal(await expanded(), 'Slack');
+  });
+
+  test('a tray page entry opens the hidden window on that page', async () => {
+    await clickElement(world, app, win, '.sidebar [data-page="history"]');
+    await waitPage(app, 'Chat History');
+    await clickElement(world, app, win, '.titlebar-button.close');
+    await x.waitUnmapped(win);
+    await trayOpen(ANALYTICS_ENTRY);
+    await waitPage(app, 'Analytics');
   });
 
   test('Minimize minimises; the tray restores the window', async () => {

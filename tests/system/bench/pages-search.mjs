@@ -99,6 +99,19 @@ async function mainRenderer(app) {
   return { pid: grown.pid, renderers: pids.length };
 }
 
+/** Resident and proportional memory of the renderer and the page's JavaScript heap, after a collection. */
+async function memoryLine(page, pid) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('HeapProfiler.collectGarbage');
+  await sleep(1000);
+  await cdp.send('Performance.enable');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  await cdp.detach();
+  const heap = metrics.find((m) => m.name === 'JSHeapUsedSize')?.value / 1e6;
+  const mem = memoryOf(pid);
+  return `RSS ${mem.rssMb.toFixed(0)} MB, PSS ${mem.pssMb.toFixed(0)} MB, JS heap used ${heap.toFixed(0)} MB`;
+}
+
 // In the page: clicks the sidebar entry and resolves once the page's heading
 // is there and a frame has been painted after it.
 async function showPage(page, label, title) {
@@ -173,6 +186,7 @@ async function main() {
     await app.call('main', 'window_show');
     const main = app.pages.main;
     const { pid, renderers } = await mainRenderer(app);
+    const startMemory = await memoryLine(main, pid);
 
     // Page shown after its sidebar click; the Dashboard in between so that
     // every run creates the page anew.
@@ -256,17 +270,9 @@ async function main() {
       await main.keyboard.type('meeting');
       await sleep(800);
     }
-    const cdp = await main.createCDPSession();
-    await cdp.send('HeapProfiler.collectGarbage');
-    await sleep(1000);
-    await cdp.send('Performance.enable');
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    const heap = metrics.find((m) => m.name === 'JSHeapUsedSize')?.value / 1e6;
-    const mem = memoryOf(pid);
-    console.log(
-      `main page renderer (pid ${pid}, ${renderers} renderer processes): RSS ${mem.rssMb.toFixed(0)} MB, ` +
-        `PSS ${mem.pssMb.toFixed(0)} MB, JS heap used ${heap.toFixed(0)} MB`,
-    );
+    console.log(`main page renderer (pid ${pid}, ${renderers} renderer processes):`);
+    console.log(`  on the Dashboard after start-up:   ${startMemory}`);
+    console.log(`  after every list page and search:  ${await memoryLine(main, pid)}`);
     await app.stop();
   } finally {
     await world.teardown();

@@ -1,7 +1,6 @@
 // List pages benchmark of the real app under Xvfb with a large store: 50,000
 // transcriptions, 5,000 chat sessions and 5,000 transforms. Prints figures
 // only:
-//  - each list page: sidebar click until the page is painted (median of runs);
 //  - the search field: keystroke until the updated list is painted (median,
 //    95th percentile), and the same less the 150 ms the query waits after the
 //    last keystroke by design (the work the keystroke costs);
@@ -9,7 +8,9 @@
 //    the JavaScript heap, after every page has been opened and searched.
 //
 //   node tests/system/bench/pages-search.mjs [--transcripts N] [--sessions N]
-//        [--transforms N] [--keystrokes N] [--runs N]
+//        [--transforms N] [--keystrokes N]
+//
+// (tests/system/bench/pages-show.mjs times the sidebar clicks.)
 
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
@@ -24,7 +25,6 @@ const { values: opts } = parseArgs({
     sessions: { type: 'string', default: '5000' },
     transforms: { type: 'string', default: '5000' },
     keystrokes: { type: 'string', default: '40' },
-    runs: { type: 'string', default: '5' },
   },
 });
 const DEBOUNCE_MS = 150;
@@ -187,27 +187,6 @@ async function main() {
     const main = app.pages.main;
     const { pid, renderers } = await mainRenderer(app);
     const startMemory = await memoryLine(main, pid);
-
-    // Page shown after its sidebar click; the Dashboard in between so that
-    // every run creates the page anew.
-    const shown = Object.fromEntries(PAGES.map(([id]) => [id, []]));
-    const committed = Object.fromEntries(PAGES.map(([id]) => [id, []]));
-    for (let run = 0; run < Number(opts.runs); run++) {
-      for (const [id, title] of PAGES) {
-        await showPage(main, 'Dashboard', 'Dashboard');
-        await sleep(300);
-        const t = await showPage(main, title, title);
-        shown[id].push(t.painted);
-        committed[id].push(t.committed);
-        await sleep(700);
-      }
-    }
-    console.log('sidebar click → page rendered / painted (median of runs; max painted):');
-    for (const [id, title] of PAGES)
-      console.log(
-        `  ${title.padEnd(13)} ${ms(quantile(committed[id], 0.5))} / ${ms(quantile(shown[id], 0.5))}` +
-          `  (max ${ms(Math.max(...shown[id]))})`,
-      );
 
     // Keystrokes in the search field of the Transcripts page.
     await showPage(main, 'Transcripts', 'Transcripts');

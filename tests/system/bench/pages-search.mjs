@@ -13,6 +13,7 @@
 // (tests/system/bench/pages-show.mjs times the sidebar clicks.)
 
 import fs from 'node:fs';
+import os from 'node:os';
 import { parseArgs } from 'node:util';
 import { startWorld, sleep, waitFor } from '../lib/index.mjs';
 import { settleStartup } from '../lib/keys-support.mjs';
@@ -67,6 +68,13 @@ function isDescendant(pid, root) {
     }
   }
   return false;
+}
+
+/** User and system CPU time of a process so far, in ms. */
+function cpuMs(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return ((Number(f[11]) + Number(f[12])) * 1000) / 100; // USER_HZ
 }
 
 function memoryOf(pid) {
@@ -195,6 +203,7 @@ async function main() {
     await main.focus('.search-box input');
     const total = Number(opts.keystrokes);
     let typed = 0;
+    const cpuBefore = cpuMs(pid);
     const press = async (key) => {
       const before = await main.evaluate(() => window.__keys.length);
       await main.keyboard.press(key);
@@ -225,6 +234,10 @@ async function main() {
         }
       }
     }
+    // The renderer's own CPU time over the keystrokes: what they cost the
+    // page whatever else the machine runs (the 50 ms pauses between keys
+    // included, which cost next to nothing).
+    const cpuPerKey = (cpuMs(pid) - cpuBefore) / typed;
     const keys = await main.evaluate(() => window.__keys.filter((k) => k.painted !== undefined));
     const painted = keys.map((k) => k.painted - k.down);
     const work = painted.map((v) => v - DEBOUNCE_MS);
@@ -240,6 +253,9 @@ async function main() {
     );
     console.log(
       `  (of which ranking and rendering: median ${ms(quantile(rendered, 0.5))}, p95 ${ms(quantile(rendered, 0.95))})`,
+    );
+    console.log(
+      `  renderer CPU time per keystroke: ${ms(cpuPerKey)} (load average ${os.loadavg()[0].toFixed(1)})`,
     );
 
     // Every page searched once more, then memory.

@@ -17,19 +17,19 @@
 // driver's (release), the fake server's (request received, chunk written)
 // and the overlay page's (performance.timeOrigin + performance.now()).
 
-import fs from "node:fs";
-import { parseArgs } from "node:util";
-import { sleep, waitFor } from "../lib/index.mjs";
-import { holdKey, startDictationWorld } from "../lib/dictation-support.mjs";
-import { CHAT_PATH, STT_PATH } from "../assistant-support.mjs";
+import fs from 'node:fs';
+import { parseArgs } from 'node:util';
+import { sleep, waitFor } from '../lib/index.mjs';
+import { holdKey, startDictationWorld } from '../lib/dictation-support.mjs';
+import { CHAT_PATH, STT_PATH } from '../assistant-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    runs: { type: "string", default: "20" },
-    warmup: { type: "string", default: "2" },
-    tokens: { type: "string", default: "4000" },
-    pace: { type: "string", default: "5" },
-    hold: { type: "string", default: "700" },
+    runs: { type: 'string', default: '20' },
+    warmup: { type: 'string', default: '2' },
+    tokens: { type: 'string', default: '4000' },
+    pace: { type: 'string', default: '5' },
+    hold: { type: 'string', default: '700' },
   },
 });
 const RUNS = Number(opts.runs);
@@ -50,14 +50,13 @@ const CLK_TCK = 100; // Linux USER_HZ
 // CPU ticks of the app and every process under it, by process kind.
 function cpuByKind(rootPid) {
   const all = [];
-  for (const n of fs.readdirSync("/proc")) {
+  for (const n of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(n)) continue;
     try {
-      const text = fs.readFileSync(`/proc/${n}/stat`, "utf8");
-      const f = text.slice(text.lastIndexOf(")") + 2).split(" ");
-      const argv = fs.readFileSync(`/proc/${n}/cmdline`, "utf8").split(/[\0 ]/);
-      const kind =
-        argv.find((a) => a.startsWith("--type="))?.slice(7) ?? "host";
+      const text = fs.readFileSync(`/proc/${n}/stat`, 'utf8');
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      const argv = fs.readFileSync(`/proc/${n}/cmdline`, 'utf8').split(/[\0 ]/);
+      const kind = argv.find((a) => a.startsWith('--type='))?.slice(7) ?? 'host';
       all.push({
         pid: Number(n),
         ppid: Number(f[1]),
@@ -103,7 +102,7 @@ function instrumentOverlay() {
     childList: true,
     characterData: true,
   });
-  window.__corvane.listen("append-token", (token) => {
+  window.__corvane.listen('append-token', (token) => {
     state.pending.push(now());
     state.received += token.length;
     if (state.armed) return;
@@ -120,13 +119,13 @@ function instrumentOverlay() {
 function longAnswer(tokens) {
   const parts = [];
   const unit = [
-    "Here is a paragraph that explains the **idea** with `inline code` and $a^2+b^2=c^2$. ",
-    "\n\n```ts\nfunction area(r: number): number {\n  return Math.PI * r * r;\n}\n```\n\n",
-    "| Item | Cost | Note |\n|---|---|---|\n| one | 1 | first |\n| two | 2 | second |\n\n",
-    "$$\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}$$\n\n",
-    "- a point\n- another point with *emphasis*\n\n",
-  ].join("");
-  let text = "";
+    'Here is a paragraph that explains the **idea** with `inline code` and $a^2+b^2=c^2$. ',
+    '\n\n```ts\nfunction area(r: number): number {\n  return Math.PI * r * r;\n}\n```\n\n',
+    '| Item | Cost | Note |\n|---|---|---|\n| one | 1 | first |\n| two | 2 | second |\n\n',
+    '$$\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}$$\n\n',
+    '- a point\n- another point with *emphasis*\n\n',
+  ].join('');
+  let text = '';
   while (parts.length < tokens) {
     if (text.length < 4) text += unit;
     parts.push(text.slice(0, 4));
@@ -135,11 +134,11 @@ function longAnswer(tokens) {
   return parts;
 }
 
-const ctx = await startDictationWorld({ spoken: "what is the plan" });
+const ctx = await startDictationWorld({ spoken: 'what is the plan' });
 try {
   const { fake } = ctx;
   const app = await ctx.launch({
-    settings: { groqApiKey: "gsk-bench", onboardingDone: true },
+    settings: { groqApiKey: 'gsk-bench', onboardingDone: true },
   });
   await app.pages.overlay.evaluate(instrumentOverlay);
 
@@ -152,7 +151,7 @@ try {
       {
         path: CHAT_PATH,
         stamp: true,
-        sse: [chunk("First"), chunk(" answer."), "[DONE]"],
+        sse: [chunk('First'), chunk(' answer.'), '[DONE]'],
       },
     ]);
     await app.pages.overlay.evaluate(() =>
@@ -163,13 +162,10 @@ try {
         pending: [],
       }),
     );
-    const { up } = await holdKey(ctx.driver, "F9", HOLD_MS);
+    const { up } = await holdKey(ctx.driver, 'F9', HOLD_MS);
     const painted = await waitFor(
-      () =>
-        app.pages.overlay.evaluate(
-          () => window.__paint.frames.find(([, n]) => n > 0)?.[0],
-        ),
-      { timeoutMs: 20000, intervalMs: 20, what: "the first token painted" },
+      () => app.pages.overlay.evaluate(() => window.__paint.frames.find(([, n]) => n > 0)?.[0]),
+      { timeoutMs: 20000, intervalMs: 20, what: 'the first token painted' },
     );
     const [stt] = await fake.on(STT_PATH);
     const [chat] = await fake.on(CHAT_PATH);
@@ -186,27 +182,21 @@ try {
     }
     await sleep(900); // the pill settles; the next turn starts from idle
   }
-  console.log(
-    `F9 release → first answer token painted in the overlay, ${RUNS} questions:`,
-  );
+  console.log(`F9 release → first answer token painted in the overlay, ${RUNS} questions:`);
   console.log(`  total             ${stats(rows.map((r) => r.total))}`);
   console.log(`  own share         ${stats(rows.map((r) => r.own))}`);
   console.log(`  release → upload  ${stats(rows.map((r) => r.upload))}`);
-  console.log(
-    `  transcript → chat request  ${stats(rows.map((r) => r.toChat))}`,
-  );
-  console.log(
-    `  first piece written → painted  ${stats(rows.map((r) => r.toPaint))}`,
-  );
+  console.log(`  transcript → chat request  ${stats(rows.map((r) => r.toChat))}`);
+  console.log(`  first piece written → painted  ${stats(rows.map((r) => r.toPaint))}`);
 
   // 2. A long answer at a steady pace.
   const tokens = longAnswer(TOKENS);
   const sse = [];
   for (const t of tokens) sse.push(chunk(t), { delayMs: PACE_MS });
-  sse.push("[DONE]");
+  sse.push('[DONE]');
   await fake.reset();
   await fake.script([
-    { path: STT_PATH, json: { text: "a long one" } },
+    { path: STT_PATH, json: { text: 'a long one' } },
     { path: CHAT_PATH, stamp: true, sse },
   ]);
   await app.pages.overlay.evaluate(() =>
@@ -217,25 +207,19 @@ try {
       pending: [],
     }),
   );
-  const total = tokens.join("").length;
+  const total = tokens.join('').length;
   const cpuBefore = cpuByKind(app.pid);
-  await holdKey(ctx.driver, "F9", HOLD_MS);
+  await holdKey(ctx.driver, 'F9', HOLD_MS);
   await waitFor(
-    () =>
-      app.pages.overlay.evaluate(
-        (n) => window.__paint.frames.at(-1)?.[1] >= n,
-        total,
-      ),
+    () => app.pages.overlay.evaluate((n) => window.__paint.frames.at(-1)?.[1] >= n, total),
     {
       timeoutMs: 30000 + TOKENS * PACE_MS * 4,
       intervalMs: 200,
-      what: "the whole answer painted",
+      what: 'the whole answer painted',
     },
   );
   const cpuAfter = cpuByKind(app.pid);
-  const { frames, work } = await app.pages.overlay.evaluate(
-    () => window.__paint,
-  );
+  const { frames, work } = await app.pages.overlay.evaluate(() => window.__paint);
   const [chat] = await fake.on(CHAT_PATH);
   const sent = chat.sent.slice(0, tokens.length);
   // Token i is shown by the first frame whose length reaches its end.
@@ -254,10 +238,7 @@ try {
   let shownTokens = 0;
   for (const [at, length] of frames) {
     while (w < sent.length && sent[w] <= at) w++;
-    while (
-      shownTokens < tokens.length &&
-      shownEnd + tokens[shownTokens].length <= length
-    )
+    while (shownTokens < tokens.length && shownEnd + tokens[shownTokens].length <= length)
       shownEnd += tokens[shownTokens++].length;
     backlog.push(w - shownTokens);
   }
@@ -274,15 +255,10 @@ try {
   console.log(`  first 10%  ${stats(work.slice(0, workTenth))}`);
   console.log(`  last 10%   ${stats(work.slice(-workTenth))}`);
   const cpu = Object.entries(cpuAfter)
-    .map(([kind, t]) => [
-      kind,
-      ((t - (cpuBefore[kind] ?? 0)) * 1000) / CLK_TCK / tokens.length,
-    ])
+    .map(([kind, t]) => [kind, ((t - (cpuBefore[kind] ?? 0)) * 1000) / CLK_TCK / tokens.length])
     .filter(([, v]) => v > 0)
     .map(([kind, v]) => `${kind} ${v.toFixed(2)} ms`);
-  console.log(
-    `CPU per token, whole turn (process kinds of the app): ${cpu.join(", ")}`,
-  );
+  console.log(`CPU per token, whole turn (process kinds of the app): ${cpu.join(', ')}`);
   const third = Math.floor(backlog.length / 3);
   console.log(
     `  backlog (tokens written, not yet shown) per frame: first third median ${quantile(backlog.slice(0, third), 0.5)}, last third median ${quantile(backlog.slice(-third), 0.5)}, max ${Math.max(...backlog)}; ${frames.length} frames`,

@@ -11,6 +11,8 @@ BUILD_PACKAGES=(
 )
 RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core fonts-noto-color-emoji gnome-keyring dbus-x11)
 TEST_PACKAGES=(xdotool x11-xserver-utils libsecret-tools espeak-ng ffmpeg xclip xfce4-terminal)
+# The Debian package: icon rendering, dependency scan, and the validators its tests run.
+PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev desktop-file-utils appstream)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 

@@ -4,6 +4,7 @@
 
 import { describe, before, after, test } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import {
   startWorld,
   waitFor,
@@ -58,6 +59,20 @@ describe("desktop integration", { timeout: 240000 }, () => {
     },
     { timeout: 120000 },
   );
+
+  test("the menu entry's StartupWMClass names the main window's WM_CLASS", async () => {
+    const entry = fs.readFileSync(
+      new URL("../../packaging/com.corvane.desktop.desktop", import.meta.url),
+      "utf8",
+    );
+    const startupClass = /^StartupWMClass=(.*)$/m.exec(entry)?.[1];
+    const { instance, className } = await x.wmClass(win.main);
+    // Docks match it against either half of WM_CLASS.
+    assert.ok(
+      [className, instance].includes(startupClass),
+      `StartupWMClass=${startupClass}, WM_CLASS ${instance}/${className}`,
+    );
+  });
 
   test("--version, --help and a mistake answer without a display and leave the running copy alone", async () => {
     await app.call("main", "window_hide");

@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   libx11-dev libxtst-dev libxext-dev libsecret-1-dev
 )
 RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core)
-TEST_PACKAGES=(xdotool x11-xserver-utils gnome-keyring dbus-x11 libsecret-tools espeak-ng ffmpeg xclip)
+TEST_PACKAGES=(xdotool x11-xserver-utils gnome-keyring dbus-x11 libsecret-tools espeak-ng ffmpeg xclip dbus-tests)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 

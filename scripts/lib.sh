@@ -9,8 +9,8 @@ BUILD_PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev libxext-dev libsecret-1-dev
 )
-RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core)
-TEST_PACKAGES=(xdotool x11-xserver-utils gnome-keyring dbus-x11 libsecret-tools espeak-ng ffmpeg xclip dbus-tests)
+RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core gnome-keyring dbus-x11)
+TEST_PACKAGES=(xdotool x11-xserver-utils libsecret-tools espeak-ng ffmpeg xclip xfce4-terminal dbus-tests)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 
@@ -87,4 +87,39 @@ stop_display() {
   for pid in "${DISPLAY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${DISPLAY_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   DISPLAY_PIDS=()
+}
+
+# Starts a private session bus with a Secret Service (gnome-keyring) on it
+# and exports DBUS_SESSION_BUS_ADDRESS, for a session that has no desktop of
+# its own. Its keyring lives in a temporary folder unlocked with a random
+# password, both gone when stop_keyring runs: keys stored there last for
+# this session only and never touch the user's own keyrings. The daemon
+# ends with its bus.
+KEYRING_PIDS=()
+KEYRING_DIR=""
+start_keyring() {
+  KEYRING_DIR=$(mktemp -d "${TMPDIR:-/tmp}/corvane-keyring.XXXXXX")
+  local bus
+  bus=$(dbus-launch --sh-syntax)
+  eval "$bus"
+  KEYRING_PIDS+=("$DBUS_SESSION_BUS_PID")
+  export DBUS_SESSION_BUS_ADDRESS
+  local out
+  out=$(head -c 24 /dev/urandom | base64 | tr -d '\n' |
+    XDG_DATA_HOME="$KEYRING_DIR" XDG_RUNTIME_DIR="$KEYRING_DIR" gnome-keyring-daemon --daemonize --unlock --components=secrets)
+  local line
+  while IFS= read -r line; do
+    case "$line" in
+      GNOME_KEYRING_PID=*) KEYRING_PIDS+=("${line#*=}") ;;
+      *=*) export "${line?}" ;;
+    esac
+  done <<<"$out"
+}
+
+stop_keyring() {
+  local pid
+  for pid in "${KEYRING_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  KEYRING_PIDS=()
+  [[ -n "$KEYRING_DIR" ]] && rm -rf "$KEYRING_DIR"
+  KEYRING_DIR=""
 }

@@ -1,8 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { projectVersion } from './projectVersion.ts';
 
 export default defineConfig({
   plugins: [react()],
+  define: { __CORVANE_VERSION__: JSON.stringify(projectVersion()) },
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'node',

@@ -6,6 +6,7 @@
 #include "app/bridge.hpp"
 #include "app/host.hpp"
 #include "core/commands.hpp"
+#include "core/injection.hpp"
 #include "core/json_text.hpp"
 #include "core/secure_zero.hpp"
 
@@ -20,9 +21,6 @@ Json chatMessages(const Json& messages) {
   for (const auto& m : messages) out.push_back({{"role", m["role"]}, {"content", m["content"]}});
   return out;
 }
-
-constexpr KeyStroke press(uint32_t code) { return {code, true}; }
-constexpr KeyStroke release(uint32_t code) { return {code, false}; }
 
 }  // namespace
 
@@ -133,19 +131,21 @@ Result<Json> Host::simulate(const std::vector<std::vector<KeyStroke>>& batches) 
 }
 
 Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name, const Json& args) {
-  using namespace vk;
-  if (name == "simulate_copy")
-    return simulate({{press(Control), press(KeyC)}, {release(KeyC), release(Control)}});
-  if (name == "simulate_paste")
-    return simulate({{press(Control), press(KeyV), release(KeyV), release(Control)}});
-  if (name == "simulate_paste_plain")
-    return simulate(
-        {{press(Control), press(Shift), press(KeyV), release(KeyV), release(Shift), release(Control)}});
+  if (name == "simulate_copy" || name == "simulate_paste" || name == "simulate_paste_plain") {
+    // A terminal target takes Shift with both shortcuts where the platform's
+    // terminals need it; elsewhere the argument changes nothing.
+    const bool shifted = args.is_object() && args.value("terminal", false) &&
+                         platform_.keyInjector->terminalsUseShiftedShortcuts();
+    if (name == "simulate_copy")
+      return shifted ? simulate({copyShiftedPressStrokes(), copyShiftedReleaseStrokes()})
+                     : simulate({copyPressStrokes(), copyReleaseStrokes()});
+    return simulate({name == "simulate_paste" && !shifted ? pasteStrokes() : pastePlainStrokes()});
+  }
   if (name == "get_active_app") return fromActiveApp(platform_.foreground->probe());
   if (name == "set_hotkeys") {
     const AppHotkeys hotkeys = hotkeysFromJson(args["hotkeys"]);
     dispatcher_.setHotkeys(hotkeys);
-    platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBinding(hotkeys));
+    platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBindings(hotkeys));
     return Json(nullptr);
   }
   if (name.starts_with("secret_")) return runVaultCommand(*platform_.credentials, name, args);

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -59,6 +60,10 @@ class Host : public QObject, public HotkeyActions {
 
   // Overlay and pill control.
   void placeOverlay(AppWindow& overlay);
+  // Tells a window's page that it was moved or resized ("window-moved",
+  // "window-resized", physical pixels). The overlay's own placement by the
+  // host is not reported: the page saves the bounds after the user's moves.
+  void reportGeometry(AppWindow& window, const char* event, int a, int b);
   void raisePill();
   void setPillHitMode(std::string_view state);
   // Hands the pill's input region to the window system from the hit mode.
@@ -103,6 +108,9 @@ class Host : public QObject, public HotkeyActions {
 
   // Overlay layout: read and written on the UI thread only.
   OverlayLayout layout_;
+  // Where placeOverlay last put the overlay (logical), to tell its own moves
+  // from the user's.
+  QRect overlayPlaced_;
   // Pill state shared with the hook and keeper threads.
   std::atomic<bool> pillDisabled_{false};
   std::atomic<int> pillHitMode_{static_cast<int>(PillHitMode::Idle)};

@@ -19,7 +19,7 @@ class DispatchSink : public KeyEventSink {
 // Hook thread: runs until stopThreads().
 void Host::hookLoop() {
   DispatchSink sink(dispatcher_);
-  platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBinding(dispatcher_.hotkeys()));
+  platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBindings(dispatcher_.hotkeys()));
   platform_.keyHook->run(sink);
 }
 

@@ -23,6 +23,7 @@
 
 #include "app/app_window.hpp"
 #include "app/bridge.hpp"
+#include "app/downloads.hpp"
 #include "app/host.hpp"
 #include "app/page_scheme.hpp"
 #include "app/single_instance.hpp"
@@ -151,7 +152,7 @@ int main(int argc, char* argv[]) {
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Corvane");
-  QApplication::setApplicationVersion("1.0.0");
+  QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
   QApplication::setDesktopFileName(kIdentifier);
   QApplication::setWindowIcon(QIcon(":/pages/icons/32x32.png"));
   QApplication::setQuitOnLastWindowClosed(false);
@@ -205,6 +206,7 @@ int main(int argc, char* argv[]) {
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  acceptDownloads(profile);
 
   StoreService stores(dataFolder());
   Host host(platform, stores, policy);
@@ -227,11 +229,7 @@ int main(int argc, char* argv[]) {
     window->webPage()->setWebChannel(channel);
     AppWindow* raw = window.get();
     window->onGeometryEvent = [&host, raw](const char* event, int a, int b) {
-      const qreal dpr = raw->devicePixelRatioF();
-      const bool moved = std::string(event) == "window-moved";
-      host.emitTo(raw->label(), event,
-                  moved ? Json{{"x", qRound(a * dpr)}, {"y", qRound(b * dpr)}}
-                        : Json{{"width", qRound(a * dpr)}, {"height", qRound(b * dpr)}});
+      host.reportGeometry(*raw, event, a, b);
     };
     host.addWindow(raw);
     windows.push_back(std::move(window));

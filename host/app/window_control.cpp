@@ -20,12 +20,26 @@ std::optional<SizeF> Host::primaryLogicalSize() const {
 void Host::placeOverlay(AppWindow& overlay) {
   const SizeF size = overlaySize(layout_);
   const QSize qsize(qRound(size.width), qRound(size.height));
+  overlayPlaced_ = QRect(overlay.pos(), qsize);
   overlay.setFixedSize(qsize);
   const auto monitor = primaryLogicalSize();
   if (!monitor) return;
   const PointF at = overlayPosition(layout_, size, *monitor);
   const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
-  overlay.move(origin + QPoint(qRound(at.x), qRound(at.y)));
+  overlayPlaced_.moveTopLeft(origin + QPoint(qRound(at.x), qRound(at.y)));
+  overlay.move(overlayPlaced_.topLeft());
+}
+
+// UI thread (Qt's move and resize events).
+void Host::reportGeometry(AppWindow& window, const char* event, int a, int b) {
+  const bool moved = std::string_view(event) == "window-moved";
+  if (&window == this->window("overlay") &&
+      (moved ? QPoint(a, b) == overlayPlaced_.topLeft() : QSize(a, b) == overlayPlaced_.size()))
+    return;
+  const qreal dpr = window.devicePixelRatioF();
+  emitTo(window.label(), event,
+         moved ? Json{{"x", qRound(a * dpr)}, {"y", qRound(b * dpr)}}
+               : Json{{"width", qRound(a * dpr)}, {"height", qRound(b * dpr)}});
 }
 
 Result<Json> Host::setOverlayLayout(const Json& args) {

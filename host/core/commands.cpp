@@ -12,6 +12,7 @@ using enum ArgType;
 using json = nlohmann::json;
 
 constexpr ArgSpec kNone[] = {{"", String}};  // never read: spans below take 0 of it
+constexpr ArgSpec kShortcutTarget[] = {{"terminal", OptionalBoolean}};
 constexpr ArgSpec kHotkeys[] = {{"hotkeys", Hotkeys}};
 constexpr ArgSpec kAccount[] = {{"account", String}};
 constexpr ArgSpec kAccountSecret[] = {{"account", String}, {"secret", String}};
@@ -35,9 +36,9 @@ constexpr std::span<const ArgSpec> none() { return {kNone, 0}; }
 
 const std::array kCatalogue = {
     // The program's own commands.
-    CommandSpec{"simulate_copy", none(), true},
-    CommandSpec{"simulate_paste", none(), true},
-    CommandSpec{"simulate_paste_plain", none(), true},
+    CommandSpec{"simulate_copy", kShortcutTarget, true},
+    CommandSpec{"simulate_paste", kShortcutTarget, true},
+    CommandSpec{"simulate_paste_plain", kShortcutTarget, true},
     CommandSpec{"get_active_app", none(), true},
     CommandSpec{"set_hotkeys", kHotkeys, true},
     CommandSpec{"secret_get", kAccount, true, kMainWindow, true},
@@ -110,6 +111,8 @@ const char* typeName(ArgType t) {
       return "a string";
     case Boolean:
       return "a boolean";
+    case OptionalBoolean:
+      return "a boolean or nothing";
     case Number:
       return "a number";
     case NumberOrNull:
@@ -153,6 +156,7 @@ std::string checkValue(ArgType type, const json& v) {
     case String:
       return v.is_string() ? "" : "expected a string";
     case Boolean:
+    case OptionalBoolean:
       return v.is_boolean() ? "" : "expected a boolean";
     case Number:
       return v.is_number() ? "" : "expected a number";
@@ -210,7 +214,7 @@ Status checkArguments(const CommandSpec& spec, const json& args) {
     const std::string key(a.name);
     const bool present = args.is_object() && args.contains(key);
     if (!present) {
-      if (a.type == NumberOrNull || a.type == Any) continue;
+      if (a.type == NumberOrNull || a.type == Any || a.type == OptionalBoolean) continue;
       return Error{"invalid args `" + key + "` for command `" + std::string(spec.name) +
                    "`: missing required key, expected " + typeName(a.type)};
     }

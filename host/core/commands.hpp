@@ -15,11 +15,12 @@ namespace corvane {
 enum class ArgType {
   String,
   Boolean,
-  Number,        // required number
-  NumberOrNull,  // may also be absent
-  Any,           // any JSON value, null included; may be absent (then null)
-  Hotkeys,       // an AppHotkeys record
-  ChatMessages,  // an array of {role, content} strings
+  OptionalBoolean,  // a boolean that may be absent (then false)
+  Number,           // required number
+  NumberOrNull,     // may also be absent
+  Any,              // any JSON value, null included; may be absent (then null)
+  Hotkeys,          // an AppHotkeys record
+  ChatMessages,     // an array of {role, content} strings
 };
 
 struct ArgSpec {

@@ -30,9 +30,15 @@ AppHotkeys HotkeyDispatcher::hotkeys() const {
 
 bool HotkeyDispatcher::active(Feature feature) const { return active_[static_cast<int>(feature)].load(); }
 
-std::optional<HotkeyBinding> HotkeyDispatcher::swallowedBinding(const AppHotkeys& hotkeys) {
-  if (isFunctionKey(hotkeys.transform.vk)) return hotkeys.transform;
-  return std::nullopt;
+std::vector<HotkeyBinding> HotkeyDispatcher::swallowedBindings(const AppHotkeys& hotkeys) {
+  std::vector<HotkeyBinding> out;
+  for (const HotkeyBinding* b : {&hotkeys.transcribe, &hotkeys.askAi, &hotkeys.transform}) {
+    if (!isFunctionKey(b->vk)) continue;
+    bool seen = false;
+    for (const auto& o : out) seen = seen || o == *b;
+    if (!seen) out.push_back(*b);
+  }
+  return out;
 }
 
 bool HotkeyDispatcher::matches(const HotkeyBinding& binding, const RawKeyEvent& event) {
@@ -52,7 +58,9 @@ bool HotkeyDispatcher::onKeyEvent(const RawKeyEvent& event) {
     std::lock_guard lock(tableMu_);
     table = table_;
   }
-  const bool swallow = isFunctionKey(event.vk) && matches(table.transform, event);
+  const bool swallow =
+      isFunctionKey(event.vk) &&
+      (matches(table.transcribe, event) || matches(table.askAi, event) || matches(table.transform, event));
 
   if (!actions_.appReady()) return swallow;
 

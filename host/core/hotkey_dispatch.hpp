@@ -4,7 +4,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <optional>
+#include <vector>
 
 #include "core/hotkey_binding.hpp"
 
@@ -43,8 +43,11 @@ class HotkeyDispatcher {
 
   bool active(Feature feature) const;
 
-  // The binding that is swallowed: the Transform binding when it is on F1–F24.
-  static std::optional<HotkeyBinding> swallowedBinding(const AppHotkeys& hotkeys);
+  // The bindings kept from the application in front: every binding on
+  // F1–F24 (a held function key would otherwise reach it auto-repeated, and
+  // editors and terminals act on those keys), without repeats. Bindings on
+  // other keys pass.
+  static std::vector<HotkeyBinding> swallowedBindings(const AppHotkeys& hotkeys);
   // Exact match of an event against a binding (vk or scan code, and the four
   // modifiers exactly, either Windows key counting for `win`).
   static bool matches(const HotkeyBinding& binding, const RawKeyEvent& event);

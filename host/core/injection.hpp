@@ -12,6 +12,10 @@ namespace corvane {
 std::vector<KeyStroke> copyPressStrokes();
 // ... then C, Control released.
 std::vector<KeyStroke> copyReleaseStrokes();
+// The same with Shift: Control, Shift, C pressed; C, Shift, Control released.
+// Terminal emulators on Linux copy with it (Control+C interrupts the program).
+std::vector<KeyStroke> copyShiftedPressStrokes();
+std::vector<KeyStroke> copyShiftedReleaseStrokes();
 // Ctrl+V as one batch: Control, V pressed; V, Control released.
 std::vector<KeyStroke> pasteStrokes();
 // Ctrl+Shift+V as one batch, released in reverse order.

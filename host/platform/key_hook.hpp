@@ -2,7 +2,7 @@
 // Global key observation. The backend sees every key event of the desktop
 // session (physical, grabbed and injected alike) and reports it in virtual-key
 // codes with the live modifier state, in the order the events occurred.
-#include <optional>
+#include <vector>
 
 #include "core/hotkey_binding.hpp"
 
@@ -23,10 +23,10 @@ class KeyHook {
   virtual void run(KeyEventSink& sink) = 0;
   // Any thread. Makes run() return soon.
   virtual void stop() = 0;
-  // Any thread. Keeps this exact binding (press and release, with its
-  // modifiers) from reaching the application in front; nullopt swallows
-  // nothing. The caller decides which binding qualifies.
-  virtual void setSwallowed(std::optional<HotkeyBinding> binding) = 0;
+  // Any thread. Keeps these exact bindings (press and release, with their
+  // modifiers) from reaching the application in front; an empty list
+  // swallows nothing. The caller decides which bindings qualify.
+  virtual void setSwallowed(std::vector<HotkeyBinding> bindings) = 0;
 };
 
 }  // namespace corvane

@@ -13,6 +13,9 @@ class KeyInjector {
   // UI thread. Sends the strokes as one batch; an error ("SendInput failed")
   // when the system refused any of them.
   virtual Status send(const std::vector<KeyStroke>& strokes) = 0;
+  // Whether terminal emulators here copy and paste with Control+Shift+C and
+  // Control+Shift+V (Linux), rather than with the usual shortcuts (Windows).
+  virtual bool terminalsUseShiftedShortcuts() const { return false; }
 };
 
 }  // namespace corvane

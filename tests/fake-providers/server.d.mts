@@ -4,7 +4,9 @@ export type Chunk =
   | string
   | { text: string; delayMs?: number; waitFor?: string }
   | { base64: string; delayMs?: number; waitFor?: string }
-  | { delayMs?: number; waitFor?: string };
+  | { delayMs?: number; waitFor?: string }
+  /** Cuts the connection here: a failure in the middle of an answer. */
+  | { destroy: true };
 
 export interface ScriptEntry {
   method?: string;

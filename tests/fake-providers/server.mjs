@@ -20,8 +20,9 @@
 // is used up after `times` requests (default 1). Fields:
 //   status (200), headers, delayMs (before the answer starts),
 //   json | body (whole body), or
-//   chunks: [string | {text} | {base64} | {delayMs} | {waitFor: gate}]
-//     written one by one as they come (a gate holds the stream until released),
+//   chunks: [string | {text} | {base64} | {delayMs} | {waitFor: gate} | {destroy}]
+//     written one by one as they come (a gate holds the stream until released;
+//     {destroy: true} cuts the connection there, a failure mid-answer),
 //   sse: [string | object] shorthand for chunks "data: <payload>\n\n".
 // Without a matching entry the request gets a built-in plausible answer.
 // Keys that begin with "invalid" are refused by the built-in answers.
@@ -367,7 +368,7 @@ export async function startFakeProviders({
         p &&
         typeof p === "object" &&
         !Array.isArray(p) &&
-        ("delayMs" in p || "waitFor" in p)
+        ("delayMs" in p || "waitFor" in p || "destroy" in p)
           ? p
           : sse(p),
       );
@@ -381,6 +382,10 @@ export async function startFakeProviders({
       res.flushHeaders();
       for (const c of chunks) {
         if (res.destroyed) return;
+        if (c && typeof c === "object" && c.destroy) {
+          res.destroy();
+          return;
+        }
         if (typeof c === "string") res.write(c);
         else if (c.text !== undefined) res.write(c.text);
         else if (c.base64 !== undefined)

@@ -91,12 +91,16 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
         try {
           await app.waitEvent('main', 'transform-start');
           assert.equal(await app.call('main', 'simulate_copy'), null);
-          await sleep(500);
+          // Read while the key is held: once released, the transform flow
+          // (which copies on the press as well) puts the old clipboard back.
+          await waitFor(
+            async () => (await app.call('main', 'clipboard_read_text')) === SELECTION,
+            { what: 'the selection on the clipboard while F10 is held' },
+          );
         } finally {
           await x.keyUp('F10');
         }
         await app.waitEvent('main', 'transform-stop');
-        assert.equal(await app.call('main', 'clipboard_read_text'), SELECTION);
         assert.equal(editor.text(), SELECTION);
       } finally {
         await editor.close();

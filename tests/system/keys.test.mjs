@@ -1,6 +1,6 @@
 // Global hotkeys through the real app: XTest key presses under Xvfb reach the
-// key hook, its events reach a listener in the main page, and the Transform
-// key is kept from the window in front while the other hotkeys pass.
+// key hook, its events reach a listener in the main page, and hotkeys on the
+// function keys are kept from the window in front while others pass.
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -62,7 +62,7 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     assert.deepEqual(await counts(), want);
   }
 
-  test('holding F8 for two seconds with auto-repeat on gives one f8-start and one f8-stop', async () => {
+  test('holding F8 for two seconds with auto-repeat on gives one f8-start and one f8-stop, and types nothing', async () => {
     await run('xset', ['r', 'on'], { env: world.env });
     await run('xset', ['r', 'rate', '250', '30'], { env: world.env });
     await probe.focus();
@@ -74,16 +74,16 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     await x.keyUp('F8');
 
     await expectCounts(counts, { 'f8-start': 1, 'f8-stop': 1 });
-    // The hold really auto-repeated: the window in front saw the key pressed many times.
+    // Neither the press nor its auto-repeats reached the window in front.
     const presses = probe.keys().filter((k) => k.key === 'F8' && k.type === 'KeyPress').length;
-    assert.ok(presses > 5, `auto-repeat produced only ${presses} F8 presses`);
+    assert.equal(presses, 0, `${presses} F8 presses reached the window`);
   });
 
-  // The press of the swallowed key never arrives; its release does, because
-  // the hook lets go of the keyboard grab as soon as it has the press (so the
-  // app's own Ctrl+C while the key is held reaches the window). A release
-  // without its press does nothing in applications.
-  test('F8 and F9 reach the window in front, the F10 press never does; all three reach the main page', async () => {
+  // The presses of the swallowed keys never arrive; their releases do,
+  // because the hook lets go of the keyboard grab as soon as it has the press
+  // (so the app's own Ctrl+C while the key is held reaches the window). A
+  // release without its press does nothing in applications.
+  test('no press of F8, F9 or F10 reaches the window in front; all three reach the main page', async () => {
     await probe.focus();
     probe.clear();
     const counts = await freshEvents();
@@ -99,7 +99,7 @@ describe('global hotkeys', { timeout: 300000 }, () => {
       'transform-stop': 1,
     });
     const seen = probe.keys().map((k) => `${k.type === 'KeyPress' ? '+' : '-'}${k.key}`);
-    assert.deepEqual(seen, ['+a', '-a', '+F8', '-F8', '+F9', '-F9', '-F10', '+b', '-b']);
+    assert.deepEqual(seen, ['+a', '-a', '-F8', '-F9', '-F10', '+b', '-b']);
   });
 
   test('the Transform key leaves the focus and the typing of the editor in front alone', async () => {
@@ -107,7 +107,13 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     try {
       await editor.focus();
       const counts = await freshEvents();
-      await x.key('a', 'F10', 'b');
+      // Held past the app's own Ctrl+C (the transform copies on the press):
+      // a release while that Control is down is not the binding's release.
+      await x.key('a');
+      await x.keyDown('F10');
+      await sleep(200);
+      await x.keyUp('F10');
+      await x.key('b');
       await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
       await editor.waitText('ab');
       assert.equal(await x.activeWindow(), editor.id);
@@ -117,7 +123,10 @@ describe('global hotkeys', { timeout: 300000 }, () => {
   });
 
   test('rebinding Transform to Shift+F11 moves the grab and the events', async () => {
-    const hotkeys = { ...DEFAULT_HOTKEYS, transform: binding(122, { shift: true }) };
+    const hotkeys = {
+      ...DEFAULT_HOTKEYS,
+      transform: binding(122, { shift: true }),
+    };
     assert.equal(await app.call('main', 'set_hotkeys', { hotkeys }), null);
     try {
       await sleep(300); // the hook thread moves its grab asynchronously
@@ -134,8 +143,10 @@ describe('global hotkeys', { timeout: 300000 }, () => {
         ['keydown', 'F11'],
         ['keyup', 'F11'],
         ['keyup', 'shift'],
-      ])
+      ]) {
         await x.xdotool(act, key);
+        if (key === 'F11' && act === 'keydown') await sleep(200); // past the transform's copy
+      }
       await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
       const seen = probe.keys();
       assert.ok(
@@ -162,8 +173,13 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     }
   });
 
-  test('a Transform binding outside the function keys (Ctrl+K) is reported and still reaches the window', async () => {
-    const hotkeys = { ...DEFAULT_HOTKEYS, transform: binding(75, { ctrl: true }) };
+  // (Dictation here: a transform would copy on the press, and its injected
+  // Control release ends the Control the test holds.)
+  test('a binding outside the function keys (Ctrl+K) is reported and still reaches the window', async () => {
+    const hotkeys = {
+      ...DEFAULT_HOTKEYS,
+      transcribe: binding(75, { ctrl: true }),
+    };
     await app.call('main', 'set_hotkeys', { hotkeys });
     try {
       await sleep(300);
@@ -177,7 +193,7 @@ describe('global hotkeys', { timeout: 300000 }, () => {
         ['keyup', 'ctrl'],
       ])
         await x.xdotool(act, key);
-      await expectCounts(counts, { 'transform-start': 1, 'transform-stop': 1 });
+      await expectCounts(counts, { 'f8-start': 1, 'f8-stop': 1 });
       assert.deepEqual(
         probe.keys().map((k) => `${k.type === 'KeyPress' ? '+' : '-'}${k.key}`),
         ['+Control_L', '+k', '-k', '-Control_L'],

@@ -15,12 +15,12 @@ void FakeKeyHook::stop() {
   cv_.notify_all();
 }
 
-void FakeKeyHook::setSwallowed(std::optional<HotkeyBinding> binding) {
+void FakeKeyHook::setSwallowed(std::vector<HotkeyBinding> bindings) {
   std::lock_guard lock(mu_);
-  swallowed_ = binding;
+  swallowed_ = std::move(bindings);
 }
 
-std::optional<HotkeyBinding> FakeKeyHook::swallowed() const {
+std::vector<HotkeyBinding> FakeKeyHook::swallowed() const {
   std::lock_guard lock(mu_);
   return swallowed_;
 }

@@ -19,17 +19,17 @@ class FakeKeyHook : public KeyHook {
  public:
   void run(KeyEventSink& sink) override;
   void stop() override;
-  void setSwallowed(std::optional<HotkeyBinding> binding) override;
+  void setSwallowed(std::vector<HotkeyBinding> bindings) override;
   // Test thread: delivers an event to the sink of a running run().
   void inject(const RawKeyEvent& event);
-  std::optional<HotkeyBinding> swallowed() const;
+  std::vector<HotkeyBinding> swallowed() const;
 
  private:
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool stopped_ = false;
   KeyEventSink* sink_ = nullptr;
-  std::optional<HotkeyBinding> swallowed_;
+  std::vector<HotkeyBinding> swallowed_;
 };
 
 class FakeKeyInjector : public KeyInjector {

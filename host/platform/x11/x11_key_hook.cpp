@@ -146,24 +146,32 @@ struct X11KeyHook::Session {
     grabs.clear();
   }
 
-  // The binding's exact modifiers, in each combination with Caps Lock and
+  // Each binding's exact modifiers, in each combination with Caps Lock and
   // Num Lock, on the key of its vk and on its scan code when that differs.
-  void grab(const std::optional<HotkeyBinding>& binding, X11ErrorTrap& trap) {
+  void grab(const std::vector<HotkeyBinding>& bindings, X11ErrorTrap& trap) {
     ungrabAll();
-    if (!binding) return;
+    if (bindings.empty()) return;
     const ModifierMasks masks = readModifierMasks(control);
+    for (const HotkeyBinding& b : bindings) grabOne(b, masks);
+    if (trap.syncFailed())
+      std::fprintf(stderr,
+                   "Corvane: a hotkey is grabbed by another program; "
+                   "it will also reach the application in front\n");
+  }
+
+  void grabOne(const HotkeyBinding& binding, const ModifierMasks& masks) {
     unsigned base = 0;
-    if (binding->ctrl) base |= ControlMask;
-    if (binding->shift) base |= ShiftMask;
-    if (binding->alt) base |= masks.alt;
-    if (binding->win) base |= masks.win;
+    if (binding.ctrl) base |= ControlMask;
+    if (binding.shift) base |= ShiftMask;
+    if (binding.alt) base |= masks.alt;
+    if (binding.win) base |= masks.win;
     std::vector<KeyCode> keys;
-    if (const uint32_t sym = keysymFromVirtualKey(binding->vk))
+    if (const uint32_t sym = keysymFromVirtualKey(binding.vk))
       if (const KeyCode kc = XKeysymToKeycode(control, sym)) keys.push_back(kc);
     if (keys.empty())
-      if (const auto kc = static_cast<KeyCode>(usPositionKeycode(binding->vk))) keys.push_back(kc);
-    if (binding->scanCode && *binding->scanCode >= 8 && *binding->scanCode < 256) {
-      const auto kc = static_cast<KeyCode>(*binding->scanCode);
+      if (const auto kc = static_cast<KeyCode>(usPositionKeycode(binding.vk))) keys.push_back(kc);
+    if (binding.scanCode && *binding.scanCode >= 8 && *binding.scanCode < 256) {
+      const auto kc = static_cast<KeyCode>(*binding.scanCode);
       if (keys.empty() || keys.front() != kc) keys.push_back(kc);
     }
     const unsigned extras[] = {0u, LockMask, masks.numLock, LockMask | masks.numLock};
@@ -178,10 +186,6 @@ struct X11KeyHook::Session {
         grabs.emplace_back(kc, mods);
       }
     }
-    if (trap.syncFailed())
-      std::fprintf(stderr,
-                   "Corvane: the Transform hotkey is grabbed by another program; "
-                   "it will also reach the application in front\n");
   }
 };
 
@@ -209,11 +213,11 @@ void X11KeyHook::stop() {
   wake();
 }
 
-void X11KeyHook::setSwallowed(std::optional<HotkeyBinding> binding) {
+void X11KeyHook::setSwallowed(std::vector<HotkeyBinding> bindings) {
   {
     std::lock_guard lock(mu_);
-    if (swallowed_ == binding && !swallowChanged_) return;
-    swallowed_ = binding;
+    if (swallowed_ == bindings && !swallowChanged_) return;
+    swallowed_ = std::move(bindings);
     swallowChanged_ = true;
   }
   wake();
@@ -274,7 +278,7 @@ void X11KeyHook::run(KeyEventSink& sink) {
   } grabRelease{session};
 
   for (;;) {
-    std::optional<std::optional<HotkeyBinding>> regrab;
+    std::optional<std::vector<HotkeyBinding>> regrab;
     {
       std::lock_guard lock(mu_);
       if (stopRequested_) break;

@@ -2,8 +2,8 @@
 // Global key observation through the RECORD extension, and swallowing by a
 // passive grab on the root window.
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/key_hook.hpp"
 
@@ -18,7 +18,7 @@ class X11KeyHook : public KeyHook {
 
   void run(KeyEventSink& sink) override;
   void stop() override;
-  void setSwallowed(std::optional<HotkeyBinding> binding) override;
+  void setSwallowed(std::vector<HotkeyBinding> bindings) override;
 
  private:
   struct Session;
@@ -30,7 +30,7 @@ class X11KeyHook : public KeyHook {
   int wakePipe_[2] = {-1, -1};
   std::mutex mu_;
   bool stopRequested_ = false;
-  std::optional<HotkeyBinding> swallowed_;
+  std::vector<HotkeyBinding> swallowed_;
   bool swallowChanged_ = true;
 };
 

@@ -10,6 +10,7 @@ class X11KeyInjector : public KeyInjector {
  public:
   explicit X11KeyInjector(std::string display) : display_(std::move(display)) {}
   Status send(const std::vector<KeyStroke>& strokes) override;
+  bool terminalsUseShiftedShortcuts() const override { return true; }
 
  private:
   std::string display_;

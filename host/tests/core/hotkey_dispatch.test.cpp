@@ -74,10 +74,16 @@ TEST_F(DispatchTest, ModifiersMustMatchExactly) {
   EXPECT_EQ(actions.log, (Log{"raise", "f9-start", "raise", "f9-stop"}));
 }
 
-TEST_F(DispatchTest, OnlyTransformOnFunctionKeysIsSwallowed) {
-  // Default table: F10 swallowed both ways, F8 and F9 reported but passed on.
+TEST_F(DispatchTest, BindingsOnFunctionKeysAreSwallowedWithTheirRepeats) {
+  // Default table: F8, F9 and F10 kept from the application, auto-repeat included.
   EXPECT_EQ(feed({down(F10), up(F10)}), (std::vector<bool>{true, true}));
-  EXPECT_EQ(feed({down(F8), up(F8), down(F9), up(F9)}), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(feed({down(F8), down(F8), down(F8), up(F8), down(F9), up(F9)}),
+            (std::vector<bool>{true, true, true, true, true, true}));
+  EXPECT_EQ(actions.log, (Log{"raise", "transform-start", "raise", "transform-stop", "raise", "f8-start",
+                              "raise", "f8-stop", "raise", "f9-start", "raise", "f9-stop"}));
+  // Unbound function keys and other modifiers pass.
+  EXPECT_EQ(feed({down(F11), up(F11), down(F8, kCtrl), up(F8, kCtrl)}),
+            (std::vector<bool>{false, false, false, false}));
   // With modifiers the swallow follows the exact binding.
   AppHotkeys shiftF11;
   shiftF11.transform = {.vk = F11, .shift = true};
@@ -86,26 +92,30 @@ TEST_F(DispatchTest, OnlyTransformOnFunctionKeysIsSwallowed) {
   EXPECT_EQ(feed({down(F11, {.shift = true}), up(F11, {.shift = true})}), (std::vector<bool>{true, true}));
 }
 
-TEST_F(DispatchTest, TransformOnCtrlKIsReportedButNotSwallowed) {
+TEST_F(DispatchTest, BindingsOutsideFunctionKeysAreReportedButNotSwallowed) {
   AppHotkeys table;
-  table.transform = {.vk = K, .ctrl = true};
+  table.transcribe = {.vk = K, .ctrl = true};
+  table.transform = {.vk = K, .ctrl = true, .shift = true};
   dispatcher.setHotkeys(table);
-  EXPECT_FALSE(HotkeyDispatcher::swallowedBinding(table).has_value());
-  EXPECT_EQ(feed({down(K, kCtrl), up(K, kCtrl)}), (std::vector<bool>{false, false}));
-  EXPECT_EQ(actions.log, (Log{"raise", "transform-start", "raise", "transform-stop"}));
+  EXPECT_EQ(feed({down(K, kCtrl), up(K, kCtrl), down(K, kCtrlShift), up(K, kCtrlShift)}),
+            (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(actions.log, (Log{"raise", "f8-start", "raise", "f8-stop", "raise", "transform-start", "raise",
+                              "transform-stop"}));
 }
 
-TEST_F(DispatchTest, SwallowedBindingIsTransformOnFunctionKeysOnly) {
+TEST_F(DispatchTest, SwallowedBindingsAreThoseOnFunctionKeys) {
+  using B = std::vector<HotkeyBinding>;
   AppHotkeys table;
-  EXPECT_EQ(HotkeyDispatcher::swallowedBinding(table), table.transform);
+  EXPECT_EQ(HotkeyDispatcher::swallowedBindings(table), (B{table.transcribe, table.askAi, table.transform}));
+  table.transcribe = {.vk = K, .ctrl = true};
+  table.askAi = {.vk = vk::F24, .alt = true};
   table.transform = {.vk = vk::F1};
-  EXPECT_TRUE(HotkeyDispatcher::swallowedBinding(table));
-  table.transform = {.vk = vk::F24, .alt = true};
-  EXPECT_EQ(HotkeyDispatcher::swallowedBinding(table), table.transform);
-  table.transform = {.vk = 136};
-  EXPECT_FALSE(HotkeyDispatcher::swallowedBinding(table));
+  EXPECT_EQ(HotkeyDispatcher::swallowedBindings(table), (B{table.askAi, table.transform}));
+  table.askAi = {.vk = 136};
   table.transform = {.vk = 111};
-  EXPECT_FALSE(HotkeyDispatcher::swallowedBinding(table));
+  EXPECT_EQ(HotkeyDispatcher::swallowedBindings(table), B{});
+  table.askAi = table.transform = {.vk = F9};  // the same binding twice is grabbed once
+  EXPECT_EQ(HotkeyDispatcher::swallowedBindings(table), B{table.askAi});
 }
 
 TEST_F(DispatchTest, SetHotkeysWhileHeldDropsTheStop) {
@@ -164,8 +174,8 @@ TEST_F(DispatchTest, EscapeClosesOnlyAVisibleOverlay) {
 TEST_F(DispatchTest, BeforeSetupOnlyTheSwallowDecisionIsMade) {
   actions.ready = false;
   actions.overlayShown = true;
-  EXPECT_EQ(feed({down(F8), down(F10), up(F10), down(vk::Escape), up(F8)}),
-            (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_EQ(feed({down(F8), down(F10), up(F10), down(vk::Escape), up(F8), down(K), up(K)}),
+            (std::vector<bool>{true, true, true, false, true, false, false}));
   EXPECT_TRUE(actions.log.empty());
   EXPECT_FALSE(dispatcher.active(Feature::Dictation));
 }

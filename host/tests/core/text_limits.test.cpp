@@ -120,6 +120,8 @@ TEST(Injection, ShortcutKeyOrders) {
   EXPECT_EQ(pasteStrokes(), (S{{17, true}, {86, true}, {86, false}, {17, false}}));
   EXPECT_EQ(pastePlainStrokes(),
             (S{{17, true}, {16, true}, {86, true}, {86, false}, {16, false}, {17, false}}));
+  EXPECT_EQ(copyShiftedPressStrokes(), (S{{17, true}, {16, true}, {67, true}}));
+  EXPECT_EQ(copyShiftedReleaseStrokes(), (S{{67, false}, {16, false}, {17, false}}));
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(KeyHookTest, ModifierStateIsTheStateBeforeEachEvent) {
 }
 
 TEST_F(KeyHookTest, GrabbedBindingNeverReachesTheWindow) {
-  hook_.setSwallowed(HotkeyBinding{F10});
+  hook_.setSwallowed({HotkeyBinding{F10}});
   ASSERT_TRUE(waitFor([&] { return !reachesWindow(XK_F10); }));
   tap(d(), XK_Caps_Lock);  // Caps Lock on: the Lock variant is grabbed too
   EXPECT_FALSE(reachesWindow(XK_F10));
@@ -161,16 +161,39 @@ TEST_F(KeyHookTest, GrabbedBindingNeverReachesTheWindow) {
   EXPECT_TRUE(reachesWindow(XK_F10, {XK_Control_L}));  // other modifiers: not the binding
 }
 
+// A held hotkey auto-repeats; none of its repeated presses may reach the
+// window either, while the hook still reports them.
+TEST_F(KeyHookTest, HeldGrabbedKeysNeverReachTheWindowWhileRepeating) {
+  hook_.setSwallowed({HotkeyBinding{F8}, HotkeyBinding{F10}});
+  ASSERT_TRUE(waitFor([&] { return !reachesWindow(XK_F8) && !reachesWindow(XK_F10); }));
+  XKeyboardState before{};
+  XGetKeyboardControl(d(), &before);
+  XAutoRepeatOn(d());
+  for (KeySym sym : {XK_F8, XK_F10}) {
+    fakeKey(d(), sym, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    fakeKey(d(), sym, false);
+  }
+  if (before.global_auto_repeat == AutoRepeatModeOff) XAutoRepeatOff(d());
+  settle(F10);
+  size_t downs = 0;
+  for (const auto& e : sink_.take()) downs += e.down && (e.vk == F8 || e.vk == F10);
+  EXPECT_GE(downs, 6u) << "the keys auto-repeated at the hook";
+  const auto seen = window_->drain();
+  EXPECT_EQ(pressesOf(seen, XK_F8), 0u);
+  EXPECT_EQ(pressesOf(seen, XK_F10), 0u);
+}
+
 TEST_F(KeyHookTest, ChangingTheBindingMovesTheGrab) {
-  hook_.setSwallowed(HotkeyBinding{F10});
+  hook_.setSwallowed({HotkeyBinding{F10}});
   ASSERT_TRUE(waitFor([&] { return !reachesWindow(XK_F10); }));
-  hook_.setSwallowed(HotkeyBinding{.vk = F11, .shift = true});
+  hook_.setSwallowed({HotkeyBinding{.vk = F11, .shift = true}});
   ASSERT_TRUE(waitFor([&] { return !reachesWindow(XK_F11, {XK_Shift_L}); }));
   EXPECT_TRUE(reachesWindow(XK_F10));
   EXPECT_TRUE(reachesWindow(XK_F11));
   EXPECT_FALSE(reachesWindow(XK_F11, {XK_Shift_R}));
 
-  hook_.setSwallowed(std::nullopt);
+  hook_.setSwallowed({});
   ASSERT_TRUE(waitFor([&] { return reachesWindow(XK_F11, {XK_Shift_L}); }));
 }
 
@@ -185,7 +208,7 @@ TEST_F(KeyHookTest, StopEndsRunPromptly) {
 }
 
 TEST_F(KeyHookTest, GrabsGoWithTheHook) {
-  hook_.setSwallowed(HotkeyBinding{F10});
+  hook_.setSwallowed({HotkeyBinding{F10}});
   ASSERT_TRUE(waitFor([&] { return !reachesWindow(XK_F10); }));
   hook_.stop();
   thread_.join();

@@ -1,32 +1,64 @@
 // corvane-test-editor: a one-widget text editor used as "the application in
 // front" by the system tests.
 //
-//   corvane-test-editor [--out FILE] [--text TEXT] [--select-all]
+//   corvane-test-editor [--out FILE] [--keys FILE] [--text TEXT] [--select-all]
 //
 // The window is titled "Corvane Test Editor"; its QPlainTextEdit holds the
 // keyboard focus from the start. With --out, the whole text is written to FILE
-// after every change, atomically (QSaveFile: temporary file, flush, rename), so
-// a reader never sees a half-written file. Everything runs on the UI thread.
+// after every change, atomically (temporary file, rename), so a reader never
+// sees a half-written file. With --keys, every key event the
+// editor receives is appended to FILE as a line "press F8" / "release F8"
+// (function keys type no text, so the text alone cannot show that a key
+// arrived). Everything runs on the UI thread.
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <cstdio>
 
 namespace {
 
+// A temporary file renamed over the mirror: readers never see a torn file.
+// Nothing is synced to disk (QSaveFile would), so a paste that replaces a
+// selection, two changes, is not held up by two disk flushes on a busy machine.
 bool writeWhole(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QString temp = path + QStringLiteral(".part");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written) return false;
+    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
 }
+
+// Appends one line per key event of the watched widget.
+class KeyLog : public QObject {
+public:
+    explicit KeyLog(const QString& path) : file_(path) {
+        if (!path.isEmpty()) file_.open(QIODevice::Append | QIODevice::Unbuffered);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && file_.isOpen()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString name = QKeySequence(key->key()).toString();
+            file_.write(QStringLiteral("%1 %2\n")
+                            .arg(type == QEvent::KeyPress ? "press" : "release", name)
+                            .toUtf8());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFile file_;
+};
 
 }  // namespace
 
@@ -38,9 +70,11 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription("Text window for the Corvane system tests");
     parser.addHelpOption();
     const QCommandLineOption outOpt("out", "Mirror the text to FILE after each change.", "FILE");
+    const QCommandLineOption keysOpt("keys", "Append every key event to FILE.", "FILE");
     const QCommandLineOption textOpt("text", "Initial text.", "TEXT");
     const QCommandLineOption selectAllOpt("select-all", "Select the initial text.");
     parser.addOption(outOpt);
+    parser.addOption(keysOpt);
     parser.addOption(textOpt);
     parser.addOption(selectAllOpt);
     parser.process(app);
@@ -51,6 +85,8 @@ int main(int argc, char* argv[]) {
     editor.setWindowTitle("Corvane Test Editor");
     editor.resize(640, 400);
     editor.setPlainText(parser.value(textOpt));
+    KeyLog keyLog(parser.value(keysOpt));
+    if (parser.isSet(keysOpt)) editor.installEventFilter(&keyLog);
 
     auto mirror = [&editor, outPath] {
         if (outPath.isEmpty()) return;

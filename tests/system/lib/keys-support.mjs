@@ -128,12 +128,14 @@ export async function focusWindow(x, id) {
 
 /**
  * Starts build/bin/corvane-test-editor in `world` with its text mirrored to a
- * file. Returns { id, proc, file, text(), waitText(expected), focus() }.
+ * file and its key events logged to another. Returns { id, proc, file,
+ * text(), waitText(expected), keys() (["press F8", ...]), focus() }.
  */
 export async function startEditor(world, { text, selectAll = false, name = 'editor' } = {}) {
   if (!fs.existsSync(editorBinary)) throw new Error(`test editor not built: ${editorBinary}`);
   const file = path.join(world.home.root, `${name}-${Date.now()}.txt`);
-  const args = ['--out', file];
+  const keyFile = `${file}.keys`;
+  const args = ['--out', file, '--keys', keyFile];
   if (text !== undefined) args.push('--text', text);
   if (selectAll) args.push('--select-all');
   const proc = world.start(name, editorBinary, args, {
@@ -148,6 +150,8 @@ export async function startEditor(world, { text, selectAll = false, name = 'edit
     proc,
     file,
     text: read,
+    keys: () =>
+      fs.existsSync(keyFile) ? fs.readFileSync(keyFile, 'utf8').split('\n').filter(Boolean) : [],
     waitText: (expected, timeoutMs = 10000) =>
       waitFor(() => read() === expected, {
         timeoutMs,

@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { runStartup, startSessions } from './engine/engine';
-import { MainPlaceholder } from './MainPlaceholder';
+import { Root } from './shell';
 import './main.css';
 
 // The engine lives as long as the page, independent of React's lifecycle.
@@ -10,6 +10,6 @@ const started = runStartup();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <MainPlaceholder started={started} />
+    <Root started={started} />
   </StrictMode>,
 );

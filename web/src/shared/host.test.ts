@@ -23,6 +23,7 @@ function fakeBridge(answer: (r: Recorded) => Promise<unknown>) {
 const sample: Record<string, unknown> = {
   String: 'x',
   Boolean: true,
+  OptionalBoolean: false,
   Number: 1,
   NumberOrNull: 2,
   Any: { a: 1 },

@@ -64,9 +64,12 @@ export interface PhysicalPosition {
 
 // ---- The program's commands ----
 
-export const simulateCopy = () => call<null>('simulate_copy');
-export const simulatePaste = () => call<null>('simulate_paste');
-export const simulatePastePlain = () => call<null>('simulate_paste_plain');
+// `terminal`: the target is a terminal emulator, which takes the shortcuts
+// with Shift added where the platform's terminals need that (Linux).
+export const simulateCopy = (terminal = false) => call<null>('simulate_copy', { terminal });
+export const simulatePaste = (terminal = false) => call<null>('simulate_paste', { terminal });
+export const simulatePastePlain = (terminal = false) =>
+  call<null>('simulate_paste_plain', { terminal });
 export const getActiveApp = () => call<ActiveApp>('get_active_app');
 export const setHotkeys = (hotkeys: AppHotkeys) => call<null>('set_hotkeys', { hotkeys });
 export const secretGet = (account: string) => call<string | null>('secret_get', { account });

@@ -4,9 +4,12 @@ import * as host from '../../shared/host';
 import { normaliseHotkeys } from '../../shared/hotkeys';
 import * as cues from './cues';
 import * as recorder from './recorder';
+import { createAssistantController, type AssistantController } from './session/assistant';
 import { createDictationController, type DictationController } from './session/dictation';
+import { captureTakesHookEvent } from './session/hotkeyCapture';
 import { installHotkeyKeys } from './session/keys';
 import { showToast } from './session/ops';
+import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
 import {
   applyAutoStart,
@@ -19,6 +22,8 @@ import { usePageState } from './store/pageState';
 
 export interface Engine {
   dictation: DictationController;
+  assistant: AssistantController;
+  transform: TransformController;
   stop(): void;
 }
 
@@ -57,29 +62,52 @@ function tellAfterStartup(message: string): void {
 // Installs the event subscriptions and key listeners; returns the engine.
 export function startSessions(): Engine {
   const dictation = createDictationController(recorder, cues);
-  const stops: Array<() => void> = [];
+  const assistant = createAssistantController(recorder, cues);
+  const transform = createTransformController(recorder, cues);
+  const stops: Array<() => void> = [() => assistant.stop()];
   const on = <E extends keyof host.HostEvents>(event: E, cb: (p: host.HostEvents[E]) => void) => {
-    const pending = host.listen(event, cb);
+    const pending = host.listen(event, (p) => {
+      // Keys pressed while the Settings page records a shortcut are not presses.
+      if (captureTakesHookEvent(event)) return;
+      cb(p);
+    });
     stops.push(() => void pending.then((f) => f()));
   };
-  const onPage = (event: string, cb: () => void) => {
-    const pending = host.listenPageEvent(event, cb);
+  const onPage = <T = unknown>(event: string, cb: (payload: T) => void) => {
+    const pending = host.listenPageEvent<T>(event, cb);
     stops.push(() => void pending.then((f) => f()));
   };
   on('f8-start', () => dictation.press());
   on('f8-stop', () => dictation.release());
+  on('f9-start', () => assistant.press());
+  on('f9-stop', () => assistant.release());
+  on('f9-overlay-escaped', () => assistant.overlayEscaped());
+  onPage('f9-new-chat', () => assistant.newChat());
+  onPage<unknown>('f9-continuous-changed', (on) => {
+    if (typeof on === 'boolean') assistant.continuousChanged(on);
+  });
+  onPage('overlay-request-sessions', () => assistant.requestSessions());
+  onPage<unknown>('overlay-select-session', (id) => {
+    if (typeof id === 'string') assistant.selectSession(id);
+  });
+  on('transform-start', () => transform.press());
+  on('transform-stop', () => transform.release());
   onPage('pill-confirm', () => void dictation.confirm());
   onPage('pill-cancel', () => void dictation.cancel());
   onPage('pill-ready', () => startupNotices.splice(0).forEach((m) => showToast(m)));
   stops.push(
     installHotkeyKeys(window, () => usePageState.getState().settings.hotkeys, {
       transcribe: { press: () => dictation.press(), release: () => dictation.release() },
+      askAi: { press: () => assistant.press(), release: () => assistant.release() },
+      transform: { press: () => transform.press(), release: () => transform.release() },
     }),
   );
   stops.push(startPillUpkeep());
   stops.push(listenForFreeBounds());
   return {
     dictation,
+    assistant,
+    transform,
     stop: () => stops.forEach((s) => s()),
   };
 }

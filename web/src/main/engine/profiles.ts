@@ -341,6 +341,7 @@ export function sendPillContext(profile: AppProfile | null): void {
 
 export async function pasteText(profile: AppProfile, text: string): Promise<void> {
   await host.clipboardWriteText(text);
-  if (profile.paste === 'ctrl+shift+v') await host.simulatePastePlain();
-  else await host.simulatePaste();
+  const terminal = profile.id === 'terminal';
+  if (profile.paste === 'ctrl+shift+v') await host.simulatePastePlain(terminal);
+  else await host.simulatePaste(terminal);
 }

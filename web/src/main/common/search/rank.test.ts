@@ -181,6 +181,13 @@ describe('rank agrees with the plain rules', () => {
     }
   });
 
+  it('on queries of several words, matched inside and across words', () => {
+    const texts = ['the meeting plan', 'meeting planning notes', 'a meeting the plan', 'meetings plan', 'plan meeting'];
+    const list = texts.map((t, i) => rec(String(i), t, i % 2));
+    for (const query of ['eting pla', 'meeting plan', 'meeting the plan', 'meeting th plan', 'ting the pl', 'plan meeting', 'g p'])
+      expect(ids(rank(list, query, textField, timeOf)), query).toEqual(ids(referenceRank(list, query, textField, timeOf)));
+  });
+
   it('sees records replaced in the same list and a changed fields function', () => {
     const list = [rec('a', 'budget plan'), rec('b', 'other')];
     expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(['a']);

@@ -103,25 +103,29 @@ export function scoreToken(token: string, field: string): number {
 // records again on every query change, and normalising and splitting the
 // texts costs more than scoring them. Words are interned so that a token is
 // scored once per distinct word and a field's score is a look-up per word.
-interface Prepared {
-  text: string;
-  /** Ids of the words of `text` (split at its single blanks). */
-  words: Int32Array;
-}
+// A prepared text is only its word ids, kept in one pool (text f owns
+// pool[textStart[f]] … pool[textStart[f+1]-1]): its normalised form is its
+// words joined by blanks, so neither that string nor an array per text is
+// kept, which halves the memory a large history costs.
 const PREPARED_LIMIT = 300_000;
-const prepared = new Map<string, Prepared>();
+const prepared = new Map<string, number>();
 const wordIds = new Map<string, number>();
 const wordList: string[] = [];
+let pool = new Int32Array(1 << 16);
+let poolUsed = 0;
+let textStart = new Int32Array(1 << 12);
+let textCount = 0;
 
 // The usable fields of one record list, flat: record kept[k] owns the fields
-// start[k] … start[k+1]-1. Kept per list and fields function while the list
-// holds the same records, so that typing a query does not prepare them again.
+// start[k] … start[k+1]-1, each a prepared text id. Kept per list and fields
+// function while the list holds the same records, so that typing a query does
+// not prepare them again.
 interface FieldTable {
   fieldsOf: unknown;
   records: readonly unknown[];
   kept: Int32Array;
   start: Int32Array;
-  fields: Prepared[];
+  fields: Int32Array;
   weights: Float64Array;
 }
 let tables = new WeakMap<object, FieldTable>();
@@ -131,27 +135,84 @@ export function clearSearchCache(): void {
   prepared.clear();
   wordIds.clear();
   wordList.length = 0;
+  pool = new Int32Array(1 << 16);
+  poolUsed = 0;
+  textStart = new Int32Array(1 << 12);
+  textCount = 0;
   tables = new WeakMap();
 }
 
-function prepare(raw: string): Prepared {
-  let p = prepared.get(raw);
-  if (p !== undefined) return p;
+function grown(array: Int32Array<ArrayBuffer>, needed: number): Int32Array<ArrayBuffer> {
+  if (needed <= array.length) return array;
+  const next = new Int32Array(Math.max(needed, Math.ceil(array.length * 1.5)));
+  next.set(array);
+  return next;
+}
+
+/** The id of the prepared text of `raw`; a text without words has none (-1). */
+function prepare(raw: string): number {
+  const known = prepared.get(raw);
+  if (known !== undefined) return known;
   const text = normaliseText(raw);
-  const parts = text === '' ? [] : text.split(' ');
-  const words = new Int32Array(parts.length);
-  for (let i = 0; i < parts.length; i++) {
-    let id = wordIds.get(parts[i]);
-    if (id === undefined) {
-      id = wordList.length;
-      wordList.push(parts[i]);
-      wordIds.set(parts[i], id);
+  let id = -1;
+  if (text !== '') {
+    const parts = text.split(' ');
+    pool = grown(pool, poolUsed + parts.length);
+    textStart = grown(textStart, textCount + 2);
+    id = textCount++;
+    textStart[id] = poolUsed;
+    for (const part of parts) {
+      let w = wordIds.get(part);
+      if (w === undefined) {
+        w = wordList.length;
+        wordList.push(part);
+        wordIds.set(part, w);
+      }
+      pool[poolUsed++] = w;
     }
-    words[i] = id;
+    textStart[id + 1] = poolUsed;
   }
-  p = { text, words };
-  prepared.set(raw, p);
-  return p;
+  prepared.set(raw, id);
+  return id;
+}
+
+/**
+ * Whether a prepared text holds the whole query `q` (its tokens `tokens`),
+ * decided on word ids: with one token, exactly when one of the text's words
+ * contains it (its word score is 1); with more, when a word ends with the
+ * first token, the next words are the middle tokens and the word after them
+ * starts with the last one, since the query's blanks must fall on the text's.
+ */
+function wholeQueryTest(
+  tokens: readonly string[],
+  firstScores: Float64Array,
+): (text: number) => boolean {
+  const n = tokens.length;
+  if (n === 1) return (text) => bestWordScore(text, firstScores) === 1;
+  const middle: number[] = [];
+  for (let t = 1; t < n - 1; t++) {
+    const id = wordIds.get(tokens[t]);
+    if (id === undefined) return () => false;
+    middle.push(id);
+  }
+  const first = tokens[0];
+  const last = tokens[n - 1];
+  const endsFirst = new Uint8Array(wordList.length);
+  const startsLast = new Uint8Array(wordList.length);
+  for (let id = 0; id < wordList.length; id++) {
+    if (wordList[id].endsWith(first)) endsFirst[id] = 1;
+    if (wordList[id].startsWith(last)) startsLast[id] = 1;
+  }
+  return (text) => {
+    const end = textStart[text + 1];
+    for (let j = textStart[text]; j + n - 1 < end; j++) {
+      if (endsFirst[pool[j]] === 0) continue;
+      let k = 0;
+      while (k < middle.length && pool[j + 1 + k] === middle[k]) k++;
+      if (k === middle.length && startsLast[pool[j + n - 1]] === 1) return true;
+    }
+    return false;
+  };
 }
 
 function sameRecords(a: readonly unknown[], b: readonly unknown[]): boolean {
@@ -161,20 +222,23 @@ function sameRecords(a: readonly unknown[], b: readonly unknown[]): boolean {
 }
 
 /** Fields with a weight above 0 that are not empty once normalised; records without any are left out. */
-function fieldTable<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]): FieldTable {
+function fieldTable<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): FieldTable {
   const cached = tables.get(records);
   if (cached && cached.fieldsOf === fieldsOf && sameRecords(cached.records, records)) return cached;
   const kept: number[] = [];
   const start: number[] = [0];
-  const fields: Prepared[] = [];
+  const fields: number[] = [];
   const weights: number[] = [];
   for (let index = 0; index < records.length; index++) {
     const before = fields.length;
     for (const f of fieldsOf(records[index])) {
       if (!(f.weight > 0)) continue;
-      const p = prepare(f.text);
-      if (p.text === '') continue;
-      fields.push(p);
+      const id = prepare(f.text);
+      if (id < 0) continue;
+      fields.push(id);
       weights.push(f.weight);
     }
     if (fields.length > before) {
@@ -187,7 +251,7 @@ function fieldTable<T>(records: readonly T[], fieldsOf: (record: T) => readonly 
     records: records.slice(),
     kept: Int32Array.from(kept),
     start: Int32Array.from(start),
-    fields,
+    fields: Int32Array.from(fields),
     weights: Float64Array.from(weights),
   };
   tables.set(records, table);
@@ -199,7 +263,10 @@ function fieldTable<T>(records: readonly T[], fieldsOf: (record: T) => readonly 
  * example in idle time when a list page opens), so that the first query costs
  * what later ones do. Changes no result.
  */
-export function prepareSearch<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]): void {
+export function prepareSearch<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): void {
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
   fieldTable(records, fieldsOf);
 }
@@ -221,10 +288,10 @@ function wordScores(token: string): Float64Array {
   return scores;
 }
 
-function bestWordScore(words: Int32Array, scores: Float64Array): number {
+function bestWordScore(text: number, scores: Float64Array): number {
   let best = 0;
-  for (let j = 0; j < words.length; j++) {
-    const s = scores[words[j]];
+  for (let j = textStart[text], end = textStart[text + 1]; j < end; j++) {
+    const s = scores[pool[j]];
     if (s > best) best = s;
   }
   return best;
@@ -246,7 +313,8 @@ export function rank<T>(
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
 
   const { kept, start, fields, weights } = fieldTable(records, fieldsOf);
-  const tokenScores = q.split(' ').map(wordScores);
+  const tokens = q.split(' ');
+  const tokenScores = tokens.map(wordScores);
   // Exclusion is tried with the rarest token first so that most records are
   // dropped after one token; the score is still summed in query order.
   const order = tokenScores
@@ -254,6 +322,7 @@ export function rank<T>(
     .sort((a, b) => a.hits - b.hits)
     .map((o) => o.t);
   const values = new Float64Array(tokenScores.length);
+  const holdsQuery = wholeQueryTest(tokens, tokenScores[0]);
 
   const scored: { record: T; score: number; time: number; index: number }[] = [];
   candidates: for (let k = 0; k < kept.length; k++) {
@@ -263,7 +332,7 @@ export function rank<T>(
       const ws = tokenScores[t];
       let value = 0;
       for (let i = from; i < to; i++) {
-        const v = bestWordScore(fields[i].words, ws) * weights[i];
+        const v = bestWordScore(fields[i], ws) * weights[i];
         if (v > value) value = v;
       }
       if (value === 0) continue candidates;
@@ -271,7 +340,7 @@ export function rank<T>(
     }
     let score = 0;
     for (let t = 0; t < values.length; t++) score += values[t];
-    for (let i = from; i < to; i++) if (fields[i].text.includes(q)) score += 0.5 * weights[i];
+    for (let i = from; i < to; i++) if (holdsQuery(fields[i])) score += 0.5 * weights[i];
     const record = records[kept[k]];
     scored.push({ record, score, time: timeOf(record), index: kept[k] });
   }

@@ -3,6 +3,7 @@
 // second report a no-op.
 import { keyEventMatches } from '../../../shared/hotkeys';
 import type { AppHotkeys } from '../../../shared/hotkeyTypes';
+import { hotkeyCaptureActive } from './hotkeyCapture';
 
 export interface HotkeyHandlers {
   transcribe?: { press(): void; release(): void };
@@ -37,7 +38,7 @@ export function installHotkeyKeys(
   };
   const onKey = (event: KeyboardEvent) => {
     const down = event.type === 'keydown';
-    if (down && (event.repeat || event.defaultPrevented)) return;
+    if (down && (event.repeat || event.defaultPrevented || hotkeyCaptureActive())) return;
     const bindings = hotkeys();
     for (const feature of FEATURES) {
       if (!keyEventMatches(event, bindings[feature])) continue;

@@ -1,0 +1,104 @@
+// The web engine's downloads and file chooser in the main window: a page's
+// download lands in the user's download folder ($XDG_DOWNLOAD_DIR, created
+// when missing) and never overwrites a file already there; an
+// <input type=file accept=".json"> opens the file chooser, and the file
+// chosen there reaches the page.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startWorld, waitFor } from './lib/index.mjs';
+import { settleStartup } from './lib/keys-support.mjs';
+import { writeStore } from './lib/dictation-support.mjs';
+import { clickElement, ONBOARDED, typeText } from './lib/list-pages-support.mjs';
+
+describe('downloads and file chooser', { timeout: 240000 }, () => {
+  let world;
+  let app;
+  let win;
+  let folder;
+
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      folder = path.join(world.home.root, 'dl', 'Downloads here');
+      writeStore(world, { settings: ONBOARDED });
+      app = await world.launchApp({ extraEnv: { XDG_DOWNLOAD_DIR: folder } });
+      await settleStartup(app);
+      win = await world.x.findWindow('Corvane');
+      await world.x.xdotool('windowmove', win, 0, 0);
+    },
+    { timeout: 120000 },
+  );
+
+  after(async () => world?.teardown(), { timeout: 120000 });
+
+  /** A download link in the page, clicked with the real pointer. */
+  async function download(name, text) {
+    await app.pages.main.evaluate(
+      (n, t) => {
+        document.querySelector('#probe-link')?.remove();
+        const a = document.createElement('a');
+        a.id = 'probe-link';
+        a.textContent = 'download';
+        a.download = n;
+        a.href = URL.createObjectURL(new Blob([t], { type: 'application/json' }));
+        a.style.cssText = 'position:fixed;top:120px;left:320px;z-index:99;color:#fff';
+        document.body.appendChild(a);
+      },
+      name,
+      text,
+    );
+    await clickElement(world, app, win, '#probe-link');
+  }
+
+  const contentOf = (name) =>
+    waitFor(
+      () => {
+        try {
+          return fs.readFileSync(path.join(folder, name), 'utf8') || null;
+        } catch {
+          return null;
+        }
+      },
+      { what: `${name} in the download folder` },
+    );
+
+  test('a download lands in the folder, a second of the same name beside it', async () => {
+    assert.equal(fs.existsSync(folder), false);
+    await download('words.json', '["first"]');
+    assert.equal(await contentOf('words.json'), '["first"]');
+    await download('words.json', '["second"]');
+    assert.equal(await contentOf('words (1).json'), '["second"]');
+    assert.equal(fs.readFileSync(path.join(folder, 'words.json'), 'utf8'), '["first"]');
+    assert.deepEqual(fs.readdirSync(folder).sort(), ['words (1).json', 'words.json']);
+  });
+
+  test('the file chooser opens for a .json input and hands the chosen file to the page', async () => {
+    await app.pages.main.evaluate(() => {
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.accept = '.json';
+      input.id = 'probe-input';
+      input.style.cssText = 'position:fixed;top:180px;left:320px;z-index:99';
+      input.onchange = async () => {
+        window.__chosen = {
+          name: input.files[0].name,
+          text: await input.files[0].text(),
+        };
+      };
+      document.body.appendChild(input);
+    });
+    await clickElement(world, app, win, '#probe-input');
+    const dialog = await world.x.findWindow('Open');
+    await world.x.waitMapped(dialog);
+    await typeText(world, path.join(folder, 'words.json'));
+    await world.x.key('Return');
+    const chosen = await waitFor(() => app.pages.main.evaluate(() => window.__chosen ?? null), {
+      what: 'the chosen file in the page',
+    });
+    assert.deepEqual(chosen, { name: 'words.json', text: '["first"]' });
+    await world.x.waitUnmapped(dialog);
+  });
+});

@@ -1,0 +1,140 @@
+// The Transcripts page in the real main window, driven with the real pointer
+// and keyboard (XTest): a misspelt word finds the stored text after the
+// search's pause, the app filter narrows the list, and the copy button puts
+// the record's whole text on the system clipboard, as another X client reads
+// it.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, waitFor } from './lib/index.mjs';
+import { settleStartup } from './lib/keys-support.mjs';
+import { writeStore, xClipboard, setXClipboard } from './lib/dictation-support.mjs';
+import {
+  clickElement,
+  generateRecords,
+  listedTexts,
+  ONBOARDED,
+  typeText,
+  waitPage,
+} from './lib/list-pages-support.mjs';
+
+const NOW = Date.now();
+// Longer than the 280 characters a row shows before "Show more".
+const REPORT =
+  'Please send the quarterly report to Marguerite before Friday, with the budget notes from ' +
+  'the planning meeting, the revised hiring plan, the travel costs of the spring offsite and ' +
+  'the two vendor quotes we compared on Tuesday; copy Anselm so that the finance review can ' +
+  'start on Monday morning without waiting for anyone.';
+const OWN = [
+  { id: 'own-report', text: REPORT, timestamp: NOW - 60_000, app: 'slack' },
+  {
+    id: 'own-code',
+    text: 'Rename the helper before the review.',
+    timestamp: NOW - 120_000,
+    app: 'vscode',
+  },
+  {
+    id: 'own-plain',
+    text: 'Water the plants on the balcony.',
+    timestamp: NOW - 180_000,
+  },
+];
+
+describe('Transcripts page', { timeout: 300000 }, () => {
+  let world;
+  let app;
+  let win;
+  let transcriptions;
+
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      // Own records among generated ones, newest first, as the store keeps them.
+      const generated = generateRecords({
+        transcriptions: 400,
+        now: NOW - 3_600_000,
+      });
+      transcriptions = [...OWN, ...generated.transcriptions];
+      writeStore(world, { settings: ONBOARDED, transcriptions });
+      app = await world.launchApp();
+      await settleStartup(app);
+      await app.call('main', 'window_show');
+      win = await world.x.findWindow('Corvane');
+      await world.x.waitMapped(win);
+      await clickElement(
+        world,
+        app,
+        win,
+        'button[aria-label="Transcripts"], button[title="Transcripts"]',
+      );
+      await waitPage(app, 'Transcripts');
+    },
+    { timeout: 120000 },
+  );
+
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
+
+  const count = () =>
+    app.pages.main.evaluate(() => document.querySelector('.filter-count')?.textContent);
+
+  test('a misspelt word finds the stored text', async () => {
+    await clickElement(world, app, win, '.search-box input');
+    await typeText(world, 'quartrly');
+    const listed = await waitFor(
+      async () => {
+        const rows = await listedTexts(app);
+        return rows.length === 1 ? rows : null;
+      },
+      { what: 'one row listed for "quartrly"' },
+    );
+    assert.ok(listed[0].includes(REPORT.slice(0, 280)), listed[0]);
+    assert.equal(await count(), `1 of ${transcriptions.length}`);
+
+    await world.x.key('ctrl+a', 'BackSpace');
+    await waitFor(
+      async () => (await count()) === `${transcriptions.length} of ${transcriptions.length}`,
+      {
+        what: 'the whole list back',
+      },
+    );
+  });
+
+  test('the app filter narrows the list to one application', async () => {
+    const slack = transcriptions.filter((t) => t.app === 'slack').length;
+    await clickElement(world, app, win, 'button[aria-label="Filter by app"]');
+    await clickElement(world, app, win, '[role="option"]', 'Slack');
+    await waitFor(async () => (await count()) === `${slack} of ${transcriptions.length}`, {
+      what: `the count for Slack (${slack})`,
+    });
+    const badges = await app.pages.main.evaluate(() =>
+      [...document.querySelectorAll('.page [role="listitem"] .app-badge')].map((b) => b.title),
+    );
+    assert.ok(badges.length > 0 && badges.every((b) => b === 'Slack'), badges.join(','));
+    const rows = await listedTexts(app);
+    assert.equal(badges.length, rows.length, 'every row listed has the Slack badge');
+  });
+
+  test('the copy button puts the whole text on the system clipboard', async () => {
+    await setXClipboard(world, 'before');
+    await clickElement(
+      world,
+      app,
+      win,
+      '.page [role="listitem"]:first-child button[aria-label="Copy transcript"]',
+    );
+    await waitFor(async () => (await xClipboard(world)) === REPORT, {
+      what: 'the transcript on the clipboard',
+    });
+    const title = await app.pages.main.evaluate(
+      () =>
+        document.querySelector('.page [role="listitem"] button[aria-label="Copy transcript"]')
+          .title,
+    );
+    assert.equal(title, 'Copied');
+  });
+});

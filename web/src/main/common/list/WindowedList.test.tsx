@@ -1,0 +1,49 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { WindowedList } from './WindowedList';
+
+afterEach(cleanup);
+
+const items = Array.from({ length: 50_000 }, (_, i) => ({ id: `r${i}`, text: `row ${i}` }));
+
+function renderList(scrollerHeight: number) {
+  const view = render(
+    <div data-testid="scroller" style={{ overflowY: 'auto' }}>
+      <WindowedList
+        items={items}
+        keyOf={(r) => r.id}
+        estimate={40}
+        gap={10}
+        renderItem={(r) => <span>{r.text}</span>}
+      />
+    </div>,
+  );
+  const scroller = screen.getByTestId('scroller');
+  Object.defineProperty(scroller, 'clientHeight', { value: scrollerHeight, configurable: true });
+  return { ...view, scroller };
+}
+
+const shown = () => screen.getAllByRole('listitem').map((r) => r.textContent);
+
+describe('WindowedList', () => {
+  it('renders the rows near the visible part and stands in for the rest with padding', () => {
+    const { scroller } = renderList(500);
+    const list = screen.getByRole('list');
+    act(() => {
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    // 500 px visible and 800 px of overscan below, 50 px per row.
+    expect(shown()).toHaveLength(26);
+    expect(list.style.paddingBottom).toBe(`${(50_000 - 26) * 50}px`);
+
+    // Scrolled 10,000 px down: the list's top is 10,000 px above the viewport.
+    list.getBoundingClientRect = () => ({ top: -10_000 }) as DOMRect;
+    act(() => {
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    expect(shown()[0]).toBe(`row ${(10_000 - 800) / 50}`);
+    expect(shown().at(-1)).toBe(`row ${(10_000 + 500 + 800) / 50 - 1}`);
+    expect(list.style.paddingTop).toBe(`${10_000 - 800}px`);
+  });
+});

@@ -1,0 +1,142 @@
+// A list that renders only the rows near the visible part of its scrolling
+// ancestor (the shell's content region), so that a page of 50,000 records
+// opens and scrolls like one of fifty. Rows keep their natural height: each
+// rendered row is measured (after layout, and again by a ResizeObserver when
+// it grows or shrinks, e.g. "Show more"), and the rows left out are stood in
+// for by padding of their measured or estimated height. The engine's scroll
+// anchoring keeps the view steady when a row's real height replaces the
+// estimate. Runs on the main page's event loop.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { RowLayout, sameWindow, type RowWindow } from './rowLayout';
+import './list.css';
+
+/** Pixels rendered beyond the visible part, above and below. */
+export const OVERSCAN_PX = 800;
+/** Viewport height assumed when the scroller has none (not laid out yet, or a test DOM). */
+const FALLBACK_VIEWPORT_PX = 1200;
+
+export interface WindowedListProps<T> {
+  items: readonly T[];
+  keyOf: (item: T) => string;
+  /** Height in px assumed for a row that has not been rendered yet. */
+  estimate: number;
+  /** Space between rows in px. */
+  gap: number;
+  renderItem: (item: T) => ReactNode;
+  className?: string;
+  'aria-label'?: string;
+}
+
+function scrollParentOf(el: HTMLElement): HTMLElement {
+  for (let p = el.parentElement; p; p = p.parentElement) {
+    const overflow = getComputedStyle(p).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll' || overflow === 'overlay') return p;
+  }
+  return (document.scrollingElement as HTMLElement | null) ?? document.documentElement;
+}
+
+export function WindowedList<T>({
+  items,
+  keyOf,
+  estimate,
+  gap,
+  renderItem,
+  className,
+  'aria-label': ariaLabel,
+}: WindowedListProps<T>) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const layoutRef = useRef<RowLayout | null>(null);
+  const laidOutItems = useRef<readonly T[] | null>(null);
+  const scrollerRef = useRef<HTMLElement | null>(null);
+  const [view, setView] = useState<RowWindow>(() => ({
+    start: 0,
+    end: Math.min(items.length, Math.ceil(FALLBACK_VIEWPORT_PX / (estimate + gap))),
+    top: 0,
+    bottom: 0,
+  }));
+
+  // Measures the rendered rows and works out the window for the current
+  // scroll position; sets the view only when it changed, so it settles.
+  const refresh = useCallback(() => {
+    const list = listRef.current;
+    const layout = layoutRef.current;
+    if (!list || !layout) return;
+    for (const child of list.children) {
+      const row = child as HTMLElement;
+      const index = Number(row.dataset.index);
+      if (row.dataset.key !== undefined) layout.measure(index, row.dataset.key, row.offsetHeight);
+    }
+    const scroller = (scrollerRef.current ??= scrollParentOf(list));
+    const isDocument = scroller === document.scrollingElement;
+    const viewportTop = isDocument ? 0 : scroller.getBoundingClientRect().top + scroller.clientTop;
+    const viewportHeight = scroller.clientHeight || FALLBACK_VIEWPORT_PX;
+    const listTop = list.getBoundingClientRect().top - viewportTop;
+    const next = layout.window(-listTop - OVERSCAN_PX, -listTop + viewportHeight + OVERSCAN_PX);
+    setView((prev) => (sameWindow(prev, next) ? prev : next));
+  }, []);
+
+  // Made by the first row that mounts (refs attach before the list's effects run).
+  const resizeObserver = useRef<ResizeObserver | null>(null);
+
+  useLayoutEffect(() => {
+    const layout = (layoutRef.current ??= new RowLayout(estimate + gap));
+    if (laidOutItems.current !== items) {
+      layout.setKeys(items.map(keyOf));
+      laidOutItems.current = items;
+    }
+    refresh();
+  });
+
+  useEffect(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    const target: EventTarget = scroller === document.scrollingElement ? window : scroller;
+    target.addEventListener('scroll', refresh, { passive: true });
+    window.addEventListener('resize', refresh);
+    return () => {
+      target.removeEventListener('scroll', refresh);
+      window.removeEventListener('resize', refresh);
+      resizeObserver.current?.disconnect();
+    };
+  }, [refresh]);
+
+  // One stable callback for every row: observe it while it is mounted.
+  const observeRow = useCallback(
+    (el: HTMLDivElement | null) => {
+      if (!el || typeof ResizeObserver !== 'function') return;
+      const observer = (resizeObserver.current ??= new ResizeObserver(() => refresh()));
+      observer.observe(el);
+      return () => observer.unobserve(el);
+    },
+    [refresh],
+  );
+
+  const end = Math.min(view.end, items.length);
+  const start = Math.min(view.start, end);
+  const rows = items.slice(start, end);
+  return (
+    <div
+      ref={listRef}
+      className={className ? `windowed-list ${className}` : 'windowed-list'}
+      role="list"
+      aria-label={ariaLabel}
+      style={{ paddingTop: view.top, paddingBottom: view.bottom, marginBottom: -gap }}
+    >
+      {rows.map((item, i) => {
+        const key = keyOf(item);
+        return (
+          <div
+            key={key}
+            ref={observeRow}
+            role="listitem"
+            data-index={start + i}
+            data-key={key}
+            style={{ paddingBottom: gap }}
+          >
+            {renderItem(item)}
+          </div>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,14 @@
+// Search field, filter bar and windowed list shared by the list pages.
+export { SearchBox, type SearchBoxProps } from './SearchBox';
+export { FilterBar, type FilterBarProps } from './FilterBar';
+export { FilterSelect, type FilterSelectProps, type SelectOption } from './FilterSelect';
+export { WindowedList, type WindowedListProps } from './WindowedList';
+export { AppBadge } from './AppBadge';
+export {
+  useListSearch,
+  useDebounced,
+  type ListSearch,
+  type ListSearchOptions,
+} from './useListSearch';
+export { shorten } from './text';
+export { CopyGlyph, CheckGlyph, PlusGlyph, DownloadGlyph } from './glyphs';

@@ -1,0 +1,155 @@
+// The search and filter state of one list page: the typed text, the query
+// that follows it 150 ms after the last keystroke, the app and date filter
+// values, and the records listed. Runs on the main page's event loop; the
+// ranking works on the page's whole list, so two things keep typing cheap:
+// the filtered list keeps its identity while the filters stay (rank() keeps
+// its prepared table per list), and that table is built in idle time as soon
+// as the page shows, before the first query needs it.
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import {
+  appOptions,
+  filter,
+  prepareSearch,
+  rank,
+  SEARCH_DEBOUNCE_MS,
+  type AppFilter,
+  type AppOption,
+  type DateFilter,
+  type SearchField,
+} from '../search';
+import { PROFILES } from '../../engine/profiles';
+
+export interface ListSearchOptions<T> {
+  records: readonly T[];
+  fieldsOf: (record: T) => readonly SearchField[];
+  timeOf: (record: T) => number;
+  /** The record's application profile id; pages without an app filter leave it out. */
+  appOf?: (record: T) => string | undefined;
+}
+
+export interface ListSearch<T> {
+  text: string;
+  setText: (text: string) => void;
+  /** The typed text has not reached the query yet. */
+  pending: boolean;
+  query: string;
+  app: AppFilter;
+  setApp: (app: AppFilter) => void;
+  date: DateFilter;
+  setDate: (date: DateFilter) => void;
+  appOptions: AppOption[];
+  listed: T[];
+}
+
+const noApp = () => undefined;
+
+/** The query that follows `text` once it has stayed unchanged for `delayMs`. */
+export function useDebounced(text: string, delayMs: number = SEARCH_DEBOUNCE_MS): string {
+  const [value, setValue] = useState(text);
+  useEffect(() => {
+    if (value === text) return;
+    const timer = setTimeout(() => setValue(text), delayMs);
+    return () => clearTimeout(timer);
+  }, [text, value, delayMs]);
+  return value;
+}
+
+type IdleHandle = { cancel: () => void };
+
+/** Runs `work` when the page is idle (or soon, where idle callbacks are missing). */
+export function whenIdle(work: (deadline?: IdleDeadline) => void): IdleHandle {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(work, { timeout: 2000 });
+    return { cancel: () => window.cancelIdleCallback(id) };
+  }
+  const id = setTimeout(work, 50);
+  return { cancel: () => clearTimeout(id) };
+}
+
+/** Records whose texts are normalised per idle step, so that no step holds up a keystroke. */
+const PREPARE_CHUNK = 1000;
+/** An idle step stops once less than this is left of the idle period (ms). */
+const PREPARE_SLACK_MS = 3;
+
+/**
+ * Prepares the search over `records` in idle time: their texts in chunks
+ * (the normalised texts are kept by text, so the chunks' work serves the
+ * whole list), then the list's own table, which then costs only look-ups.
+ */
+export function prepareInIdle<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): IdleHandle {
+  let next = 0;
+  let handle: IdleHandle;
+  const step = (deadline?: IdleDeadline) => {
+    do {
+      if (next >= records.length) {
+        prepareSearch(records, fieldsOf);
+        return;
+      }
+      prepareSearch(records.slice(next, next + PREPARE_CHUNK), fieldsOf);
+      next += PREPARE_CHUNK;
+    } while (deadline && deadline.timeRemaining() > PREPARE_SLACK_MS);
+    handle = whenIdle(step);
+  };
+  handle = whenIdle(step);
+  return { cancel: () => handle.cancel() };
+}
+
+export function useListSearch<T>({
+  records,
+  fieldsOf,
+  timeOf,
+  appOf,
+}: ListSearchOptions<T>): ListSearch<T> {
+  const [text, setText] = useState('');
+  const query = useDebounced(text);
+  const [app, setApp] = useState<AppFilter>('all');
+  // The date rule is applied as of the moment the filter was chosen.
+  const [dateFilter, setDateFilter] = useState<{ value: DateFilter; now: number }>({
+    value: 'all',
+    now: 0,
+  });
+  const date = dateFilter.value;
+  const setDate = useCallback((value: DateFilter) => setDateFilter({ value, now: Date.now() }), []);
+  const appOfRecord = appOf ?? noApp;
+
+  const options = useMemo(
+    () => (appOf ? appOptions(records, appOf, PROFILES) : []),
+    [records, appOf],
+  );
+
+  // With both filters at "all" the page's own list is ranked, so the table
+  // prepared for it (in idle time or by an earlier query) is used again.
+  const filtered = useMemo(
+    () =>
+      app === 'all' && date === 'all'
+        ? records
+        : filter(records, app, date, dateFilter.now, appOfRecord, timeOf),
+    [records, app, date, dateFilter.now, appOfRecord, timeOf],
+  );
+
+  useEffect(() => {
+    const idle = prepareInIdle(filtered, fieldsOf);
+    return () => idle.cancel();
+  }, [filtered, fieldsOf]);
+
+  const listed = useMemo(
+    () => rank(filtered, query, fieldsOf, timeOf),
+    [filtered, query, fieldsOf, timeOf],
+  );
+
+  return {
+    text,
+    setText,
+    pending: text !== query,
+    query,
+    app,
+    setApp,
+    date,
+    setDate,
+    appOptions: options,
+    listed,
+  };
+}

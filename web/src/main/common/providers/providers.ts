@@ -1,0 +1,56 @@
+// What the pages show about each provider: label, hint, key placeholder and
+// the provider's page where keys are issued, and which settings field holds
+// its key. Routing decisions stay in engine/routing.
+import { PROVIDER_IDS, type ProviderId } from '../../engine/settingsTypes';
+import type { ApiKeyField } from '../../engine/store/settings';
+
+export { PROVIDER_IDS, type ProviderId };
+
+export interface ProviderInfo {
+  id: ProviderId;
+  label: string;
+  hint: string;
+  keyPlaceholder: string;
+  keyPage: string;
+  keyField: ApiKeyField;
+}
+
+export const PROVIDERS: Readonly<Record<ProviderId, ProviderInfo>> = Object.freeze({
+  groq: {
+    id: 'groq',
+    label: 'Groq',
+    hint: 'Whisper Turbo + GPT-OSS. Fast & free tier.',
+    keyPlaceholder: 'gsk_…',
+    keyPage: 'https://console.groq.com/keys',
+    keyField: 'groqApiKey',
+  },
+  openai: {
+    id: 'openai',
+    label: 'ChatGPT',
+    hint: 'GPT-4o + Whisper family. One key for both.',
+    keyPlaceholder: 'sk-…',
+    keyPage: 'https://platform.openai.com/api-keys',
+    keyField: 'openaiApiKey',
+  },
+  gemini: {
+    id: 'gemini',
+    label: 'Gemini',
+    hint: 'Gemini native audio + chat. Single key.',
+    keyPlaceholder: 'AIza…',
+    keyPage: 'https://aistudio.google.com/app/apikey',
+    keyField: 'geminiApiKey',
+  },
+  openrouter: {
+    id: 'openrouter',
+    label: 'OpenRouter',
+    hint: 'Route to 400+ models via one key. Chat only (STT via others).',
+    keyPlaceholder: 'sk-or-…',
+    keyPage: 'https://openrouter.ai/keys',
+    keyField: 'openRouterApiKey',
+  },
+});
+
+/** The page address shown after "Get a key at": host and path, no scheme. */
+export function keyPageLabel(provider: ProviderId): string {
+  return PROVIDERS[provider].keyPage.replace(/^https?:\/\//, '');
+}

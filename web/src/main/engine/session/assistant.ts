@@ -1,0 +1,424 @@
+// The Assistant (F9) controller: what each press and release means (hold,
+// tap, double tap), the turn from the recorded question to the answer
+// streamed into the overlay and stored as a chat session, and the overlay's
+// requests (new chat, the continuous switch, the history list, reopening a
+// session). Main page event loop; the pressed flag makes the host's and the
+// overlay's (or the main window's) reports of one key idempotent.
+//
+// Turns may overlap: the recording flag is off while an answer streams, so
+// a new press starts a new turn. Only the latest turn drives the overlay: a
+// turn that started streaming earlier, or whose conversation was replaced
+// (new chat, a reopened session, a double tap), still stores its answer but
+// no longer sends tokens or its final conversation there.
+import * as host from '../../../shared/host';
+import { chatComplete, DEFAULT_TEMPERATURE } from '../chat';
+import type { ChatMessage, ChatSession } from '../chatSession';
+import { vocabList } from '../dictionary';
+import { providerLabel, resolveAssistantRoute, resolveSttRoute } from '../routing';
+import { saveAiSessions, saveSettings } from '../store/persistence';
+import { usePageState } from '../store/pageState';
+import { transcribe } from '../stt';
+import {
+  DOUBLE_TAP_MS,
+  HOLD_THRESHOLD_MS,
+  TAP_GRACE_MS,
+  type Cues,
+  type Recorder,
+} from './dictation';
+import { emitPillState, probeTarget, settlePill, showToast, sleep } from './ops';
+import {
+  emitCloseHistory,
+  resumableSession,
+  sendSessionSummaries,
+  startNewChat,
+  syncOverlayChat,
+} from './overlaySession';
+
+export const FIRST_SUMMARIES_MS = 800;
+const PILL_MIN_AFTER_START_MS = 650;
+const PILL_MIN_AFTER_PROCESSING_MS = 500;
+
+export interface AssistantController {
+  press(): void;
+  release(): void;
+  newChat(): void;
+  overlayEscaped(): void;
+  continuousChanged(on: boolean): void;
+  selectSession(id: string): void;
+  requestSessions(): void;
+  // Settles when every turn started so far has ended (tests, shutdown).
+  idle(): Promise<void>;
+  // Stops the summaries effect and any pending timer.
+  stop(): void;
+}
+
+const logged = (what: string) => (e: unknown) => console.error(what, e);
+
+function newMessage(role: ChatMessage['role'], content: string, timestamp: number): ChatMessage {
+  return { id: crypto.randomUUID(), role, content, timestamp };
+}
+
+export function createAssistantController(recorder: Recorder, cues: Cues): AssistantController {
+  let pressed = false;
+  let pressIgnored = false;
+  let pressTime = 0;
+  let lastRelease = 0;
+  let pendingStop: ReturnType<typeof setTimeout> | undefined;
+  let processingStart = 0;
+  // Bumped whenever the overlay's conversation is replaced; a stream relays
+  // only while it holds the latest value.
+  let overlayTurn = 0;
+  const running = new Set<Promise<void>>();
+
+  const track = (p: Promise<void>) => {
+    running.add(p);
+    void p.finally(() => running.delete(p));
+  };
+  const cancelPendingStop = () => {
+    if (pendingStop !== undefined) clearTimeout(pendingStop);
+    pendingStop = undefined;
+  };
+  const otherFeatureRecords = () => {
+    const { isRecording, activeMode } = usePageState.getState();
+    return isRecording && activeMode !== 'f9';
+  };
+  // The pill goes back to idle once it has shown each state long enough,
+  // unless a newer session records by then: its pill state is its own.
+  const settle = async (start: number, processing: number) => {
+    const now = Date.now();
+    const wait = Math.max(
+      start ? PILL_MIN_AFTER_START_MS - (now - start) : 0,
+      processing ? PILL_MIN_AFTER_PROCESSING_MS - (now - processing) : 0,
+      0,
+    );
+    if (wait > 0) await sleep(wait);
+    if (usePageState.getState().isRecording) return;
+    await settlePill(0, 0);
+  };
+  const streamEnd = () => {
+    host.overlayStreamEnd().catch(logged('overlay_stream_end failed:'));
+  };
+  // Shows a stored conversation (no stream follows, so streaming goes off
+  // again and a short table at its end is shown as a table).
+  const showConversation = async (continuous: boolean, messages: ChatMessage[]) => {
+    await syncOverlayChat(continuous, messages);
+    streamEnd();
+  };
+  const stopStep = () => {
+    cues.playStopCue();
+    const s = usePageState.getState();
+    s.setRecording(false);
+    s.setActiveMode(null);
+    emitPillState('processing');
+    host.hideRecordingPill().catch(logged('hide_recording_pill failed:'));
+    processingStart = Date.now();
+  };
+  const finishNow = () => {
+    stopStep();
+    track(finishRecording(pressTime, processingStart));
+  };
+
+  // Step 3: the recorded clip to a question, then the answer.
+  async function finishRecording(start: number, processing: number): Promise<void> {
+    let failed = false;
+    try {
+      await transcribeAndAsk();
+    } catch (e) {
+      console.error('F9 error:', e);
+      failed = true;
+    }
+    await settle(start, processing);
+    if (failed) streamEnd();
+  }
+
+  async function transcribeAndAsk(): Promise<void> {
+    let clip: Blob;
+    try {
+      clip = await recorder.stopRecording();
+    } catch (e) {
+      console.error('F9 error:', e);
+      streamEnd();
+      return;
+    }
+    const { settings, dictionary } = usePageState.getState();
+    const route = resolveSttRoute(settings);
+    if (!route) {
+      streamEnd();
+      showToast('Add an API key for voice in Models');
+      return;
+    }
+    const list = vocabList(dictionary);
+    const gemini = route.provider === 'gemini';
+    let question: string;
+    try {
+      question = (
+        await transcribe(settings, clip, {
+          prompt: !gemini && list ? list : undefined,
+          vocabHint: gemini && list ? list : undefined,
+        })
+      ).trim();
+    } catch (e) {
+      console.error('F9 transcribe error:', e);
+      streamEnd();
+      showToast('Transcription failed');
+      return;
+    }
+    if (!question) {
+      showToast("Didn't catch that — try again");
+      return;
+    }
+    await ask(question);
+  }
+
+  // Step 4: one question, the streamed answer, the stored session.
+  async function ask(question: string): Promise<void> {
+    const state = usePageState.getState();
+    const continuous = state.settings.f9ContinuousChat;
+    const skipResume = state.f9SkipResume;
+    let session: ChatSession | null = null;
+    if (continuous && !skipResume) {
+      session = resumableSession(state.aiSessions, state.activeChatId);
+      if (session && session.id !== state.activeChatId) state.setActiveChatId(session.id);
+      if (!session && state.activeChatId) state.setActiveChatId(null);
+    }
+    const prior = session?.messages ?? [];
+    const shown = [...prior, newMessage('user', question, Date.now())];
+    const request = [
+      ...prior.map(({ role, content }) => ({ role, content })),
+      { role: 'user' as const, content: question },
+    ];
+
+    const { settings } = usePageState.getState();
+    const route = resolveAssistantRoute(settings);
+    if (!route) {
+      showToast(`Add your ${providerLabel(settings.aiProvider)} API key in Models & providers`);
+      return;
+    }
+
+    const turn = ++overlayTurn;
+    await Promise.all([
+      emitCloseHistory().catch(logged('overlay-close-history failed:')),
+      syncOverlayChat(continuous, shown).catch(logged('F9 overlay sync failed:')),
+      host.showOverlay().catch(logged('show_overlay failed:')),
+    ]);
+
+    let answer: string;
+    try {
+      answer = await chatComplete({
+        provider: route.provider,
+        apiKey: route.key,
+        model: route.model,
+        systemPrompt: settings.systemPrompt,
+        messages: request,
+        temperature: DEFAULT_TEMPERATURE,
+        onToken: (token) => {
+          if (turn !== overlayTurn) return;
+          host.overlayAppendToken(token).catch(logged('overlay_append_token failed:'));
+        },
+      });
+    } catch (e) {
+      console.error('F9 chat error:', e);
+      if (turn === overlayTurn) streamEnd();
+      showToast('AI request failed');
+      return;
+    }
+    if (turn === overlayTurn) streamEnd();
+    store(question, answer, route.model, continuous, session, skipResume, turn);
+  }
+
+  function store(
+    question: string,
+    answer: string,
+    model: string,
+    continuous: boolean,
+    session: ChatSession | null,
+    skipResume: boolean,
+    turn: number,
+  ): void {
+    const now = Date.now();
+    const exchange = [newMessage('user', question, now), newMessage('assistant', answer, now)];
+    const state = usePageState.getState();
+    // A continued session is read again at the end: a turn that overlapped
+    // this one may have stored its exchange meanwhile, and it stays.
+    const current = session ? state.aiSessions.find((s) => s.id === session.id) : undefined;
+    let record: ChatSession;
+    if (session) {
+      const base = current ?? session;
+      record = {
+        ...base,
+        model,
+        timestamp: now,
+        continuous: true,
+        messages: [...base.messages, ...exchange],
+      };
+      if (current) state.updateAiSession(record.id, record);
+      else state.addAiSession(record);
+    } else {
+      record = {
+        id: crypto.randomUUID(),
+        model,
+        timestamp: exchange[0].timestamp,
+        continuous,
+        messages: exchange,
+      };
+      state.addAiSession(record);
+    }
+    state.setActiveChatId(continuous ? record.id : null);
+    if (skipResume) state.setF9SkipResume(false);
+    void saveAiSessions(usePageState.getState().aiSessions);
+    if (turn === overlayTurn) {
+      showConversation(continuous, record.messages).catch(logged('F9 overlay sync failed:'));
+    }
+  }
+
+  // Step 1.2: a quick second press opens the overlay on the conversation.
+  async function openOverlay(start: number, processing: number): Promise<void> {
+    try {
+      const state = usePageState.getState();
+      const continuous = state.settings.f9ContinuousChat;
+      const session =
+        continuous && !state.f9SkipResume
+          ? resumableSession(state.aiSessions, state.activeChatId)
+          : null;
+      overlayTurn++;
+      await emitCloseHistory();
+      await showConversation(continuous, session?.messages ?? []);
+      await host.showOverlay();
+    } catch (e) {
+      console.error('F9 plain overlay error:', e);
+    }
+    await settle(start, processing);
+  }
+
+  // The overlay empties (an empty conversation is no stream either).
+  function newChat(): void {
+    overlayTurn++;
+    startNewChat();
+    streamEnd();
+  }
+
+  // Summaries: after a short delay at start, and whenever the list changes.
+  const firstSummaries = setTimeout(sendSessionSummaries, FIRST_SUMMARIES_MS);
+  const unsubscribe = usePageState.subscribe((s, previous) => {
+    if (s.aiSessions !== previous.aiSessions) sendSessionSummaries();
+  });
+
+  return {
+    press() {
+      if (pressed) return;
+      pressed = true;
+      pressIgnored = false;
+      const now = Date.now();
+      // Session rule: another feature's recording is left alone, and this
+      // press and its release mean nothing (not even half a double tap).
+      if (otherFeatureRecords()) {
+        pressIgnored = true;
+        return;
+      }
+      if (lastRelease !== 0 && now - lastRelease < DOUBLE_TAP_MS) {
+        cancelPendingStop();
+        lastRelease = 0;
+        cues.playStopCue();
+        recorder.stopRecording().catch(() => undefined);
+        const s = usePageState.getState();
+        s.setRecording(false);
+        s.setActiveMode(null);
+        emitPillState('processing');
+        host.hideRecordingPill().catch(logged('hide_recording_pill failed:'));
+        processingStart = now;
+        track(openOverlay(pressTime, processingStart));
+        return;
+      }
+      if (usePageState.getState().isRecording) return;
+      cancelPendingStop();
+      pressTime = now;
+      cues.playStartCue();
+      const s = usePageState.getState();
+      s.setRecording(true);
+      s.setActiveMode('f9');
+      emitCloseHistory().catch(() => undefined);
+      host.showRecordingPill().catch(logged('show_recording_pill failed:'));
+      emitPillState('recording');
+      void probeTarget();
+      recorder.startRecording().catch(logged('Failed to start recording:'));
+    },
+
+    release() {
+      if (!pressed) return;
+      pressed = false;
+      if (pressIgnored) {
+        pressIgnored = false;
+        return;
+      }
+      const now = Date.now();
+      const { isRecording, activeMode } = usePageState.getState();
+      if ((!isRecording || activeMode !== 'f9') && pendingStop === undefined) {
+        lastRelease = now;
+        return;
+      }
+      const held = now - pressTime;
+      lastRelease = now;
+      if (held > HOLD_THRESHOLD_MS) {
+        cancelPendingStop();
+        finishNow();
+        return;
+      }
+      cancelPendingStop();
+      pendingStop = setTimeout(() => {
+        pendingStop = undefined;
+        finishNow();
+      }, TAP_GRACE_MS);
+    },
+
+    newChat,
+
+    overlayEscaped() {
+      if (usePageState.getState().settings.f9ContinuousChat) newChat();
+    },
+
+    continuousChanged(on) {
+      const state = usePageState.getState();
+      state.setSettings({ f9ContinuousChat: on });
+      void saveSettings(usePageState.getState().settings);
+      if (!on) {
+        state.setActiveChatId(null);
+        return;
+      }
+      const current = usePageState.getState();
+      if (current.activeChatId !== null || current.f9SkipResume) return;
+      const session = resumableSession(current.aiSessions, null);
+      if (!session) return;
+      current.setActiveChatId(session.id);
+      current.updateAiSession(session.id, { continuous: true });
+      void saveAiSessions(usePageState.getState().aiSessions);
+    },
+
+    selectSession(id) {
+      const state = usePageState.getState();
+      const session = state.aiSessions.find((s) => s.id === id);
+      if (!session) return;
+      if (!state.settings.f9ContinuousChat) {
+        state.setSettings({ f9ContinuousChat: true });
+        void saveSettings(usePageState.getState().settings);
+      }
+      state.setActiveChatId(id);
+      state.setF9SkipResume(false);
+      overlayTurn++;
+      showConversation(true, session.messages).catch(logged('F9 overlay sync failed:'));
+      host.showOverlay().catch(() => undefined);
+      sendSessionSummaries();
+    },
+
+    requestSessions: sendSessionSummaries,
+
+    async idle() {
+      while (running.size) await Promise.allSettled([...running]);
+    },
+
+    stop() {
+      clearTimeout(firstSummaries);
+      cancelPendingStop();
+      unsubscribe();
+    },
+  };
+}

@@ -1,0 +1,102 @@
+// One job's card: which provider serves it and with which model. A provider
+// without a saved key cannot be chosen; the one already chosen stays.
+import { PROVIDERS, ProviderLogo } from '../../common/providers';
+import { hasKey } from '../../engine/routing';
+import type { Settings } from '../../engine/store/settings';
+import { modelButtons, type Assignment } from './assignments';
+import type { Choices } from './choices';
+import { ModelPicker, type ModelPickerProps } from './ModelPicker';
+
+export interface AssignmentCardProps {
+  assignment: Assignment;
+  choices: Choices;
+  stored: Settings;
+  onChoice(key: keyof Choices, value: string): void;
+  picker: Omit<ModelPickerProps, 'value' | 'onChange'>;
+}
+
+export function AssignmentCard({
+  assignment: a,
+  choices,
+  stored,
+  onChoice,
+  picker,
+}: AssignmentCardProps) {
+  const current = choices[a.providerKey];
+  const model = choices[a.modelKey];
+  const setModel = (id: string) => onChoice(a.modelKey, id);
+  const buttons = modelButtons(current, a.speech);
+  return (
+    <section className="card assignment-card" aria-label={a.title}>
+      <div className="assignment-head">
+        <h3>{a.title}</h3>
+        <span className="info-dot" title={a.info}>
+          i
+        </span>
+      </div>
+      <div className="choice-row" role="group" aria-label={`${a.title} provider`}>
+        {a.providers.map((p) => {
+          const keyed = hasKey(stored, p);
+          const selected = p === current;
+          const { label } = PROVIDERS[p];
+          return (
+            <button
+              key={p}
+              type="button"
+              className={`choice${selected ? ' selected' : ''}${!keyed && !selected ? ' unavailable' : ''}`}
+              aria-pressed={selected}
+              disabled={!keyed && !selected}
+              title={keyed ? label : `${label} — add key first`}
+              onClick={() => {
+                if (keyed && !selected) onChoice(a.providerKey, p);
+              }}
+            >
+              <ProviderLogo provider={p} size={16} />
+              {label}
+            </button>
+          );
+        })}
+      </div>
+      {current === 'groq' ? (
+        <div className="fixed-model">
+          <span className="mono">{a.groqModel}</span>
+          <span className="fixed-word">Fixed</span>
+        </div>
+      ) : (
+        <>
+          {current === 'openrouter' ? (
+            <ModelPicker {...picker} value={model} onChange={setModel} />
+          ) : (
+            <div className="choice-row" role="group" aria-label={`${a.title} model`}>
+              {buttons.map((m) => (
+                <button
+                  key={m.id}
+                  type="button"
+                  className={`choice${m.id === model ? ' selected' : ''}`}
+                  aria-pressed={m.id === model}
+                  onClick={() => setModel(m.id)}
+                >
+                  {m.label}
+                </button>
+              ))}
+            </div>
+          )}
+          <input
+            className="model-input mono"
+            placeholder="Optional custom model id"
+            aria-label={`${a.title} model id`}
+            spellCheck={false}
+            value={model}
+            onChange={(e) => setModel(e.target.value)}
+          />
+        </>
+      )}
+      {!hasKey(stored, current) && (
+        <div className="warn-line">
+          This assignment has no key. Corvane will fall back to a connected provider until you add
+          one.
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,174 @@
+// The Models page: the four providers' keys (checked before they are stored)
+// and, per job, the provider and model. Keys are stored only by Connect; the
+// choices save themselves 450 ms after the last change, and at once when the
+// page is left. Main page event loop.
+import { useEffect, useRef, useState } from 'react';
+import { PageHeader } from '../../common/ui';
+import { checkProviderKey, PROVIDER_IDS, PROVIDERS, type ProviderId } from '../../common/providers';
+import { useAutoSave } from '../../common/useAutoSave';
+import { saveSettings } from '../../engine/store/persistence';
+import { usePageState } from '../../engine/store/pageState';
+import type { Settings } from '../../engine/store/settings';
+import { ASSIGNMENTS, MODEL_COUNTS } from './assignments';
+import { AssignmentCard } from './AssignmentCard';
+import {
+  candidateSettings,
+  choicesFromSettings,
+  sameAsStored,
+  type ChoiceKey,
+  type Choices,
+} from './choices';
+import { ProviderCard, type Connection } from './ProviderCard';
+import { useCatalog } from './useCatalog';
+import { OFFLINE_MODELS } from './picker';
+import './models.css';
+
+export const SAVED_MARK_MS = 1500;
+
+type PerProvider<T> = Record<ProviderId, T>;
+
+const keysOf = (s: Settings): PerProvider<string> =>
+  Object.fromEntries(
+    PROVIDER_IDS.map((p) => [p, s[PROVIDERS[p].keyField] ?? '']),
+  ) as PerProvider<string>;
+
+// The message a failed check shows on this page.
+function connectError(outcome: Awaited<ReturnType<typeof checkProviderKey>>): string {
+  switch (outcome.kind) {
+    case 'refused':
+      return `Invalid key (${outcome.status})`;
+    case 'network':
+      return 'Network error';
+    case 'lookup':
+      return outcome.error || 'Invalid key';
+    default:
+      return '';
+  }
+}
+
+export function ModelsPage() {
+  const stored = usePageState((s) => s.settings);
+  const [fields, setFields] = useState(() => keysOf(stored));
+  const [connections, setConnections] = useState<PerProvider<Connection>>(
+    () =>
+      Object.fromEntries(
+        PROVIDER_IDS.map((p) => [p, { state: 'idle' }]),
+      ) as PerProvider<Connection>,
+  );
+  const [choices, setChoices] = useState<Choices>(() => choicesFromSettings(stored));
+  const [savedMark, setSavedMark] = useState(false);
+  const [freeOnly, setFreeOnly] = useState(false);
+  const catalog = useCatalog();
+  // Choice fields edited since the last save: a reload from the stored
+  // settings while their save is pending keeps them.
+  const edited = useRef(new Set<ChoiceKey>());
+  const choicesRef = useRef(choices);
+  const markTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  const save = async () => {
+    const state = usePageState.getState();
+    const candidate = candidateSettings(state.settings, choicesRef.current);
+    edited.current.clear();
+    if (sameAsStored(candidate, state.settings)) return;
+    state.setSettings(candidate);
+    await saveSettings(candidate);
+    setSavedMark(true);
+    clearTimeout(markTimer.current);
+    markTimer.current = setTimeout(() => setSavedMark(false), SAVED_MARK_MS);
+  };
+  const autoSave = useAutoSave(save);
+  useEffect(() => () => clearTimeout(markTimer.current), []);
+
+  // Mirroring: the stored settings changed, from this page or elsewhere.
+  useEffect(
+    () =>
+      usePageState.subscribe((s, prev) => {
+        if (s.settings === prev.settings) return;
+        setFields(keysOf(s.settings));
+        const fresh = choicesFromSettings(s.settings);
+        for (const k of edited.current) fresh[k] = choicesRef.current[k];
+        choicesRef.current = fresh;
+        setChoices(fresh);
+      }),
+    [],
+  );
+
+  const onChoice = (key: ChoiceKey, value: string) => {
+    const next = { ...choicesRef.current, [key]: value };
+    choicesRef.current = next;
+    edited.current.add(key);
+    setChoices(next);
+    autoSave.schedule();
+  };
+
+  const setConnection = (p: ProviderId, c: Connection) =>
+    setConnections((prev) => ({ ...prev, [p]: c }));
+
+  const connect = async (p: ProviderId) => {
+    const field = PROVIDERS[p].keyField;
+    const key = fields[p].trim();
+    if (key === '') {
+      usePageState.getState().setSettings({ [field]: '' });
+      await saveSettings(usePageState.getState().settings);
+      setConnection(p, { state: 'idle' });
+      return;
+    }
+    setConnection(p, { state: 'checking' });
+    try {
+      const outcome = await checkProviderKey(p, key);
+      if (outcome.kind !== 'ok') {
+        setConnection(p, { state: 'error', message: connectError(outcome) });
+        return;
+      }
+      // Fresh settings: a check that ran for a while changes only its key.
+      usePageState.getState().setSettings({ [field]: key });
+      await saveSettings(usePageState.getState().settings);
+      setConnection(p, { state: 'ok' });
+    } catch {
+      setConnection(p, { state: 'error', message: 'Network error' });
+    }
+  };
+
+  const openRouterCount = (catalog.catalog?.models ?? OFFLINE_MODELS).length;
+  return (
+    <div className="page models-page">
+      <PageHeader title={savedMark ? 'Models · Saved' : 'Models'} />
+      <div className="provider-grid">
+        {PROVIDER_IDS.map((p) => (
+          <ProviderCard
+            key={p}
+            provider={p}
+            field={fields[p]}
+            savedKey={String(stored[PROVIDERS[p].keyField] ?? '')}
+            connection={connections[p]}
+            modelCount={p === 'openrouter' ? openRouterCount : MODEL_COUNTS[p]}
+            onField={(text) => setFields((prev) => ({ ...prev, [p]: text }))}
+            onConnect={() => void connect(p)}
+            {...(p === 'openrouter'
+              ? { catalogLoading: catalog.loading, onRefreshCatalog: catalog.refresh }
+              : {})}
+          />
+        ))}
+      </div>
+      <h2 className="section-title">Assignments</h2>
+      <div className="assignment-list">
+        {ASSIGNMENTS.map((a) => (
+          <AssignmentCard
+            key={a.title}
+            assignment={a}
+            choices={choices}
+            stored={stored}
+            onChoice={onChoice}
+            picker={{
+              catalog: catalog.catalog,
+              loading: catalog.loading,
+              onRefresh: catalog.refresh,
+              freeOnly,
+              onFreeOnly: setFreeOnly,
+            }}
+          />
+        ))}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+// The four assignment cards and the model buttons each provider offers.
+import type { ProviderId } from '../../common/providers';
+import {
+  GEMINI_DEDICATED_STT_LABEL,
+  GEMINI_DEDICATED_STT_MODEL,
+  GEMINI_MODELS,
+  GROQ_CHAT_MODEL,
+  GROQ_POLISH_MODEL,
+  GROQ_STT_MODEL,
+  OPENAI_CHAT_MODELS,
+  OPENAI_STT_MODELS,
+  type ModelOption,
+} from '../../engine/routing';
+import type { ModelChoice, ProviderChoice } from './choices';
+
+export interface Assignment {
+  title: string;
+  info: string;
+  providerKey: ProviderChoice;
+  modelKey: ModelChoice;
+  providers: readonly ProviderId[];
+  groqModel: string;
+  speech: boolean;
+}
+
+const CHAT_PROVIDERS: readonly ProviderId[] = ['groq', 'openai', 'gemini', 'openrouter'];
+
+export const ASSIGNMENTS: readonly Assignment[] = [
+  {
+    title: 'Voice-to-Text',
+    info: 'Transcribes your speech before any other step. Fastest path.',
+    providerKey: 'sttProvider',
+    modelKey: 'sttModel',
+    providers: ['groq', 'openai', 'gemini'],
+    groqModel: GROQ_STT_MODEL,
+    speech: true,
+  },
+  {
+    title: 'F9 — Ask AI',
+    info: 'Voice to AI: your question + conversation history.',
+    providerKey: 'f9Provider',
+    modelKey: 'f9Model',
+    providers: CHAT_PROVIDERS,
+    groqModel: GROQ_CHAT_MODEL,
+    speech: false,
+  },
+  {
+    title: 'F10 — Transform selection',
+    info: 'Rewrites the selected text by your spoken instruction.',
+    providerKey: 'f10Provider',
+    modelKey: 'f10Model',
+    providers: CHAT_PROVIDERS,
+    groqModel: GROQ_CHAT_MODEL,
+    speech: false,
+  },
+  {
+    title: 'Grammar Polish',
+    info: 'F8 cleanup when the dictionary toggle is on (self-corrections, mail layout).',
+    providerKey: 'polishProvider',
+    modelKey: 'polishModel',
+    providers: CHAT_PROVIDERS,
+    groqModel: GROQ_POLISH_MODEL,
+    speech: false,
+  },
+];
+
+const GEMINI_SPEECH: readonly ModelOption[] = [
+  ...GEMINI_MODELS,
+  { id: GEMINI_DEDICATED_STT_MODEL, label: GEMINI_DEDICATED_STT_LABEL },
+];
+
+/** The model buttons of openai and gemini; none for groq (fixed) and openrouter (picker). */
+export function modelButtons(provider: string, speech: boolean): readonly ModelOption[] {
+  if (provider === 'openai') return speech ? OPENAI_STT_MODELS : OPENAI_CHAT_MODELS;
+  if (provider === 'gemini') return speech ? GEMINI_SPEECH : GEMINI_MODELS;
+  return [];
+}
+
+/** Model count a connected provider card shows (OpenRouter: the catalog's). */
+export const MODEL_COUNTS: Record<Exclude<ProviderId, 'openrouter'>, number> = {
+  groq: 2,
+  openai: 7,
+  gemini: 4,
+};

@@ -1,0 +1,91 @@
+// Transcripts: every text that Dictation produced, newest first, searchable
+// by text and filterable by application and date; each can be expanded and
+// copied again. Reads the transcriptions of PageState and changes nothing.
+import { useCallback, useState } from 'react';
+import { usePageState } from '../../engine/store/pageState';
+import type { TranscriptionRecord } from '../../engine/store/records';
+import { EmptyState, PageHeader } from '../../common/ui';
+import { FilterBar, SearchBox, useListSearch, WindowedList } from '../../common/list';
+import { timestampOf, transcriptFields, TRANSCRIPTS_PLACEHOLDER } from '../../common/search';
+import { TranscriptRow } from './TranscriptRow';
+import { useCopyMark } from './useCopyMark';
+import './transcripts.css';
+
+const appOf = (r: TranscriptionRecord) => r.app || undefined;
+const keyOf = (r: TranscriptionRecord) => r.id;
+
+export function TranscriptsPage() {
+  const transcriptions = usePageState((s) => s.transcriptions);
+  const search = useListSearch({
+    records: transcriptions,
+    fieldsOf: transcriptFields,
+    timeOf: timestampOf,
+    appOf,
+  });
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
+  const { copiedId, copy } = useCopyMark();
+
+  const toggleExpanded = useCallback((id: string) => {
+    setExpanded((prev) => {
+      const next = new Set(prev);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
+  }, []);
+
+  const onCopy = useCallback((id: string, text: string) => void copy(id, text), [copy]);
+
+  return (
+    <div className="page">
+      <PageHeader title="Transcripts" subtitle="Every F8 voice-to-cursor dictation" />
+      <SearchBox
+        value={search.text}
+        onChange={search.setText}
+        placeholder={TRANSCRIPTS_PLACEHOLDER}
+        pending={search.pending}
+      />
+      {transcriptions.length > 0 && (
+        <FilterBar
+          appOptions={search.appOptions}
+          app={search.app}
+          onApp={search.setApp}
+          date={search.date}
+          onDate={search.setDate}
+          shown={search.listed.length}
+          total={transcriptions.length}
+        />
+      )}
+      {search.listed.length === 0 ? (
+        <div className="list-empty">
+          <EmptyState>
+            {transcriptions.length === 0 ? (
+              <>
+                No transcriptions yet. Hold <code>F8</code> and speak to dictate.
+              </>
+            ) : (
+              'No results for your search.'
+            )}
+          </EmptyState>
+        </div>
+      ) : (
+        <WindowedList
+          className="transcript-list"
+          aria-label="Transcripts"
+          items={search.listed}
+          keyOf={keyOf}
+          estimate={64}
+          gap={8}
+          renderItem={(r) => (
+            <TranscriptRow
+              record={r}
+              expanded={expanded.has(r.id)}
+              copied={copiedId === r.id}
+              onToggleExpanded={toggleExpanded}
+              onCopy={onCopy}
+            />
+          )}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,1 @@
+export { TransformsPage } from './TransformsPage';

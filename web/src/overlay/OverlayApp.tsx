@@ -1,0 +1,22 @@
+// The overlay panel: header over the chat or history view, and the resize
+// zones in free mode. The root stays thin; state lives in the overlay store.
+import { useStore } from 'zustand';
+import type { Overlay } from './connect';
+import { ChatView } from './ChatView';
+import { Header } from './Header';
+import { HistoryView } from './HistoryView';
+import { ResizeZones } from './ResizeZones';
+
+export function OverlayApp({ overlay }: { overlay: Overlay }) {
+  const free = useStore(overlay.store, (s) => s.free);
+  const historyOpen = useStore(overlay.store, (s) => s.historyOpen);
+  return (
+    <div className="overlay-panel" data-free={free}>
+      <Header overlay={overlay} />
+      <div className="overlay-body">
+        {historyOpen ? <HistoryView overlay={overlay} /> : <ChatView overlay={overlay} />}
+      </div>
+      {free && <ResizeZones free={overlay.free} />}
+    </div>
+  );
+}

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QMimeDatabase>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QTimer>
@@ -10,6 +12,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <iostream>
+
+#include "app/downloads.hpp"
 
 namespace corvane {
 namespace {
@@ -29,6 +33,23 @@ bool openExternally(const QUrl& url) {
   const QString scheme = url.scheme();
   if (scheme != "http" && scheme != "https" && scheme != "mailto") return false;
   return QDesktopServices::openUrl(url);
+}
+
+QString fileChooserFilter(const QStringList& accepted) {
+  QStringList patterns;
+  QMimeDatabase mimes;
+  for (const QString& entry : accepted) {
+    if (entry.startsWith('.'))
+      patterns << "*" + entry.toLower();
+    else if (const QMimeType type = mimes.mimeTypeForName(entry); type.isValid())
+      patterns << type.globPatterns();
+  }
+  patterns.removeDuplicates();
+  if (patterns.isEmpty()) return {};
+  const QString label = patterns.size() == 1 && patterns.front().startsWith("*.")
+                            ? patterns.front().mid(2).toUpper() + " files"
+                            : QStringLiteral("Accepted files");
+  return label + " (" + patterns.join(' ') + ")";
 }
 
 WebPage::WebPage(QWebEngineProfile* profile, const OriginPolicy& policy, QObject* parent)
@@ -52,6 +73,16 @@ QWebEnginePage* WebPage::createWindow(WebWindowType) {
   });
   QTimer::singleShot(10000, catcher, &QObject::deleteLater);
   return catcher;
+}
+
+// A single file starts in the download folder, where the page's own exports
+// land; other modes keep the engine's default chooser.
+QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                 const QStringList& acceptedMimeTypes) {
+  if (mode != FileSelectOpen) return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+  const QString file = QFileDialog::getOpenFileName(qobject_cast<QWidget*>(parent()), QString(),
+                                                    downloadFolder(), fileChooserFilter(acceptedMimeTypes));
+  return file.isEmpty() ? QStringList{} : QStringList{file};
 }
 
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {

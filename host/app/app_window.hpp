@@ -42,12 +42,19 @@ class WebPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                          const QStringList& acceptedMimeTypes) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
 
  private:
   const OriginPolicy& policy_;
 };
+
+// The file chooser's filter for an <input type=file> accept list: ".json"
+// becomes "JSON files (*.json)", a media type its file patterns; empty for
+// an input that accepts anything.
+QString fileChooserFilter(const QStringList& accepted);
 
 // Opens an address in the user's browser or mail program: http, https and
 // mailto only. Returns false for anything else.

@@ -19,6 +19,8 @@ export interface ScriptEntry {
   json?: unknown;
   body?: string;
   chunks?: Chunk[];
+  /** Records when each chunk was written, as `sent` on the received request. */
+  stamp?: boolean;
   /** Each element becomes "data: <payload>\n\n" (objects as JSON); delay/gate objects pass through. */
   sse?: Array<string | object>;
 }
@@ -39,6 +41,10 @@ export interface ReceivedRequest {
   query: Record<string, string>;
   headers: Record<string, string | string[] | undefined>;
   at: number;
+  /** When the answer ended. */
+  doneAt?: number;
+  /** With `stamp`: when each chunk was written. */
+  sent?: number[];
   body?: string;
   json?: any;
   multipart?: MultipartPart[] | null;

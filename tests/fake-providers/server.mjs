@@ -24,6 +24,9 @@
 //     written one by one as they come (a gate holds the stream until released;
 //     {destroy: true} cuts the connection there, a failure mid-answer),
 //   sse: [string | object] shorthand for chunks "data: <payload>\n\n".
+//   stamp: true  records when each chunk was written, as `sent` (ms) on the
+//     received request (benchmarks).
+// Every received request gets `doneAt` (ms) once its answer has ended.
 // Without a matching entry the request gets a built-in plausible answer.
 // Keys that begin with "invalid" are refused by the built-in answers.
 
@@ -358,7 +361,7 @@ export async function startFakeProviders({
     return s;
   }
 
-  async function answer(res, entry) {
+  async function answer(res, entry, rec) {
     if (entry.delayMs) await sleep(entry.delayMs);
     const headers = { ...(entry.headers ?? {}) };
     const lower = Object.keys(headers).map((k) => k.toLowerCase());
@@ -390,6 +393,12 @@ export async function startFakeProviders({
         else if (c.text !== undefined) res.write(c.text);
         else if (c.base64 !== undefined)
           res.write(Buffer.from(c.base64, "base64"));
+        if (
+          entry.stamp &&
+          rec &&
+          (typeof c === "string" || c.text !== undefined)
+        )
+          (rec.sent ??= []).push(Date.now());
         if (c && typeof c === "object") {
           if (c.delayMs) await sleep(c.delayMs);
           if (c.waitFor) await waitFor(c.waitFor);
@@ -495,7 +504,8 @@ export async function startFakeProviders({
       const [fallback, problems] = builtIn(rec);
       rec.problems = problems;
       received.push(rec);
-      await answer(res, takeScript(rec.method, path) ?? fallback);
+      await answer(res, takeScript(rec.method, path) ?? fallback, rec);
+      rec.doneAt = Date.now();
     } catch (e) {
       if (!res.headersSent)
         sendJson(res, 500, { error: String(e?.message ?? e) });

@@ -1,8 +1,8 @@
 // The web engine's downloads and file chooser in the main window: a page's
 // download lands in the user's download folder ($XDG_DOWNLOAD_DIR, created
 // when missing) and never overwrites a file already there; an
-// <input type=file accept=".json"> opens the file chooser, and the file
-// chosen there reaches the page.
+// <input type=file accept=".json"> opens the file chooser in that folder,
+// and the file chosen there reaches the page.
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -75,7 +75,7 @@ describe('downloads and file chooser', { timeout: 240000 }, () => {
     assert.deepEqual(fs.readdirSync(folder).sort(), ['words (1).json', 'words.json']);
   });
 
-  test('the file chooser opens for a .json input and hands the chosen file to the page', async () => {
+  test('the file chooser opens in the download folder and hands the chosen file to the page', async () => {
     await app.pages.main.evaluate(() => {
       const input = document.createElement('input');
       input.type = 'file';
@@ -93,7 +93,8 @@ describe('downloads and file chooser', { timeout: 240000 }, () => {
     await clickElement(world, app, win, '#probe-input');
     const dialog = await world.x.findWindow('Open');
     await world.x.waitMapped(dialog);
-    await typeText(world, path.join(folder, 'words.json'));
+    // The chooser opens in the download folder: the bare name is enough.
+    await typeText(world, 'words.json');
     await world.x.key('Return');
     const chosen = await waitFor(() => app.pages.main.evaluate(() => window.__chosen ?? null), {
       what: 'the chosen file in the page',

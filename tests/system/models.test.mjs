@@ -7,7 +7,7 @@ import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sleep, waitFor } from './lib/index.mjs';
 import { readStore, startDictationWorld, vaultLookup } from './lib/dictation-support.mjs';
-import { clickButton, openPage, region, waitText } from './lib/pages-support.mjs';
+import { clickButton, clickSettled, openPage, region, waitText } from './lib/pages-support.mjs';
 
 describe('models page', { timeout: 600000 }, () => {
   let ctx;
@@ -60,7 +60,7 @@ describe('models page', { timeout: 600000 }, () => {
     await connect('OpenRouter', 'sk-or-good');
     await waitText(page, 'Connected', region('OpenRouter'));
     await clickButton(page, 'OpenRouter', region('F10 — Transform selection'));
-    await page.click(`${region('F10 — Transform selection')} .picker-button`);
+    await clickSettled(page, `${region('F10 — Transform selection')} .picker-button`);
     const names = () =>
       page.$$eval('[role="option"] .picker-row-name', (rows) => rows.map((r) => r.textContent));
     // The catalog's text models; the image model is left out.

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { waitFor } from '../lib/index.mjs';
 import { startDictationWorld } from '../lib/dictation-support.mjs';
-import { openPage } from '../lib/pages-support.mjs';
+import { clickSettled, openPage } from '../lib/pages-support.mjs';
 
 const { values: opts } = parseArgs({ options: { runs: { type: 'string', default: '20' } } });
 const RUNS = Number(opts.runs);
@@ -103,11 +103,22 @@ try {
 
   // The picker's search, one keystroke at a time.
   await openPage(page, 'models');
-  await page.click('section[aria-label="F9 — Ask AI"] .picker-button');
+  await clickSettled(page, 'section[aria-label="F9 — Ask AI"] .picker-button');
   await waitFor(
-    () => page.evaluate((n) => document.querySelectorAll('[role="option"]').length === n, MODELS),
-    { what: `${MODELS} rows` },
-  );
+    () =>
+      page.evaluate(
+        (n) => document.querySelector('.picker-meta')?.textContent.startsWith(`${n} of ${n}`),
+        MODELS,
+      ),
+    {
+      what: `the picker over ${MODELS} models (${await page.evaluate(
+        () => document.querySelector('.picker-meta')?.textContent ?? 'no picker',
+      )})`,
+    },
+  ).catch(async (e) => {
+    await page.screenshot({ path: '/tmp/cfg-bench.png' });
+    throw e;
+  });
   const keystroke = [];
   const keystrokeFrame = [];
   for (let round = 0; round < Math.max(1, Math.round(RUNS / 5)); round++) {

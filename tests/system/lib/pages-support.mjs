@@ -54,3 +54,15 @@ export function waitText(page, text, scope = 'body', timeoutMs = 10000) {
 
 /** The CSS selector of a page section (card) by its accessible name. */
 export const region = (name) => `section[aria-label="${name}"]`;
+
+/**
+ * Clicks an element after scrolling it into view and letting the scroll
+ * settle, so that the scroll does not land after the click (a scroll closes
+ * popups such as the model picker).
+ */
+export async function clickSettled(page, selector) {
+  const el = await page.waitForSelector(selector);
+  await el.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+  await new Promise((r) => setTimeout(r, 150));
+  await el.click();
+}

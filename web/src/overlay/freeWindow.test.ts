@@ -84,6 +84,13 @@ describe('resizing the free panel', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(fake.callsOf('save_overlay_free_bounds')).toHaveLength(1);
     expect(w.cachedSize).toEqual({ width: 300, height: 260 });
+    // The window system's late report of that size is no new resize; another size is.
+    fake.fire('window-resized', { width: 600, height: 520 });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(fake.callsOf('save_overlay_free_bounds')).toHaveLength(1);
+    fake.fire('window-resized', { width: 700, height: 520 });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(fake.callsOf('save_overlay_free_bounds')).toHaveLength(2);
   });
 
   it('a failed size read keeps the cache; a secondary button starts nothing', async () => {

@@ -93,8 +93,8 @@ export class FreeWindow {
     if (on) {
       void this.refreshSize();
       const pending = [
-        host.listen('window-moved', () => this.onMovedOrResized(false)),
-        host.listen('window-resized', () => this.onMovedOrResized(true)),
+        host.listen('window-moved', () => this.onMovedOrResized(null)),
+        host.listen('window-resized', (size) => this.onMovedOrResized(size)),
       ];
       for (const p of pending) p.catch((e) => console.error('Overlay window listener failed:', e));
       this.unlisten = () => pending.forEach((p) => void p.then((f) => f()).catch(() => undefined));
@@ -197,9 +197,17 @@ export class FreeWindow {
     this.restartSave();
   }
 
-  private onMovedOrResized(resized: boolean): void {
+  // A resize to the size the page itself set last is the window system's
+  // late echo of that resize, saved already at the gesture's end.
+  private onMovedOrResized(resized: Size | null): void {
     if (!this.free || this.drag) return;
-    if (resized) void this.refreshSize();
+    if (resized) {
+      const echo =
+        Math.abs(resized.width / this.scale - this.size.width) < 1 &&
+        Math.abs(resized.height / this.scale - this.size.height) < 1;
+      if (echo) return;
+      void this.refreshSize();
+    }
     this.restartSave();
   }
 

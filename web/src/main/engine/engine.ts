@@ -35,7 +35,10 @@ export async function runStartup(): Promise<void> {
   try {
     await loadAll();
     const { settings } = usePageState.getState();
-    await applyAutoStart(settings.autoStart);
+    // The settings show start at login as actually in force; nothing is
+    // saved, so the next start tries the stored choice again.
+    const autoStart = await applyAutoStart(settings.autoStart);
+    if (autoStart !== settings.autoStart) usePageState.getState().setSettings({ autoStart });
     const hotkeys = normaliseHotkeys(settings.hotkeys);
     await host.setHotkeys(hotkeys);
     await Promise.all([

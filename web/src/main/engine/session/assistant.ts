@@ -196,7 +196,10 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     }
 
     const turn = ++overlayTurn;
-    await Promise.all([
+    // The host runs a page's commands in the order they were sent, so the
+    // request goes out at once: its tokens reach the overlay after the
+    // conversation and the window, as if their completion had been awaited.
+    const overlayReady = Promise.all([
       emitCloseHistory().catch(logged('overlay-close-history failed:')),
       syncOverlayChat(continuous, shown).catch(logged('F9 overlay sync failed:')),
       host.showOverlay().catch(logged('show_overlay failed:')),
@@ -217,11 +220,13 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
         },
       });
     } catch (e) {
+      await overlayReady;
       console.error('F9 chat error:', e);
       if (turn === overlayTurn) streamEnd();
       showToast('AI request failed');
       return;
     }
+    await overlayReady;
     if (turn === overlayTurn) streamEnd();
     store(question, answer, route.model, continuous, session, skipResume, turn);
   }

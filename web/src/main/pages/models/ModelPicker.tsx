@@ -2,9 +2,12 @@
 // the page's catalog and the Free switch; the search text lives only while
 // the popup is open.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { WindowedList } from '../../common/list';
 import type { CatalogCache, CatalogModel } from '../../engine/catalog';
 import { formatAge, formatContext, formatPrice } from '../../engine/format';
 import { filterModels, OFFLINE_MODELS, placePopup, type Placement } from './picker';
+
+const ROW_HEIGHT_ESTIMATE = 44;
 
 export interface ModelPickerProps {
   value: string;
@@ -149,17 +152,24 @@ function PickerPopup(props: PopupProps) {
         </div>
         <div className="picker-rows" role="listbox" aria-label="Models">
           {shown.length === 0 && <div className="picker-empty">No models match.</div>}
-          {shown.map((m) => (
-            <PickerRow
-              key={m.id}
-              model={m}
-              selected={m.id === props.value}
-              onPick={() => {
-                props.onChange(m.id);
-                onClose();
-              }}
-            />
-          ))}
+          {/* Only the rows near the view are in the document: a keystroke
+              over 400 models re-renders a few dozen rows, not all of them. */}
+          <WindowedList
+            items={shown}
+            keyOf={(m) => m.id}
+            estimate={ROW_HEIGHT_ESTIMATE}
+            gap={0}
+            renderItem={(m) => (
+              <PickerRow
+                model={m}
+                selected={m.id === props.value}
+                onPick={() => {
+                  props.onChange(m.id);
+                  onClose();
+                }}
+              />
+            )}
+          />
         </div>
       </div>
     </>

@@ -9,8 +9,10 @@ BUILD_PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev libxext-dev libsecret-1-dev
 )
-RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core gnome-keyring dbus-x11)
+RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core fonts-noto-color-emoji gnome-keyring dbus-x11)
 TEST_PACKAGES=(xdotool x11-xserver-utils libsecret-tools espeak-ng ffmpeg xclip xfce4-terminal dbus-tests)
+# The Debian package: icon rendering, dependency scan, and the validators its tests run.
+PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev desktop-file-utils appstream)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 

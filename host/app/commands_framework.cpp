@@ -93,7 +93,9 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
     const double w = args["width"].get<double>(), h = args["height"].get<double>();
     if (!(w > 0 && h > 0 && w < 100000 && h < 100000)) return Error{"invalid window size"};
     const QSize size(qRound(w), qRound(h));
-    if (caller.settings().resizable)
+    if (&caller == window("pill"))
+      resizePill(size);
+    else if (caller.settings().resizable)
       caller.resize(size);
     else
       caller.setFixedSize(size);

@@ -68,6 +68,10 @@ class Host : public QObject, public HotkeyActions {
   void setPillHitMode(std::string_view state);
   // Hands the pill's input region to the window system from the hit mode.
   void applyPillInputRegion();
+  // Resizes the pill around its horizontal centre (the capsule stays put),
+  // never narrower than its own width nor wider than its screen less a
+  // margin either side; the input region follows. UI thread.
+  void resizePill(QSize size);
 
   // HotkeyActions (hook thread).
   bool appReady() override { return appReady_.load(); }

@@ -31,6 +31,7 @@
 #include "app/tray.hpp"
 #include "app/ui_call.hpp"
 #include "core/app_config.hpp"
+#include "core/command_line.hpp"
 #include "core/origin.hpp"
 
 using namespace corvane;
@@ -147,6 +148,13 @@ void endAfterUnexpectedExit() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Step 0: --version, --help and mistakes end here: no display, no second instance.
+  const CommandLineOutcome command = readCommandLine({argv + 1, argv + argc}, CORVANE_VERSION);
+  if (!command.run) {
+    std::cout << command.out << std::flush;
+    std::cerr << command.err;
+    return command.exitCode;
+  }
   setBrowserEnvironment();
   registerPageScheme();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/host.hpp"
 #include "app/ui_call.hpp"
@@ -101,6 +102,28 @@ void Host::applyPillInputRegion() {
   const BandRect band = pillBand(w, h);
   platform_.stacking->setInputRegion(
       native, IntRect{band.left, band.top, band.right - band.left + 1, band.bottom - band.top + 1});
+}
+
+void Host::resizePill(QSize size) {
+  AppWindow* pill = window("pill");
+  if (!pill) return;
+  constexpr int kOwnWidth = 180, kScreenMargin = 16;
+  const QRect now = pill->geometry();
+  const int centre2 = 2 * now.x() + now.width();  // twice the centre: exact for odd widths
+  QScreen* screen = pill->screen() ? pill->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1 << 20, 1 << 20);
+  // Symmetric room: twice the distance to the nearer edge, less the margins.
+  const int room = std::min(centre2 - 2 * area.left(), 2 * (area.right() + 1) - centre2) - 2 * kScreenMargin;
+  int width = std::clamp(size.width(), kOwnWidth, std::max(kOwnWidth, room));
+  if ((width - now.width()) % 2 != 0) ++width;  // an even change keeps the centre on a pixel
+  const QRect target((centre2 - width) / 2, now.y(), width, size.height());
+  if (target == now) return;
+  // One configure request: lift the fixed size, place, then fix it again.
+  pill->setMinimumSize(0, 0);
+  pill->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  pill->setGeometry(target);
+  pill->setFixedSize(target.size());
+  applyPillInputRegion();
 }
 
 // Any thread. Window operations go to the UI thread; the stacking call uses

@@ -1,7 +1,6 @@
 // List pages benchmark of the real app under Xvfb with a large store: 50,000
 // transcriptions, 5,000 chat sessions and 5,000 transforms. Prints figures
 // only:
-//  - each list page: sidebar click until the page is painted (median of runs);
 //  - the search field: keystroke until the updated list is painted (median,
 //    95th percentile), and the same less the 150 ms the query waits after the
 //    last keystroke by design (the work the keystroke costs);
@@ -9,9 +8,12 @@
 //    the JavaScript heap, after every page has been opened and searched.
 //
 //   node tests/system/bench/pages-search.mjs [--transcripts N] [--sessions N]
-//        [--transforms N] [--keystrokes N] [--runs N]
+//        [--transforms N] [--keystrokes N]
+//
+// (tests/system/bench/pages-show.mjs times the sidebar clicks.)
 
 import fs from 'node:fs';
+import os from 'node:os';
 import { parseArgs } from 'node:util';
 import { startWorld, sleep, waitFor } from '../lib/index.mjs';
 import { settleStartup } from '../lib/keys-support.mjs';
@@ -24,7 +26,6 @@ const { values: opts } = parseArgs({
     sessions: { type: 'string', default: '5000' },
     transforms: { type: 'string', default: '5000' },
     keystrokes: { type: 'string', default: '40' },
-    runs: { type: 'string', default: '5' },
   },
 });
 const DEBOUNCE_MS = 150;
@@ -67,6 +68,13 @@ function isDescendant(pid, root) {
     }
   }
   return false;
+}
+
+/** User and system CPU time of a process so far, in ms. */
+function cpuMs(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return ((Number(f[11]) + Number(f[12])) * 1000) / 100; // USER_HZ
 }
 
 function memoryOf(pid) {
@@ -188,27 +196,6 @@ async function main() {
     const { pid, renderers } = await mainRenderer(app);
     const startMemory = await memoryLine(main, pid);
 
-    // Page shown after its sidebar click; the Dashboard in between so that
-    // every run creates the page anew.
-    const shown = Object.fromEntries(PAGES.map(([id]) => [id, []]));
-    const committed = Object.fromEntries(PAGES.map(([id]) => [id, []]));
-    for (let run = 0; run < Number(opts.runs); run++) {
-      for (const [id, title] of PAGES) {
-        await showPage(main, 'Dashboard', 'Dashboard');
-        await sleep(300);
-        const t = await showPage(main, title, title);
-        shown[id].push(t.painted);
-        committed[id].push(t.committed);
-        await sleep(700);
-      }
-    }
-    console.log('sidebar click → page rendered / painted (median of runs; max painted):');
-    for (const [id, title] of PAGES)
-      console.log(
-        `  ${title.padEnd(13)} ${ms(quantile(committed[id], 0.5))} / ${ms(quantile(shown[id], 0.5))}` +
-          `  (max ${ms(Math.max(...shown[id]))})`,
-      );
-
     // Keystrokes in the search field of the Transcripts page.
     await showPage(main, 'Transcripts', 'Transcripts');
     await sleep(3000); // the idle-time preparation of the search
@@ -216,6 +203,7 @@ async function main() {
     await main.focus('.search-box input');
     const total = Number(opts.keystrokes);
     let typed = 0;
+    const cpuBefore = cpuMs(pid);
     const press = async (key) => {
       const before = await main.evaluate(() => window.__keys.length);
       await main.keyboard.press(key);
@@ -246,6 +234,10 @@ async function main() {
         }
       }
     }
+    // The renderer's own CPU time over the keystrokes: what they cost the
+    // page whatever else the machine runs (the 50 ms pauses between keys
+    // included, which cost next to nothing).
+    const cpuPerKey = (cpuMs(pid) - cpuBefore) / typed;
     const keys = await main.evaluate(() => window.__keys.filter((k) => k.painted !== undefined));
     const painted = keys.map((k) => k.painted - k.down);
     const work = painted.map((v) => v - DEBOUNCE_MS);
@@ -261,6 +253,9 @@ async function main() {
     );
     console.log(
       `  (of which ranking and rendering: median ${ms(quantile(rendered, 0.5))}, p95 ${ms(quantile(rendered, 0.95))})`,
+    );
+    console.log(
+      `  renderer CPU time per keystroke: ${ms(cpuPerKey)} (load average ${os.loadavg()[0].toFixed(1)})`,
     );
 
     // Every page searched once more, then memory.

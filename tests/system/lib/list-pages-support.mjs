@@ -6,7 +6,7 @@
 import { randomUUID } from 'node:crypto';
 import { sleep, waitFor } from './proc.mjs';
 
-const APPS = ['slack', 'vscode', 'word', 'browser', 'outlook', 'notion', 'generic', 'excel'];
+const APPS = ['slack', 'vscode', 'word', 'browser', 'outlook', 'obsidian', 'generic', 'excel'];
 const COMMON = (
   'the a to and of in is it that for on with as this be at we you are have i not but so can ' +
   'will just about please send me tomorrow today meeting project plan review team notes call ' +

@@ -196,6 +196,28 @@ describe('toasts', () => {
     await act(() => vi.advanceTimersByTime(1));
     expect(screen.queryByRole('status')).toBeNull();
   });
+
+  it('the window grows to hold a long toast whole and goes back to 180 x 112 after it', async () => {
+    vi.useFakeTimers();
+    // jsdom lays nothing out: the text's natural width comes from its length.
+    vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return this.textContent!.length * 7;
+    });
+    mount();
+    const sizes = () => calls.filter(([c]) => c === 'window_set_size').map(([, a]) => a);
+    await fire('show-toast', { message: 'Copied' }); // 42 px: fits the pill as it is
+    expect(sizes()).toEqual([]);
+    await fire('show-toast', { message: 'x'.repeat(60), status: 'error' });
+    await fire('show-toast', { message: 'y'.repeat(60), status: 'error' }); // same width: no call
+    expect(sizes()).toEqual([{ width: 440, height: 112 }]);
+    await act(() => vi.advanceTimersByTime(3200));
+    expect(sizes()).toEqual([
+      { width: 440, height: 112 },
+      { width: 180, height: 112 },
+    ]);
+  });
 });
 
 it('runs without the host bridge', () => {

@@ -8,7 +8,7 @@ export function PillApp({ store }: { store: PillStore }) {
   return (
     <>
       <Capsule store={store} view={view} />
-      <Toast toast={view.toast} />
+      <Toast toast={view.toast} fit={store.fitToast} />
     </>
   );
 }

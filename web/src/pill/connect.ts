@@ -1,8 +1,14 @@
 // Joins the pill store to the host: the three listeners, the click-through
 // flag and the button events. Called once when the page loads; nothing here
 // is ever torn down, and no failure of the bridge reaches the page.
-import { emitEvent, listen, listenPageEvent, windowSetIgnoreCursorEvents } from '../shared/host';
-import { PillStore, type PillEffects } from './store';
+import {
+  emitEvent,
+  listen,
+  listenPageEvent,
+  windowSetIgnoreCursorEvents,
+  windowSetSize,
+} from '../shared/host';
+import { PILL_HEIGHT, PillStore, type PillEffects } from './store';
 
 function quietly(run: () => Promise<unknown>): void {
   try {
@@ -14,6 +20,7 @@ function quietly(run: () => Promise<unknown>): void {
 
 export const hostEffects: PillEffects = {
   setClickThrough: (on) => quietly(() => windowSetIgnoreCursorEvents(on)),
+  setWidth: (width) => quietly(() => windowSetSize(width, PILL_HEIGHT)),
   send: (event) => quietly(() => emitEvent(event, {})),
 };
 

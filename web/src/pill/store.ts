@@ -24,12 +24,20 @@ export interface PillView {
   toast: Toast | null;
 }
 
-// The page's ways out: the window's click-through flag and the two button
-// events. Both are fire and forget; their failures are swallowed by the caller.
+// The page's ways out: the window's click-through flag, its width and the two
+// button events. All are fire and forget; their failures are swallowed by the
+// caller. The host widens and narrows the pill around its centre and keeps
+// it on the screen, so the capsule never moves.
 export interface PillEffects {
   setClickThrough(on: boolean): void;
+  setWidth(width: number): void;
   send(event: 'pill-cancel' | 'pill-confirm'): void;
 }
+
+// The pill window's own size, and the room the toast slot keeps either side.
+export const PILL_WIDTH = 180;
+export const PILL_HEIGHT = 112;
+export const TOAST_SIDE_MARGIN = 10;
 
 export const TOAST_MS = 2400;
 export const ERROR_TOAST_MS = 3200;
@@ -43,6 +51,7 @@ export class PillStore {
   private view: PillView = { state: 'idle', badge: null, toast: null };
   private toastTimer: ReturnType<typeof setTimeout> | null = null;
   private toastCount = 0;
+  private width = PILL_WIDTH;
   private readonly listeners = new Set<() => void>();
   private readonly lookHooks = new Set<(state: DisplayState) => void>();
 
@@ -90,6 +99,18 @@ export class PillStore {
     const badge = appId && icon ? { icon, label: label == null ? appId : text(label) } : null;
     this.commit({ ...this.view, badge });
   }
+
+  // A shown toast needs `toastWidth` px on one line (null: no toast). The
+  // window grows to hold it whole and goes back to its size without one.
+  fitToast = (toastWidth: number | null): void => {
+    const wanted =
+      toastWidth === null
+        ? PILL_WIDTH
+        : Math.max(PILL_WIDTH, Math.ceil(toastWidth) + 2 * TOAST_SIDE_MARGIN);
+    if (wanted === this.width) return;
+    this.width = wanted;
+    this.effects.setWidth(wanted);
+  };
 
   // "show-toast": replaces any shown toast and restarts the removal timer.
   showToast(payload: unknown): void {

@@ -67,7 +67,7 @@ export function whenIdle(work: (deadline?: IdleDeadline) => void): IdleHandle {
 }
 
 /** Records whose texts are normalised per idle step, so that no step holds up a keystroke. */
-const PREPARE_CHUNK = 1000;
+const PREPARE_CHUNK = 250;
 /** An idle step stops once less than this is left of the idle period (ms). */
 const PREPARE_SLACK_MS = 3;
 

@@ -21,6 +21,7 @@ import {
 import { ProviderCard, type Connection } from './ProviderCard';
 import { useCatalog } from './useCatalog';
 import { OFFLINE_MODELS } from './picker';
+import '../../common/controls.css';
 import './models.css';
 
 export const SAVED_MARK_MS = 1500;

@@ -21,6 +21,7 @@ import { HotkeyEditor } from './HotkeyEditor';
 import { DangerZone, Footer, SetupWizard } from './Resets';
 import { saveSettingsPage } from './saveFlow';
 import { useHotkeyCapture } from './useHotkeyCapture';
+import '../../common/controls.css';
 import './settings.css';
 
 export const SAVED_STATUS_MS = 1500;

@@ -72,6 +72,8 @@ class AppWindow : public QWebEngineView {
   void setBridge(BridgeObject* bridge) { bridge_ = bridge; }
   // Lets the next close through (application exit).
   void setQuitting() { quitting_ = true; }
+  // Loads the window's page; it is loaded again if its renderer dies.
+  void load(const QUrl& url);
   // Window moved/resized notifications go to this window's page.
   std::function<void(const char* event, int a, int b)> onGeometryEvent;
 
@@ -85,6 +87,9 @@ class AppWindow : public QWebEngineView {
   WebPage* page_;
   BridgeObject* bridge_ = nullptr;
   bool quitting_ = false;
+  QUrl pageUrl_;
+  qint64 lastRestartMs_ = 0;
+  int recentRestarts_ = 0;
 };
 
 }  // namespace corvane

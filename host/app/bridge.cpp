@@ -31,6 +31,10 @@ QString bridgeBootstrapScript(const QString& configJson) {
   if (window.__corvane) return;
   window.__corvaneConfig = %CONFIG%;
   var listeners = new Map();
+  // Answers of commands that reply later, by id; one may come before the
+  // call's own {"pending": id} reply has been read.
+  var waiting = new Map();
+  var early = new Map();
   var ready = null;
   function channel() {
     if (ready) return ready;
@@ -47,6 +51,10 @@ QString bridgeBootstrapScript(const QString& configJson) {
               try { cb(value); } catch (e) { console.error(e); }
             });
           });
+          bridge.answered.connect(function (id, answer) {
+            var settle = waiting.get(id);
+            if (settle) { waiting.delete(id); settle(answer); } else early.set(id, answer);
+          });
           resolve(bridge);
         });
       })();
@@ -58,10 +66,21 @@ QString bridgeBootstrapScript(const QString& configJson) {
       var payload = JSON.stringify(args === undefined ? {} : args);
       return channel().then(function (bridge) {
         return new Promise(function (resolve, reject) {
-          bridge.invoke(command, payload, function (answer) {
+          function settle(answer) {
             var reply = JSON.parse(answer);
             if (Object.prototype.hasOwnProperty.call(reply, 'err')) reject(reply.err);
             else resolve(reply.ok);
+          }
+          bridge.invoke(command, payload, function (answer) {
+            var reply = JSON.parse(answer);
+            if (!Object.prototype.hasOwnProperty.call(reply, 'pending')) { settle(answer); return; }
+            if (early.has(reply.pending)) {
+              var later = early.get(reply.pending);
+              early.delete(reply.pending);
+              settle(later);
+            } else {
+              waiting.set(reply.pending, settle);
+            }
           });
         });
       });

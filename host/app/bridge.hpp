@@ -20,16 +20,23 @@ class BridgeObject : public QObject {
   // allowed origin. False when the page cannot be reached.
   bool deliver(const QString& name, const QString& payloadJson);
 
+  // UI thread. A command that answers later (a vault call) replies at once
+  // with {"pending": id}; its answer follows through answerLater.
+  int reserveReply() { return ++lastReplyId_; }
+  void answerLater(int id, const QString& answer) { emit answered(id, answer); }
+
  public slots:
   // Called by the page (UI thread, in arrival order).
   QString invoke(const QString& name, const QString& argsJson);
 
  signals:
   void event(const QString& name, const QString& payloadJson);
+  void answered(int id, const QString& answer);
 
  private:
   AppWindow& window_;
   Handler handler_;
+  int lastReplyId_ = 0;
 };
 
 // JavaScript run in every page before its own scripts: the web channel

@@ -7,6 +7,8 @@
 #include "app/host.hpp"
 #include "core/commands.hpp"
 #include "core/injection.hpp"
+#include "core/json_text.hpp"
+#include "core/secure_zero.hpp"
 
 namespace corvane {
 namespace {
@@ -25,7 +27,14 @@ Json chatMessages(const Json& messages) {
 Host::Host(Platform& platform, StoreService& stores, const OriginPolicy& policy, QObject* parent)
     : QObject(parent), platform_(platform), stores_(stores), policy_(policy), dispatcher_(*this) {}
 
-Host::~Host() { stopThreads(); }
+Host::~Host() {
+  {
+    // A vault call still running (left behind at exit) posts nothing now.
+    std::lock_guard lock(liveness_->mu);
+    liveness_->host = nullptr;
+  }
+  stopThreads();
+}
 
 void Host::addWindow(AppWindow* window) { windows_[window->label()] = window; }
 
@@ -42,14 +51,34 @@ QString Host::handle(AppWindow& caller, const QString& name, const QString& args
   // Checked at call time: a page that navigated elsewhere gets nothing.
   if (!caller.webPage() || !policy_.allows(caller.webPage()->url()))
     return answer(Error{"command refused: the page is not one of the app's own"});
-  Json args = Json::parse(argsJson.toStdString(), nullptr, false);
+  QByteArray utf8 = argsJson.toUtf8();
+  std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  // Both checks run on the text, before the recursive parts of the JSON
+  // library see it. A lone surrogate (a transcript cut inside an emoji) must
+  // not fail every later save of the list that holds it.
+  if (!jsonDepthWithin(text))
+    return answer(
+        Error{"invalid arguments: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"});
+  repairLoneSurrogateEscapes(text);
+  Json args = Json::parse(text, nullptr, false);
+  const std::string command = name.toStdString();
+  const CommandSpec* spec = findCommand(command);
+  if (spec && spec->secret) {
+    // Our copies of a secret argument go as soon as it is parsed.
+    secureZero(text);
+    secureZero(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    wipeIfOwned(const_cast<QString&>(argsJson));
+  }
   if (args.is_discarded()) return answer(Error{"invalid arguments: not JSON"});
-  return answer(run(caller, name.toStdString(), args));
+  if (spec && isVaultCommand(command)) return deferVaultCommand(caller, *spec, std::move(args));
+  return answer(run(caller, command, args));
 }
 
 Result<Json> Host::run(AppWindow& caller, const std::string& name, const Json& args) {
   const CommandSpec* spec = findCommand(name);
   if (!spec) return Error{"command " + name + " not found"};
+  if (auto allowed = checkCaller(*spec, caller.label().toStdString()); !allowed)
+    return Error{allowed.error()};
   if (auto checked = checkArguments(*spec, args); !checked) return Error{checked.error()};
   return spec->program ? runProgramCommand(caller, name, args) : runFrameworkCommand(caller, name, args);
 }
@@ -63,10 +92,14 @@ Status Host::emitTo(const QString& label, const QString& event, const Json& payl
     if (!w->bridge()->deliver(event, text)) return Error{"cannot reach the page of " + label.toStdString()};
     return okStatus();
   }
+  // Every window that can take the event gets it, whichever failed before.
+  std::string failed;
   for (const auto& [l, w] : windows_) {
     if (!w || !w->bridge() || !policy_.allows(w->webPage()->url())) continue;
-    if (!w->bridge()->deliver(event, text)) return Error{"cannot reach the page of " + l.toStdString()};
+    if (!w->bridge()->deliver(event, text) && failed.empty())
+      failed = "cannot reach the page of " + l.toStdString();
   }
+  if (!failed.empty()) return Error{failed};
   return okStatus();
 }
 
@@ -115,22 +148,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
     platform_.keyHook->setSwallowed(HotkeyDispatcher::swallowedBindings(hotkeys));
     return Json(nullptr);
   }
-  if (name == "secret_get") {
-    auto secret = platform_.credentials->get(args["account"].get<std::string>());
-    if (!secret) return Error{secret.error()};
-    return secret.value() ? Json(*secret.value()) : Json(nullptr);
-  }
-  if (name == "secret_set") {
-    auto done =
-        platform_.credentials->set(args["account"].get<std::string>(), args["secret"].get<std::string>());
-    if (!done) return Error{done.error()};
-    return Json(nullptr);
-  }
-  if (name == "secret_delete") {
-    auto done = platform_.credentials->remove(args["account"].get<std::string>());
-    if (!done) return Error{done.error()};
-    return Json(nullptr);
-  }
+  if (name.starts_with("secret_")) return runVaultCommand(*platform_.credentials, name, args);
   if (name == "show_overlay") {
     AppWindow* overlay = window("overlay");
     if (!overlay) return Error{"overlay window not found"};

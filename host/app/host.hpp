@@ -16,7 +16,9 @@
 #include "app/app_window.hpp"
 #include "app/clipboard_watch.hpp"
 #include "app/store_service.hpp"
+#include "app/vault_worker.hpp"
 #include "core/app_config.hpp"
+#include "core/commands.hpp"
 #include "core/geometry.hpp"
 #include "core/hotkey_dispatch.hpp"
 #include "core/result.hpp"
@@ -25,6 +27,10 @@
 namespace corvane {
 
 using Json = nlohmann::json;
+
+// Zeroes a string's buffer when this is its only holder (a shared buffer is
+// someone else's copy too), then empties it.
+void wipeIfOwned(QString& text);
 
 class Host : public QObject, public HotkeyActions {
  public:
@@ -76,6 +82,11 @@ class Host : public QObject, public HotkeyActions {
   HotkeyDispatcher& dispatcher() { return dispatcher_; }
 
  private:
+  // Vault commands run on the vault thread (vault_worker.hpp): the call
+  // answers {"pending": id} at once, the answer follows on the bridge.
+  static bool isVaultCommand(std::string_view name) { return name.starts_with("secret_"); }
+  QString deferVaultCommand(AppWindow& caller, const CommandSpec& spec, Json args);
+  static Result<Json> runVaultCommand(CredentialStore& store, const std::string& name, const Json& args);
   Result<Json> runProgramCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> runFrameworkCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> simulate(const std::vector<std::vector<KeyStroke>>& batches);
@@ -86,6 +97,8 @@ class Host : public QObject, public HotkeyActions {
   void pillKeeperLoop();
   // UI thread: shows the pill again if something hid or minimised it.
   void restorePill();
+  void requestPillStates();
+  static constexpr int kPillStateRetryMs = 250;
   void hookLoop();
   std::optional<SizeF> primaryLogicalSize() const;
 
@@ -109,6 +122,15 @@ class Host : public QObject, public HotkeyActions {
   // The pill lets the pointer through unless the page asked for input and
   // the pill is in hands-free; then only the capsule band takes clicks.
   bool pillIgnoresCursor_ = true;
+
+  // What a vault job reaches once its call returns; null once the host is gone.
+  struct Liveness {
+    explicit Liveness(Host* h) : host(h) {}
+    std::mutex mu;
+    Host* host;
+  };
+  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>(this);
+  VaultWorker vault_;
 
   std::atomic<bool> stopping_{false};
   std::thread hookThread_;

@@ -1,20 +1,25 @@
 // Composition root: process start in order, then the event loop.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 #include "app/app_window.hpp"
 #include "app/bridge.hpp"
@@ -24,6 +29,7 @@
 #include "app/single_instance.hpp"
 #include "app/store_service.hpp"
 #include "app/tray.hpp"
+#include "app/ui_call.hpp"
 #include "core/app_config.hpp"
 #include "core/command_line.hpp"
 #include "core/origin.hpp"
@@ -93,12 +99,50 @@ void quitOnTerminationSignals(QObject* parent) {
     [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
     QApplication::exit(0);
   });
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+// The toolkit ends the process with exit() when the X server goes away (a
+// logout). exit() destroys the program's statics while its threads and the
+// web engine still run, a segmentation fault in waiting: write the stores
+// and end at once instead. Set up on the UI thread before the event loop.
+struct UnexpectedExit {
+  StoreService* stores = nullptr;
+  QThread* uiThread = nullptr;
+  std::atomic<bool> mainReturned{false};
+  std::atomic<bool> ending{false};
+};
+UnexpectedExit unexpectedExit;
+
+// Runs in whichever thread lost the display first (an Xlib connection's I/O
+// error) or called exit() (the toolkit's connection); a later caller waits
+// here for the first to end the process. The stores belong to the UI thread:
+// they are written there, or, when the UI thread does not answer within half
+// a second (it may be waiting in here itself), directly.
+void endAfterUnexpectedExit() {
+  if (unexpectedExit.mainReturned.load() || !unexpectedExit.stores) return;
+  if (unexpectedExit.ending.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // the first caller ends the process
+  }
+  StoreService* stores = unexpectedExit.stores;
+  if (QThread::currentThread() == unexpectedExit.uiThread) {
+    stores->flushAll();
+  } else if (!callOnUi<bool>(
+                 QCoreApplication::instance(),
+                 [stores] {
+                   stores->flushAll();
+                   return true;
+                 },
+                 false, std::chrono::milliseconds(500))) {
+    stores->flushAll();
+  }
+  std::cerr << "Corvane: the display went away; unsaved changes were written, ending\n" << std::flush;
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -134,9 +178,16 @@ int main(int argc, char* argv[]) {
     if (isLocalOrigin(dev) && isBareOrigin(dev)) {
       policy.devOrigin = QString::fromUtf8(dev);
       pageBase = policy.devOrigin + "/";
+      std::cerr << "Corvane: warning: pages come from " << dev
+                << " (CORVANE_DEV_URL); whatever serves that port can use the bridge\n";
     } else {
       std::cerr << "Corvane: CORVANE_DEV_URL must be a local origin such as http://127.0.0.1:5173; ignored\n";
     }
+  }
+
+  if (const char* port = std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"); port && *port) {
+    std::cerr << "Corvane: warning: remote debugging is on (QTWEBENGINE_REMOTE_DEBUGGING=" << port
+              << "); whatever connects to it controls the pages and their bridge\n";
   }
 
   PlatformOptions options;
@@ -149,7 +200,8 @@ int main(int argc, char* argv[]) {
   auto* profile = new QWebEngineProfile(&app);
   profile->installUrlSchemeHandler(
       QByteArray(kAppScheme.data(), kAppScheme.size()),
-      new PageSchemeHandler(QString::fromStdString(contentSecurityPolicy(origins)), &app));
+      new PageSchemeHandler(
+          QString::fromStdString(contentSecurityPolicy(origins, !policy.devOrigin.isEmpty())), &app));
   QWebEngineScript bootstrap;
   bootstrap.setName("corvane-bridge");
   bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -230,9 +282,13 @@ int main(int argc, char* argv[]) {
             },
             [] { QApplication::exit(0); });
   if (!tray.create())
-    std::cerr << "Corvane: no notification area; running without a tray icon (quit with a signal)\n";
+    std::cerr << "Corvane: no notification area yet; the tray icon follows when one appears\n";
 
   quitOnTerminationSignals(&app);
+  unexpectedExit.stores = &stores;
+  unexpectedExit.uiThread = QThread::currentThread();
+  std::atexit(endAfterUnexpectedExit);
+  setDisplayLossHandler(endAfterUnexpectedExit);
 
   // Steps 6–7.
   host.storeAppHandle();
@@ -242,5 +298,6 @@ int main(int argc, char* argv[]) {
   host.stopThreads();
   for (auto& window : windows) window->setQuitting();
   stores.flushAll();
+  unexpectedExit.mainReturned.store(true);
   return code;
 }

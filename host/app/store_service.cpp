@@ -5,14 +5,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <iostream>
+
+#include "core/json_text.hpp"
 
 namespace corvane {
 namespace {
 constexpr int kAutosaveDelayMs = 100;
+constexpr auto kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}  // namespace
+
+StoreService::StoreService(QString dataDir, QObject* parent) : QObject(parent), dataDir_(std::move(dataDir)) {
+  tightenDataFolder();
 }
 
-StoreService::StoreService(QString dataDir, QObject* parent)
-    : QObject(parent), dataDir_(std::move(dataDir)) {}
+// Earlier versions created the folder and files readable by everyone.
+void StoreService::tightenDataFolder() {
+  QDir dir(dataDir_);
+  if (!dir.exists()) return;
+  QFile::setPermissions(dataDir_, kFolderPermissions);
+  for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+    QFile::setPermissions(f.absoluteFilePath(), kFilePermissions);
+}
 
 StoreService::~StoreService() { flushAll(); }
 
@@ -26,42 +41,49 @@ bool StoreService::isValidName(const std::string& path) {
   return true;
 }
 
-Result<StoreService::Store*> StoreService::open(const std::string& path, std::string* loadError) {
+Result<StoreService::Store*> StoreService::open(const std::string& path) {
   if (!isValidName(path)) return Error{"invalid store name: " + path};
   if (auto it = stores_.find(path); it != stores_.end()) return &it->second;
 
   Store store;
+  std::string problem;
   const QString file = QDir(dataDir_).filePath(QString::fromStdString(path));
   QFile in(file);
   if (in.exists()) {
-    std::string problem;
     if (!in.open(QIODevice::ReadOnly)) {
       problem = in.errorString().toStdString();
     } else {
       const QByteArray bytes = in.readAll();
       in.close();
-      auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-      if (parsed.is_discarded())
-        problem = "not valid JSON";
-      else if (!parsed.is_object())
-        problem = "not a JSON object";
-      else
-        store.data = std::move(parsed);
-    }
-    if (!problem.empty()) {
-      // Keep the unreadable file for the user under a name nothing else uses.
-      const QString stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'");
-      QString aside = file + ".unreadable-" + stamp;
-      for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = file + ".unreadable-" + stamp + "-" + QString::number(n);
-      const bool moved = QFile::rename(file, aside);
-      if (loadError) {
-        *loadError = "store file " + path + " could not be read (" + problem + "); " +
-                     (moved ? "moved it to " + QFileInfo(aside).fileName().toStdString()
-                            : std::string("could not move it aside"));
+      // Checked before parsing: a deeply nested value would overflow the
+      // stack in the recursive copy or dump of the parsed value.
+      if (!jsonDepthWithin(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      } else {
+        auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (parsed.is_discarded())
+          problem = "not valid JSON";
+        else if (!parsed.is_object())
+          problem = "not a JSON object";
+        else
+          store.data = std::move(parsed);
       }
-      if (!moved) return Error{*loadError};
     }
+  }
+  std::string failure;
+  if (!problem.empty()) {
+    // Keep the unreadable file for the user under a name nothing else uses.
+    const QString stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'");
+    QString aside = file + ".unreadable-" + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+      aside = file + ".unreadable-" + stamp + "-" + QString::number(n);
+    const bool moved = QFile::rename(file, aside);
+    failure = "store file " + path + " could not be read (" + problem + "); " +
+              (moved ? "moved it to " + QFileInfo(aside).fileName().toStdString()
+                     : std::string("could not move it aside, so changes are not saved this run"));
+    if (!moved) store.unwritable = failure;
+    store.loadProblem = failure;
+    std::cerr << "Corvane: " << failure << "\n";
   }
   auto [it, inserted] = stores_.emplace(path, std::move(store));
   it->second.autosave = std::make_unique<QTimer>();
@@ -75,15 +97,14 @@ Result<StoreService::Store*> StoreService::open(const std::string& path, std::st
 }
 
 Status StoreService::load(const std::string& path) {
-  std::string loadError;
-  auto store = open(path, &loadError);
+  auto store = open(path);
   if (!store) return Error{store.error()};
-  if (!loadError.empty()) return Error{loadError};
+  if (!store.value()->loadProblem.empty()) return Error{store.value()->loadProblem};
   return okStatus();
 }
 
 Result<nlohmann::json> StoreService::get(const std::string& path, const std::string& key) {
-  auto store = open(path, nullptr);
+  auto store = open(path);
   if (!store) return Error{store.error()};
   const auto& data = store.value()->data;
   auto it = data.find(key);
@@ -91,7 +112,7 @@ Result<nlohmann::json> StoreService::get(const std::string& path, const std::str
 }
 
 Status StoreService::set(const std::string& path, const std::string& key, nlohmann::json value) {
-  auto store = open(path, nullptr);
+  auto store = open(path);
   if (!store) return Error{store.error()};
   store.value()->data[key] = std::move(value);
   changed(path, *store.value());
@@ -99,7 +120,7 @@ Status StoreService::set(const std::string& path, const std::string& key, nlohma
 }
 
 Result<bool> StoreService::remove(const std::string& path, const std::string& key) {
-  auto store = open(path, nullptr);
+  auto store = open(path);
   if (!store) return Error{store.error()};
   const bool existed = store.value()->data.erase(key) > 0;
   if (existed) changed(path, *store.value());
@@ -107,7 +128,7 @@ Result<bool> StoreService::remove(const std::string& path, const std::string& ke
 }
 
 Status StoreService::clear(const std::string& path) {
-  auto store = open(path, nullptr);
+  auto store = open(path);
   if (!store) return Error{store.error()};
   store.value()->data = nlohmann::json::object();
   changed(path, *store.value());
@@ -115,13 +136,13 @@ Status StoreService::clear(const std::string& path) {
 }
 
 Status StoreService::save(const std::string& path) {
-  auto store = open(path, nullptr);
+  auto store = open(path);
   if (!store) return Error{store.error()};
   return write(path, *store.value());
 }
 
 Result<nlohmann::json> StoreService::entries(const std::string& path) {
-  auto store = open(path, nullptr);
+  auto store = open(path);
   if (!store) return Error{store.error()};
   return store.value()->data;
 }
@@ -137,13 +158,19 @@ void StoreService::changed(const std::string&, Store& store) {
 }
 
 Status StoreService::write(const std::string& path, Store& store) {
-  if (!QDir().mkpath(dataDir_)) return Error{"cannot create the data folder " + dataDir_.toStdString()};
+  if (!store.unwritable.empty()) return Error{store.unwritable};
+  if (!QDir(dataDir_).exists()) {
+    const QFileInfo folder(dataDir_);
+    if (!QDir().mkpath(folder.absolutePath()) || !QDir().mkdir(dataDir_, kFolderPermissions))
+      return Error{"cannot create the data folder " + dataDir_.toStdString()};
+  }
   // QSaveFile writes a temporary file in the same folder, syncs it and
   // renames it over the old one: a reader (or a crash) sees the old or the
   // new content, never a mix.
   QSaveFile out(QDir(dataDir_).filePath(QString::fromStdString(path)));
   if (!out.open(QIODevice::WriteOnly))
     return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
+  out.setPermissions(kFilePermissions);
   const std::string text = store.data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   out.write(text.data(), static_cast<qint64>(text.size()));
   if (!out.commit()) return Error{"cannot write " + path + ": " + out.errorString().toStdString()};

@@ -12,7 +12,24 @@ Tray::Tray(std::function<void()> reveal, std::function<void(const QString&)> nav
     : QObject(parent), reveal_(std::move(reveal)), navigate_(std::move(navigate)), quit_(std::move(quit)) {}
 
 bool Tray::create() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    build();
+    return true;
+  }
+  // Started at login, the program may be up before the panel: add the icon
+  // when a notification area appears.
+  watch_ = std::make_unique<QTimer>();
+  watch_->setInterval(kWatchIntervalMs);
+  connect(watch_.get(), &QTimer::timeout, this, [this] {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    watch_->stop();
+    build();
+  });
+  watch_->start();
+  return false;
+}
+
+void Tray::build() {
   menu_ = std::make_unique<QMenu>();
   menu_->addAction("Open Corvane", this, [this] { reveal_(); });
   menu_->addSeparator();
@@ -41,7 +58,6 @@ bool Tray::create() {
       menu_->popup(QCursor::pos());
   });
   icon_->show();
-  return true;
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -13,10 +14,14 @@ class Tray : public QObject {
  public:
   Tray(std::function<void()> reveal, std::function<void(const QString& page)> navigate,
        std::function<void()> quit, QObject* parent = nullptr);
-  // False when the desktop has no notification area.
+  // False when the desktop has no notification area yet; the icon is then
+  // added when one appears (checked every kWatchIntervalMs). UI thread.
   bool create();
+  static constexpr int kWatchIntervalMs = 1000;
 
  private:
+  void build();
+  std::unique_ptr<QTimer> watch_;
   std::function<void()> reveal_;
   std::function<void(const QString&)> navigate_;
   std::function<void()> quit_;

@@ -2,6 +2,7 @@
 // pill keeper thread.
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/host.hpp"
@@ -138,8 +139,25 @@ void Host::raisePill() {
 void Host::restorePill() {
   AppWindow* pill = window("pill");
   if (!pill || pillDisabled_.load()) return;
+  const bool shown = pill->isMinimized() || !pill->isVisible();
   if (pill->isMinimized()) pill->showNormal();
   if (!pill->isVisible()) pill->show();
+  if (shown) requestPillStates();
+}
+
+// The window manager forgets a window's states when it is unmapped, and the
+// toolkit writes its own on the next map: ask again on every show, once now
+// and once the window manager has had time to manage the mapped window.
+void Host::requestPillStates() {
+  const uintptr_t native = pillNativeWindow_.load();
+  if (!native) return;
+  platform_.stacking->skipTaskbar(native);
+  platform_.stacking->keepAbove(native);
+  QTimer::singleShot(kPillStateRetryMs, this, [this, native] {
+    if (pillDisabled_.load()) return;
+    platform_.stacking->skipTaskbar(native);
+    platform_.stacking->keepAbove(native);
+  });
 }
 
 Result<Json> Host::pillCommand(const std::string& name, const Json& args) {
@@ -203,8 +221,7 @@ void Host::preparePill() {
   pillHitMode_.store(static_cast<int>(PillHitMode::Idle));
   applyPillInputRegion();
   pill->show();
-  platform_.stacking->skipTaskbar(pillNativeWindow_.load());
-  platform_.stacking->keepAbove(pillNativeWindow_.load());
+  requestPillStates();
   emitAll("pill-state", {{"state", "idle"}});
 }
 
@@ -232,6 +249,7 @@ void Host::pillKeeperLoop() {
         },
         false);
     platform_.stacking->keepAbove(native);
+    platform_.stacking->skipTaskbar(native);
   }
 }
 

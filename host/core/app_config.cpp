@@ -3,6 +3,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "core/origin.hpp"
+
 namespace corvane {
 
 bool isBareOrigin(std::string_view v) {
@@ -41,20 +43,25 @@ ProviderOrigins providerOriginsFromEnv(const std::function<const char*(const cha
     if (!value || !*value) continue;
     std::string v(value);
     while (!v.empty() && v.back() == '/') v.pop_back();
-    if (isBareOrigin(v)) {
+    if (isBareOrigin(v) && (v.starts_with("https://") || isLocalOrigin(v))) {
       *slot = v;
     } else if (warnings) {
-      warnings->push_back(std::string(name) + " is not an origin (scheme://host[:port]); ignored");
+      // Plain http to another machine would send the API keys in clear.
+      warnings->push_back(
+          std::string(name) +
+          " is not an https origin (scheme://host[:port]; http only for this machine); ignored");
     }
   }
   return o;
 }
 
-std::string contentSecurityPolicy(const ProviderOrigins& o) {
+std::string contentSecurityPolicy(const ProviderOrigins& o, bool development) {
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
          "font-src 'self' data:; img-src 'self' data: blob:; media-src 'self' blob:; "
-         "connect-src 'self' ws://localhost:* " +
-         o.groq + " " + o.openai + " " + o.gemini + " " + o.openrouter;
+         "object-src 'none'; base-uri 'none'; form-action 'none'; "
+         "connect-src 'self' " +
+         std::string(development ? "ws://localhost:* " : "") + o.groq + " " + o.openai + " " + o.gemini +
+         " " + o.openrouter;
 }
 
 std::string mergeBrowserSwitches(std::string_view existing) {

@@ -19,20 +19,29 @@ struct ProviderOrigins {
 // Reads CORVANE_API_GROQ, CORVANE_API_OPENAI, CORVANE_API_GEMINI and
 // CORVANE_API_OPENROUTER through `getenv`. A value that is not a bare origin
 // (http or https, host, optional port, nothing else) is ignored and reported
-// in `warnings`, so a stray path or quote cannot widen the page policy.
+// in `warnings`, so a stray path or quote cannot widen the page policy. Plain
+// http is taken for this machine only (a test server), never to send keys
+// across the network in clear.
 ProviderOrigins providerOriginsFromEnv(const std::function<const char*(const char*)>& getenv,
                                        std::vector<std::string>* warnings = nullptr);
 
 // scheme://host[:port] with scheme http or https and nothing after it.
 bool isBareOrigin(std::string_view value);
 
-std::string contentSecurityPolicy(const ProviderOrigins& origins);
+// The pages' policy. `development` (pages from the dev server) also lets the
+// dev server's reload socket connect.
+std::string contentSecurityPolicy(const ProviderOrigins& origins, bool development = false);
 
 // The web engine switches of the process: occlusion detection and the
-// throttling of hidden pages off, audio without a user gesture.
+// throttling of hidden pages off, audio without a user gesture. The main
+// window is hidden most of the time (closed to the tray) while its page runs
+// the engine, so a hidden page's timers must keep their precision (the
+// engine otherwise aligns them to one second) without relying on the cue
+// audio that happens to exempt a playing page.
 inline constexpr std::string_view kBrowserSwitches =
     "--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling "
-    "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required";
+    "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
+    "--disable-background-timer-throttling --disable-renderer-backgrounding";
 
 // Appends our switches to switches already present (kept in front).
 std::string mergeBrowserSwitches(std::string_view existing);

@@ -41,22 +41,22 @@ const std::array kCatalogue = {
     CommandSpec{"simulate_paste_plain", kShortcutTarget, true},
     CommandSpec{"get_active_app", none(), true},
     CommandSpec{"set_hotkeys", kHotkeys, true},
-    CommandSpec{"secret_get", kAccount, true},
-    CommandSpec{"secret_set", kAccountSecret, true},
+    CommandSpec{"secret_get", kAccount, true, kMainWindow, true},
+    CommandSpec{"secret_set", kAccountSecret, true, kMainWindow, true},
     CommandSpec{"secret_delete", kAccount, true},
-    CommandSpec{"show_overlay", none(), true},
-    CommandSpec{"hide_overlay", none(), true},
-    CommandSpec{"is_overlay_free", none(), true},
-    CommandSpec{"set_overlay_layout", kLayout, true},
-    CommandSpec{"save_overlay_free_bounds", none(), true},
-    CommandSpec{"overlay_append_token", kToken, true},
-    CommandSpec{"overlay_stream_end", none(), true},
-    CommandSpec{"overlay_sync_chat", kSyncChat, true},
-    CommandSpec{"show_recording_pill", none(), true},
-    CommandSpec{"hide_recording_pill", none(), true},
-    CommandSpec{"ensure_pill_visible", none(), true},
-    CommandSpec{"set_pill_state", kState, true},
-    CommandSpec{"set_pill_disabled", kDisabled, true},
+    CommandSpec{"show_overlay", none(), true, kEveryWindow},
+    CommandSpec{"hide_overlay", none(), true, kEveryWindow},
+    CommandSpec{"is_overlay_free", none(), true, kEveryWindow},
+    CommandSpec{"set_overlay_layout", kLayout, true, kEveryWindow},
+    CommandSpec{"save_overlay_free_bounds", none(), true, kEveryWindow},
+    CommandSpec{"overlay_append_token", kToken, true, kEveryWindow},
+    CommandSpec{"overlay_stream_end", none(), true, kEveryWindow},
+    CommandSpec{"overlay_sync_chat", kSyncChat, true, kEveryWindow},
+    CommandSpec{"show_recording_pill", none(), true, kEveryWindow},
+    CommandSpec{"hide_recording_pill", none(), true, kEveryWindow},
+    CommandSpec{"ensure_pill_visible", none(), true, kEveryWindow},
+    CommandSpec{"set_pill_state", kState, true, kEveryWindow},
+    CommandSpec{"set_pill_disabled", kDisabled, true, kEveryWindow},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},
@@ -66,24 +66,24 @@ const std::array kCatalogue = {
     CommandSpec{"store_save", kPath, false},
     CommandSpec{"store_entries", kPath, false},
     CommandSpec{"clipboard_read_text", none(), false},
-    CommandSpec{"clipboard_write_text", kText, false},
+    CommandSpec{"clipboard_write_text", kText, false, kEveryWindow},
     CommandSpec{"clipboard_read_count", none(), false},
     CommandSpec{"autostart_enable", none(), false},
     CommandSpec{"autostart_disable", none(), false},
     CommandSpec{"autostart_is_enabled", none(), false},
     CommandSpec{"open_url", kUrl, false},
-    CommandSpec{"window_minimize", none(), false},
-    CommandSpec{"window_hide", none(), false},
-    CommandSpec{"window_show", none(), false},
-    CommandSpec{"window_set_focus", none(), false},
-    CommandSpec{"window_inner_size", none(), false},
-    CommandSpec{"window_outer_position", none(), false},
-    CommandSpec{"window_scale_factor", none(), false},
-    CommandSpec{"window_set_size", kSize, false},
-    CommandSpec{"window_start_dragging", none(), false},
-    CommandSpec{"window_set_ignore_cursor_events", kIgnore, false},
-    CommandSpec{"emit", kEmit, false},
-    CommandSpec{"emit_to", kEmitTo, false},
+    CommandSpec{"window_minimize", none(), false, kEveryWindow},
+    CommandSpec{"window_hide", none(), false, kEveryWindow},
+    CommandSpec{"window_show", none(), false, kEveryWindow},
+    CommandSpec{"window_set_focus", none(), false, kEveryWindow},
+    CommandSpec{"window_inner_size", none(), false, kEveryWindow},
+    CommandSpec{"window_outer_position", none(), false, kEveryWindow},
+    CommandSpec{"window_scale_factor", none(), false, kEveryWindow},
+    CommandSpec{"window_set_size", kSize, false, kEveryWindow},
+    CommandSpec{"window_start_dragging", none(), false, kEveryWindow},
+    CommandSpec{"window_set_ignore_cursor_events", kIgnore, false, kEveryWindow},
+    CommandSpec{"emit", kEmit, false, kEveryWindow},
+    CommandSpec{"emit_to", kEmitTo, false, kEveryWindow},
 };
 
 constexpr std::array<std::string_view, 16> kHostEvents = {
@@ -196,6 +196,16 @@ const CommandSpec* findCommand(std::string_view name) {
 }
 
 std::span<const std::string_view> hostEvents() { return kHostEvents; }
+
+Status checkCaller(const CommandSpec& spec, std::string_view windowLabel) {
+  const unsigned bit = windowLabel == "main"      ? kMainWindow
+                       : windowLabel == "overlay" ? kOverlayWindow
+                       : windowLabel == "pill"    ? kPillWindow
+                                                  : 0u;
+  if ((spec.windows & bit) != 0) return okStatus();
+  return Error{"command " + std::string(spec.name) + " is not available to the " + std::string(windowLabel) +
+               " window"};
+}
 
 Status checkArguments(const CommandSpec& spec, const json& args) {
   if (!args.is_null() && !args.is_object())

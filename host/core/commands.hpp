@@ -28,16 +28,33 @@ struct ArgSpec {
   ArgType type;
 };
 
+// The windows whose pages may call a command, as a set of bits.
+enum WindowAccess : unsigned {
+  kMainWindow = 1,
+  kOverlayWindow = 2,
+  kPillWindow = 4,
+  kEveryWindow = kMainWindow | kOverlayWindow | kPillWindow,
+};
+
 struct CommandSpec {
   std::string_view name;
   std::span<const ArgSpec> args;
   // true: one of the program's own commands; false: a framework facility
   // (store, clipboard, start at login, links, window operations, events).
   bool program;
+  // Least privilege: the overlay and the pill render model output, so a
+  // command is the main page's alone unless its entry names them.
+  unsigned windows = kMainWindow;
+  // Its arguments or its answer carry a secret: the host zeroes its copies.
+  bool secret = false;
 };
 
 std::span<const CommandSpec> commandCatalogue();
 const CommandSpec* findCommand(std::string_view name);
+
+// Refuses a command the calling window (by label) may not use; the error
+// names the command and the window.
+Status checkCaller(const CommandSpec& spec, std::string_view windowLabel);
 
 // Events the host itself emits.
 std::span<const std::string_view> hostEvents();

@@ -12,6 +12,11 @@ std::string credentialTargetName(std::string_view account) {
 }
 
 Status checkCredentialLimits(std::string_view account, std::optional<std::string_view> secret) {
+  // The vault APIs take C strings: a NUL would silently cut the value there.
+  if (account.find('\0') != std::string_view::npos)
+    return Error{"credential user name must not contain a NUL character"};
+  if (secret && secret->find('\0') != std::string_view::npos)
+    return Error{"credential secret must not contain a NUL character"};
   const std::string target = credentialTargetName(account);
   const std::size_t targetUnits = utf16Length(target);
   if (targetUnits == 0) return Error{"credential target name must not be empty"};

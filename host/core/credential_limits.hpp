@@ -22,6 +22,7 @@ std::string credentialTargetName(std::string_view account);
 
 // Checks the target name and user name derived from the account, and the
 // secret when one is given. The error text names the attribute and its limit.
+// Neither may hold a NUL character (the vault would keep only the prefix).
 Status checkCredentialLimits(std::string_view account, std::optional<std::string_view> secret = std::nullopt);
 
 }  // namespace corvane

@@ -13,6 +13,8 @@ bool isLocalOrigin(std::string_view url) {
   }
   const auto end = rest.find_first_of("/?#");
   std::string_view host = rest.substr(0, end);
+  // A user part ("http://localhost:80@evil.example") names no host.
+  if (const auto at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
   host = host.substr(0, host.find(':'));
   return host == "localhost" || host == "127.0.0.1" || host == kAppHost;
 }

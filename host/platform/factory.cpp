@@ -6,6 +6,7 @@
 #include "platform/x11/x11_foreground_probe.hpp"
 #include "platform/x11/x11_key_hook.hpp"
 #include "platform/x11/x11_key_injector.hpp"
+#include "platform/x11/x11_support.hpp"
 
 namespace corvane {
 
@@ -29,4 +30,8 @@ Platform makePlatform(const PlatformOptions& options) {
   return p;
 }
 
+}  // namespace corvane
+
+namespace corvane {
+void setDisplayLossHandler(void (*end)()) { setX11DisplayLossHandler(end); }
 }  // namespace corvane

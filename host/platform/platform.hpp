@@ -33,4 +33,9 @@ struct PlatformOptions {
 
 Platform makePlatform(const PlatformOptions& options);
 
+// Calls `end` (which must not return) on whichever thread first finds the
+// window system's connection gone (a logout), before the libraries end the
+// process from that thread in the middle of the others' work.
+void setDisplayLossHandler(void (*end)());
+
 }  // namespace corvane

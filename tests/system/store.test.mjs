@@ -22,7 +22,7 @@ function filesWithBytes(dir, bytes) {
   });
 }
 
-describe('store files', { timeout: 240000 }, () => {
+describe('store files', { timeout: 600000 }, () => {
   let world;
 
   before(
@@ -46,12 +46,19 @@ describe('store files', { timeout: 240000 }, () => {
       const app = await world.launchApp();
       // The file from the previous round must load (a torn file would be moved aside and rejected).
       assert.equal(
-        (await app.invoke('main', 'store_load', { path: 'system-test-kill.json' })).ok,
+        (
+          await app.invoke('main', 'store_load', {
+            path: 'system-test-kill.json',
+          })
+        ).ok,
         true,
       );
       if (round > 0)
         assert.equal(
-          await app.call('main', 'store_get', { path: 'system-test-kill.json', key: 'n' }),
+          await app.call('main', 'store_get', {
+            path: 'system-test-kill.json',
+            key: 'n',
+          }),
           lastSeen,
         );
 
@@ -74,7 +81,9 @@ describe('store files', { timeout: 240000 }, () => {
                   key: 'n',
                   value: n,
                 });
-                await window.__corvane.invoke('store_save', { path: 'system-test-kill.json' });
+                await window.__corvane.invoke('store_save', {
+                  path: 'system-test-kill.json',
+                });
               } catch (e) {
                 window.__saveLoop.error = String(e);
                 return;
@@ -109,6 +118,61 @@ describe('store files', { timeout: 240000 }, () => {
     assert.ok(lastSeen > 0, 'some saves completed');
   });
 
+  test('a kill loop of 1,000 saves never leaves a torn or empty store file', async (t) => {
+    const name = 'system-test-thousand.json';
+    const file = path.join(world.home.appData, name);
+    const TARGET = 1000;
+    let saved = 0;
+    let lastSeen = 0;
+    for (let round = 0; saved < TARGET; round++) {
+      assert.ok(round < 60, `1,000 saves within 60 rounds (at ${saved})`);
+      const app = await world.launchApp();
+      await app.call('main', 'store_load', { path: name });
+      if (round > 0)
+        assert.equal(await app.call('main', 'store_get', { path: name, key: 'n' }), lastSeen);
+      // Each save rewrites a record whose size changes with its number.
+      const loop = app.pages.main.evaluate(
+        async (file, start, count) => {
+          for (let n = start + 1; n <= start + count; n++) {
+            await window.__corvane.invoke('store_set', {
+              path: file,
+              key: 'record',
+              value: { n, text: 'x'.repeat(1 + ((n * 7919) % 50000)) },
+            });
+            await window.__corvane.invoke('store_set', {
+              path: file,
+              key: 'n',
+              value: n,
+            });
+            await window.__corvane.invoke('store_save', { path: file });
+            window.__saved = n;
+          }
+        },
+        name,
+        lastSeen,
+        TARGET,
+      );
+      loop.catch(() => {});
+      await sleep(300 + crypto.randomInt(900));
+      const reached = await app.pages.main.evaluate(() => window.__saved ?? 0).catch(() => 0);
+      await app.kill9();
+
+      if (!fs.existsSync(file)) {
+        assert.equal(lastSeen, 0, `round ${round}: the file is gone`);
+        continue;
+      }
+      const text = fs.readFileSync(file, 'utf8');
+      assert.ok(text.length > 0, `round ${round}: the file is not empty`);
+      const data = JSON.parse(text);
+      assert.equal(data.record.n, data.n, `round ${round}: record and counter of one save`);
+      assert.equal(data.record.text.length, 1 + ((data.n * 7919) % 50000));
+      assert.ok(data.n >= Math.max(lastSeen, reached), `round ${round}: ${data.n} >= ${reached}`);
+      saved += data.n - lastSeen;
+      lastSeen = data.n;
+    }
+    t.diagnostic(`${saved} saves, the last file holds save ${lastSeen}`);
+  });
+
   test('an unreadable store file is moved aside and kept; store_load rejects', async () => {
     fs.mkdirSync(world.home.appData, { recursive: true });
     const garbage = Buffer.concat([Buffer.from('{"settings": {"x": '), crypto.randomBytes(512)]);
@@ -119,10 +183,14 @@ describe('store files', { timeout: 240000 }, () => {
 
     const app = await world.launchApp();
 
-    const r = await app.invoke('main', 'store_load', { path: 'system-test-garbage.json' });
+    const r = await app.invoke('main', 'store_load', {
+      path: 'system-test-garbage.json',
+    });
     assert.equal(r.ok, false, 'store_load rejects an unreadable file');
     assert.equal(typeof r.error, 'string');
-    const entries = await app.call('main', 'store_entries', { path: 'system-test-garbage.json' });
+    const entries = await app.call('main', 'store_entries', {
+      path: 'system-test-garbage.json',
+    });
     assert.equal(
       Object.keys(entries).length,
       0,
@@ -148,7 +216,9 @@ describe('store files', { timeout: 240000 }, () => {
       value: [1, 'two'],
     });
     await app.call('main', 'store_save', { path: 'system-test-garbage.json' });
-    assert.deepEqual(JSON.parse(fs.readFileSync(testFile, 'utf8')), { k: [1, 'two'] });
+    assert.deepEqual(JSON.parse(fs.readFileSync(testFile, 'utf8')), {
+      k: [1, 'two'],
+    });
     assert.deepEqual(filesWithBytes(world.home.appData, garbage).sort(), kept.sort());
     await app.stop();
   });

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/desktop_entry.hpp"
+
 namespace corvane {
 namespace fs = std::filesystem;
 
@@ -29,14 +31,7 @@ Status XdgAutostart::enable() {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return Error{"cannot create " + path.parent_path().string() + ": " + ec.message()};
-  // Exec quoting of the desktop entry spec: the path in double quotes with
-  // ", `, $ and \ escaped.
-  std::string quoted = "\"";
-  for (char c : executable_) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
-    quoted += c;
-  }
-  quoted += '"';
+  const std::string quoted = desktopExecValue(executable_);
   const fs::path tmp = path.string() + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);

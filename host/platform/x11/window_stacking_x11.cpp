@@ -12,6 +12,7 @@ void X11WindowStacking::Closer::operator()(_XDisplay* d) const { XCloseDisplay(d
 X11WindowStacking::X11WindowStacking(const std::string& display)
     : dpy_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
   if (!dpy_) return;
+  surviveDisplayLoss(dpy_.get());
   int event = 0, error = 0;
   shape_ = XShapeQueryExtension(dpy_.get(), &event, &error);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/keysym_table.hpp"
+#include "platform/x11/us_key_positions.hpp"
 #include "platform/x11/x11_support.hpp"
 
 namespace corvane {
@@ -80,6 +81,8 @@ struct X11KeyHook::Session {
     for (int kc = minKc; kc <= maxKc && kc < 256; ++kc) {
       uint32_t vk = virtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(control, kc, 0, 0)));
       if (!vk) vk = virtualKeyFromKeysym(static_cast<uint32_t>(XkbKeycodeToKeysym(control, kc, 0, 1)));
+      // Letters of a layout without Latin ones match by their US position.
+      if (!vk) vk = usPositionVirtualKey(static_cast<unsigned>(kc));
       vkOf[kc] = vk;
     }
   }
@@ -165,6 +168,8 @@ struct X11KeyHook::Session {
     std::vector<KeyCode> keys;
     if (const uint32_t sym = keysymFromVirtualKey(binding.vk))
       if (const KeyCode kc = XKeysymToKeycode(control, sym)) keys.push_back(kc);
+    if (keys.empty())
+      if (const auto kc = static_cast<KeyCode>(usPositionKeycode(binding.vk))) keys.push_back(kc);
     if (binding.scanCode && *binding.scanCode >= 8 && *binding.scanCode < 256) {
       const auto kc = static_cast<KeyCode>(*binding.scanCode);
       if (keys.empty() || keys.front() != kc) keys.push_back(kc);
@@ -283,6 +288,7 @@ void X11KeyHook::run(KeyEventSink& sink) {
       }
     }
     if (regrab) session.grab(*regrab, trap);
+    if (x11DisplayLost()) return idleUntilStopped("the X server went away");
 
     XRecordProcessReplies(data.get());
     while (XPending(control.get())) {

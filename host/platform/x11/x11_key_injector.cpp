@@ -3,6 +3,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "core/keysym_table.hpp"
+#include "platform/x11/us_key_positions.hpp"
 #include "platform/x11/x11_support.hpp"
 
 // Xlib defines Status as a macro; the project's Status type is meant below.
@@ -26,7 +27,9 @@ Status X11KeyInjector::send(const std::vector<KeyStroke>& strokes) {
   codes.reserve(strokes.size());
   for (const KeyStroke& stroke : strokes) {
     const uint32_t sym = keysymFromVirtualKey(stroke.vk);
-    const KeyCode code = sym ? XKeysymToKeycode(d, sym) : 0;
+    KeyCode code = sym ? XKeysymToKeycode(d, sym) : 0;
+    // A layout without Latin letters: the key in the letter's US position.
+    if (!code) code = static_cast<KeyCode>(usPositionKeycode(stroke.vk));
     if (!code) return failed;
     codes.push_back(code);
   }

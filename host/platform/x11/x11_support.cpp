@@ -1,5 +1,6 @@
 #include "platform/x11/x11_support.hpp"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -35,8 +36,35 @@ void ensureInstalled() {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> displayLost{false};
+
+void onDisplayLost(Display*, void*) { displayLost.store(true); }
+
+std::atomic<void (*)()> lossHandler{nullptr};
+
+int onIoError(Display*) {
+  displayLost.store(true);
+  if (auto end = lossHandler.load()) end();
+  return 0;  // then the connection's exit handler decides
+}
+}  // namespace
+
+void setX11DisplayLossHandler(void (*end)()) {
+  lossHandler.store(end);
+  XSetIOErrorHandler(onIoError);
+}
+
+void surviveDisplayLoss(Display* display) {
+  if (display) XSetIOErrorExitHandler(display, onDisplayLost, nullptr);
+}
+
+bool x11DisplayLost() { return displayLost.load(); }
+
 DisplayHandle openDisplay(const std::string& name) {
-  return DisplayHandle(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
+  DisplayHandle display(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
+  surviveDisplayLoss(display.get());
+  return display;
 }
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {

@@ -16,7 +16,17 @@ struct DisplayCloser {
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 // "" opens $DISPLAY. Null when no X server answers.
+// Opens a connection that survives the loss of the X server: Xlib's default
+// is to end the process from whichever thread noticed, in the middle of the
+// other threads' work. Here the connection only goes dead (every later call
+// fails) and x11DisplayLost() turns true; the toolkit ends the program in
+// order on the UI thread.
 DisplayHandle openDisplay(const std::string& name);
+void surviveDisplayLoss(Display* display);
+bool x11DisplayLost();
+// Xlib's I/O error handler for every connection of the process (the
+// toolkit's included): calls `end`, which must not return.
+void setX11DisplayLossHandler(void (*end)());
 
 // While alive, protocol errors on `display` are recorded instead of reaching
 // Xlib's default handler (which ends the process); errors on other displays

@@ -11,6 +11,7 @@ TEST(AppConfig, OriginsFromEnvironment) {
       {"CORVANE_API_GROQ", "http://127.0.0.1:4010/"},
       {"CORVANE_API_OPENAI", "https://example.test/v1"},  // a path: refused
       {"CORVANE_API_GEMINI", "http://localhost:1; script-src *"},
+      {"CORVANE_API_OPENROUTER", "http://openrouter.example"},  // keys in clear: refused
   };
   std::vector<std::string> warnings;
   const auto o = providerOriginsFromEnv(
@@ -19,7 +20,7 @@ TEST(AppConfig, OriginsFromEnvironment) {
   EXPECT_EQ(o.openai, "https://api.openai.com");
   EXPECT_EQ(o.gemini, "https://generativelanguage.googleapis.com");
   EXPECT_EQ(o.openrouter, "https://openrouter.ai");
-  EXPECT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings.size(), 3u);
 }
 
 TEST(AppConfig, PolicyListsTheOriginsInOrder) {
@@ -27,9 +28,13 @@ TEST(AppConfig, PolicyListsTheOriginsInOrder) {
   o.groq = "http://127.0.0.1:9";
   EXPECT_EQ(contentSecurityPolicy(o),
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src "
-            "'self' data:; img-src 'self' data: blob:; media-src 'self' blob:; connect-src 'self' "
-            "ws://localhost:* http://127.0.0.1:9 https://api.openai.com "
+            "'self' data:; img-src 'self' data: blob:; media-src 'self' blob:; object-src 'none'; "
+            "base-uri 'none'; form-action 'none'; connect-src 'self' "
+            "http://127.0.0.1:9 https://api.openai.com "
             "https://generativelanguage.googleapis.com https://openrouter.ai");
+  // Only pages from the dev server need its reload socket.
+  EXPECT_NE(contentSecurityPolicy(o, true).find("connect-src 'self' ws://localhost:* http://127.0.0.1:9"),
+            std::string::npos);
 }
 
 TEST(AppConfig, BrowserSwitchesKeepExistingOnes) {

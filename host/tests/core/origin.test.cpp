@@ -24,6 +24,9 @@ TEST(IsLocalOrigin, Table) {
       {"http://evil.com/?localhost", false},
       {"http://evil.com#localhost", false},
       {"HTTP://localhost/", false},
+      {"http://localhost:80@evil.example", false},
+      {"http://localhost@evil.example/", false},
+      {"http://user:pw@localhost:5173/", true},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isLocalOrigin(c.url), c.local) << c.url;

@@ -74,6 +74,15 @@ TEST(CredentialLimits, TargetNameAndBoundaries) {
   EXPECT_NE(user.error().find("513"), std::string::npos);
 }
 
+TEST(CredentialLimits, NulCharacterIsRefusedNotCut) {
+  using namespace std::string_literals;
+  const auto secret = checkCredentialLimits("groq_api_key", "gsk-abc\0tail"s);
+  ASSERT_FALSE(secret);
+  EXPECT_EQ(secret.error(), "credential secret must not contain a NUL character");
+  EXPECT_FALSE(checkCredentialLimits("groq\0other"s));
+  EXPECT_FALSE(checkCredentialLimits("\0"s, "k"s));
+}
+
 TEST(KeysymTable, CoversThePageKeyTable) {
   struct Case {
     uint32_t keysym, vk;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "core/injection.hpp"
 #include "platform/x11/x11_foreground_probe.hpp"
@@ -57,6 +59,31 @@ TEST_F(InjectorTest, PasteReachesTheFocusedWindowAsCtrlV) {
   EXPECT_EQ(seen[2].state & ControlMask, unsigned{ControlMask});
   EXPECT_EQ(seen[3].type, KeyRelease);
   EXPECT_EQ(seen[3].keycode, ctrl);
+}
+
+// A layout without Latin letters has no keycode for "v": the paste goes to
+// the key in V's US position, as a user of that layout would press it.
+TEST_F(InjectorTest, LayoutWithoutLatinLettersPastesByKeyPosition) {
+  const std::string display = DisplayString(d());
+  const auto layout = [&](const char* name) {
+    return std::system(("setxkbmap -display '" + display + "' " + name).c_str());
+  };
+  if (layout("ru") != 0) GTEST_SKIP() << "setxkbmap cannot switch layouts here";
+  struct Restore {
+    std::function<int(const char*)> set;
+    ~Restore() { set("us"); }
+  } restore{layout};
+  XSync(d(), False);
+  ASSERT_EQ(keycodeOf(d(), XK_v), 0u) << "the ru layout still has a Latin v";
+
+  TestWindow window(d());
+  X11KeyInjector injector("");
+  ASSERT_TRUE(injector.send(pasteStrokes()));
+  const auto seen = collect(window, 4);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].type, KeyPress);
+  EXPECT_EQ(seen[1].keycode, 55u);  // V's position
+  EXPECT_EQ(seen[1].state & ControlMask, unsigned{ControlMask});
 }
 
 TEST_F(InjectorTest, PlainPasteCarriesShiftAndCopyComesInTwoBatches) {

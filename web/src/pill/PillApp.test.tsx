@@ -38,7 +38,11 @@ const clickThrough = () =>
   calls
     .filter(([c]) => c === 'window_set_ignore_cursor_events')
     .map(([, a]) => (a as { ignore: boolean }).ignore);
-const emitted = () => calls.filter(([c]) => c === 'emit').map(([, a]) => a);
+// The buttons' events; the page's own "pill-ready" at load is not one of them.
+const emitted = () =>
+  calls
+    .filter(([c, a]) => c === 'emit' && (a as { event: string }).event !== 'pill-ready')
+    .map(([, a]) => a);
 const badge = () => capsule().querySelector('img');
 
 beforeEach(() => {

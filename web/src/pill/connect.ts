@@ -29,6 +29,12 @@ export function createPill(effects: PillEffects = hostEffects): PillStore {
   effects.setClickThrough(true);
   quietly(() => listen('pill-state', (p) => store.applyPillState(p)));
   quietly(() => listenPageEvent<unknown>('pill-context', (p) => store.applyContext(p)));
-  quietly(() => listenPageEvent<unknown>('show-toast', (p) => store.showToast(p)));
+  // Toasts sent before this page listened (start-up problems) are sent
+  // again once it says it is ready.
+  quietly(() =>
+    listenPageEvent<unknown>('show-toast', (p) => store.showToast(p)).then(() =>
+      emitEvent('pill-ready', {}),
+    ),
+  );
   return store;
 }

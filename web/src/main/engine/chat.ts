@@ -24,6 +24,8 @@ export interface ChatRequest {
   messages: readonly ChatMessage[];
   temperature?: number;
   onToken: TokenSink;
+  // Ends the request (the fetch and the reading of its stream) when aborted.
+  signal?: AbortSignal;
 }
 
 export const DEFAULT_TEMPERATURE = 0.2;
@@ -35,9 +37,9 @@ export const PRODUCT_TITLE = 'Corvane';
 /** The whole visible answer; onToken has received the same text in pieces. */
 export function chatComplete(request: ChatRequest): Promise<string> {
   const temperature = request.temperature ?? DEFAULT_TEMPERATURE;
-  const { provider, apiKey, model, systemPrompt, messages, onToken } = request;
+  const { provider, apiKey, model, systemPrompt, messages, onToken, signal } = request;
   if (provider === 'gemini') {
-    return geminiGenerate(apiKey, model, systemPrompt, messages, temperature, onToken);
+    return geminiGenerate(apiKey, model, systemPrompt, messages, temperature, onToken, signal);
   }
   return streamChatCompletion(
     chatApiBase(provider),
@@ -47,6 +49,7 @@ export function chatComplete(request: ChatRequest): Promise<string> {
     messages,
     temperature,
     onToken,
+    signal,
   );
 }
 
@@ -93,6 +96,7 @@ export async function streamChatCompletion(
   messages: readonly ChatMessage[],
   temperature: number,
   onToken: TokenSink,
+  signal?: AbortSignal,
 ): Promise<string> {
   const headers: Record<string, string> = {
     Authorization: `Bearer ${key}`,
@@ -106,6 +110,7 @@ export async function streamChatCompletion(
     method: 'POST',
     headers,
     body: openAiBody(model, systemPrompt, messages, temperature, true),
+    signal,
   });
   if (!res.ok) throw new Error(`Chat error ${res.status}: ${await res.text()}`);
 
@@ -153,8 +158,10 @@ export async function geminiGenerate(
   messages: readonly ChatMessage[],
   temperature: number,
   onToken: TokenSink,
+  signal?: AbortSignal,
 ): Promise<string> {
   const res = await fetch(geminiGenerateUrl(model, key), {
+    signal,
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({

@@ -8,6 +8,7 @@ import { createAssistantController, type AssistantController } from './session/a
 import { createDictationController, type DictationController } from './session/dictation';
 import { captureTakesHookEvent } from './session/hotkeyCapture';
 import { installHotkeyKeys } from './session/keys';
+import { showToast } from './session/ops';
 import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
 import {
@@ -15,6 +16,7 @@ import {
   applyOverlayLayout,
   listenForFreeBounds,
   loadAll,
+  takeLoadProblem,
 } from './store/persistence';
 import { usePageState } from './store/pageState';
 
@@ -47,6 +49,17 @@ export async function runStartup(): Promise<void> {
   } catch (e) {
     console.error('Start-up failed:', e);
   }
+  const problem = takeLoadProblem();
+  if (problem) tellAfterStartup(problem);
+}
+
+// Start-up problems for the user: shown in the pill now, and once more when
+// the pill page says it is ready, in case it was not listening yet.
+const startupNotices: string[] = [];
+
+function tellAfterStartup(message: string): void {
+  startupNotices.push(message);
+  showToast(message);
 }
 
 // Installs the event subscriptions and key listeners; returns the engine.
@@ -84,6 +97,7 @@ export function startSessions(): Engine {
   on('transform-stop', () => transform.release());
   onPage('pill-confirm', () => void dictation.confirm());
   onPage('pill-cancel', () => void dictation.cancel());
+  onPage('pill-ready', () => startupNotices.splice(0).forEach((m) => showToast(m)));
   stops.push(
     installHotkeyKeys(window, () => usePageState.getState().settings.hotkeys, {
       transcribe: { press: () => dictation.press(), release: () => dictation.release() },

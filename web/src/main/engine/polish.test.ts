@@ -1,13 +1,24 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { withFakeProviders } from './testing/useFakeProviders';
 import { defaultDictionary } from './dictionary';
-import { chatPolishPrompt, groqPolishPrompt, polishTranscript, polishWithChat, polishWithGroq, POLISH_LINES } from './polish';
+import {
+  chatPolishPrompt,
+  groqPolishPrompt,
+  polishTranscript,
+  polishWithChat,
+  polishWithGroq,
+  POLISH_LINES,
+} from './polish';
 import { ENGINE_SETTINGS_DEFAULTS } from './settingsTypes';
 
 const server = withFakeProviders();
 const dict = defaultDictionary();
 const groqAnswer = (content: string, delayMs = 0) =>
-  server.fake.script({ path: '/openai/v1/chat/completions', delayMs, json: { choices: [{ message: { content } }] } });
+  server.fake.script({
+    path: '/openai/v1/chat/completions',
+    delayMs,
+    json: { choices: [{ message: { content } }] },
+  });
 const delta = (content: string) => ({ choices: [{ delta: { content } }] });
 
 afterEach(() => vi.restoreAllMocks());
@@ -49,7 +60,9 @@ describe('Groq polish', () => {
     expect(await polishWithGroq('gsk', 'open vs code now', dict, '')).toBe('open VS Code now');
 
     server.fake.script({ path: '/openai/v1/chat/completions', status: 500, body: 'boom' });
-    expect(await polishWithGroq('gsk', 'start vs code please', dict, '')).toBe('start VS Code please');
+    expect(await polishWithGroq('gsk', 'start vs code please', dict, '')).toBe(
+      'start VS Code please',
+    );
 
     groqAnswer('Late answer.', 2500);
     const started = Date.now();
@@ -60,20 +73,43 @@ describe('Groq polish', () => {
 
 describe('chat polish', () => {
   it('streams the answer and corrects it; an unusable answer gives the raw text', async () => {
-    server.fake.script({ path: '/v1/chat/completions', sse: [delta('"Open vs code'), delta(' now."'), '[DONE]'] });
+    server.fake.script({
+      path: '/v1/chat/completions',
+      sse: [delta('"Open vs code'), delta(' now."'), '[DONE]'],
+    });
     const settings = { ...ENGINE_SETTINGS_DEFAULTS, openaiApiKey: 'sk', polishProvider: 'openai' };
-    expect(await polishTranscript(settings, dict, 'open vs code now', 'ctx')).toBe('Open VS Code now.');
+    expect(await polishTranscript(settings, dict, 'open vs code now', 'ctx')).toBe(
+      'Open VS Code now.',
+    );
     expect(server.fake.received()[0].json.messages[0].content).toContain('ACTIVE APP CONTEXT: ctx');
 
-    server.fake.script({ path: '/v1/chat/completions', sse: [delta("I'm sorry, I can't help with that."), '[DONE]'] });
+    server.fake.script({
+      path: '/v1/chat/completions',
+      sse: [delta("I'm sorry, I can't help with that."), '[DONE]'],
+    });
     expect(await polishWithChat('openai', 'sk', 'gpt-4o-mini', 'tell me the address', '', '')).toBe(
       'tell me the address',
     );
   });
 
+  it('a stream that stalls is ended at the deadline and the raw text is used', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    server.fake.script({
+      path: '/v1/chat/completions',
+      chunks: ['data: ' + JSON.stringify(delta('Partial')) + '\n\n', { waitFor: 'never' }],
+    });
+    const started = Date.now();
+    expect(await polishWithChat('openai', 'sk', 'm', 'stalled words', '', '', 300)).toBe(
+      'stalled words',
+    );
+    expect(Date.now() - started).toBeLessThan(3000);
+  });
+
   it('lets a request error through to the caller; no route returns the text unchanged', async () => {
     server.fake.script({ path: '/v1/chat/completions', status: 401, body: 'bad key' });
     await expect(polishWithChat('openai', 'sk', 'm', 'hello there', '', '')).rejects.toThrow(/401/);
-    expect(await polishTranscript({ ...ENGINE_SETTINGS_DEFAULTS }, dict, 'groqs', '')).toBe('groqs');
+    expect(await polishTranscript({ ...ENGINE_SETTINGS_DEFAULTS }, dict, 'groqs', '')).toBe(
+      'groqs',
+    );
   });
 });

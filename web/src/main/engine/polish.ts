@@ -122,14 +122,15 @@ export async function polishWithChat(
   text: string,
   rules: string,
   appSuffix: string,
+  budgetMs = CHAT_POLISH_BUDGET_MS,
 ): Promise<string> {
   const s = text.trim();
   if (!key || !s || s.length < 3) return text;
   let answer = '';
-  let expired = false;
-  const timer = setTimeout(() => {
-    expired = true;
-  }, CHAT_POLISH_BUDGET_MS);
+  // The deadline ends the request itself: a stream that stalls would
+  // otherwise hold the dictation forever.
+  const deadline = new AbortController();
+  const timer = setTimeout(() => deadline.abort(), budgetMs);
   try {
     await chatComplete({
       provider,
@@ -139,13 +140,16 @@ export async function polishWithChat(
       messages: [{ role: 'user', content: s }],
       temperature: 0,
       onToken: (piece) => {
-        if (!expired) answer += piece;
+        if (!deadline.signal.aborted) answer += piece;
       },
+      signal: deadline.signal,
     });
+  } catch (e) {
+    if (!deadline.signal.aborted) throw e;
   } finally {
     clearTimeout(timer);
   }
-  if (expired) {
+  if (deadline.signal.aborted) {
     console.warn('Polish timed out, using raw transcript');
     return text;
   }

@@ -119,6 +119,42 @@ describe('recorder', () => {
     expect(a.size).toBe(2);
   });
 
+  it('a stop during a slow microphone start waits for it and leaves no track running', async () => {
+    let open!: () => void;
+    getUserMedia.mockImplementationOnce(
+      () =>
+        new Promise((resolve) => {
+          open = () => {
+            const s = new FakeStream();
+            streams.push(s);
+            resolve(s);
+          };
+        }),
+    );
+    const rec = await loadRecorder();
+    const started = rec.startRecording().catch(() => undefined);
+    FakeRecorder.deliveries = [new Blob(['q'])];
+    const stopped = rec.stopRecording();
+    open();
+    await started;
+    expect((await stopped).size).toBe(1);
+    expect(live(streams[0])).toBe(0);
+  });
+
+  it('a stop during a start that fails rejects and leaves nothing open', async () => {
+    let refuse!: () => void;
+    getUserMedia.mockImplementationOnce(
+      () =>
+        new Promise((_resolve, reject) => (refuse = () => reject(new Error('NotAllowedError')))),
+    );
+    const rec = await loadRecorder();
+    const started = rec.startRecording().catch(() => undefined);
+    const stopped = rec.stopRecording();
+    refuse();
+    await started;
+    await expect(stopped).rejects.toThrow('No active recording');
+  });
+
   it('finishes at once when the recorder already ended on its own', async () => {
     const rec = await loadRecorder();
     await rec.startRecording();

@@ -14,6 +14,10 @@ interface ActiveRecording {
 }
 
 let active: ActiveRecording | null = null;
+// The start still waiting for the microphone: a stop that comes first (a
+// press shorter than the device's opening time) waits for it, so the stream
+// that opens afterwards is stopped too and never left running.
+let starting: Promise<void> | null = null;
 
 function stopTracks(stream: MediaStream): void {
   for (const track of stream.getTracks()) {
@@ -40,7 +44,17 @@ export async function probeMicrophone(): Promise<boolean> {
 // the encoder hands over its data only when stopped. Rejects with the
 // platform's error when the microphone or the recorder cannot be had; the
 // microphone is never left open after a failure.
-export async function startRecording(): Promise<void> {
+export function startRecording(): Promise<void> {
+  const start = openAndRecord();
+  starting = start;
+  const settled = () => {
+    if (starting === start) starting = null;
+  };
+  start.then(settled, settled);
+  return start;
+}
+
+async function openAndRecord(): Promise<void> {
   const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
   try {
     const recorder = new MediaRecorder(stream, { mimeType: RECORDER_TYPE });
@@ -67,9 +81,16 @@ function finish(rec: ActiveRecording): Blob {
 
 // Completes with the whole clip once the recorder reports its stop (which
 // comes after its final data delivery) and the microphone is released.
-export function stopRecording(): Promise<Blob> {
+export async function stopRecording(): Promise<Blob> {
+  if (!active && starting) {
+    try {
+      await starting;
+    } catch {
+      // The start failed and released the microphone itself.
+    }
+  }
   const rec = active;
-  if (!rec) return Promise.reject(new Error('No active recording'));
+  if (!rec) throw new Error('No active recording');
   if (rec.stopping) return rec.stopping;
   rec.stopping = new Promise<Blob>((resolve, reject) => {
     // A recorder that already ended on its own (device lost) sends no

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { initialPageStateData, usePageState } from '../store/pageState';
-import { resetVaultCache } from '../store/persistence';
+import { loadAll, resetVaultCache } from '../store/persistence';
 import { createDictationController, type Cues, type Recorder } from './dictation';
 
 const server = withFakeProviders();
@@ -153,6 +153,25 @@ describe('press and release timing (no key: every pipeline ends with the key toa
     expect(pillStates().slice(-2)).toEqual(['processing', 'idle']);
   });
 
+  it.each(['confirm', 'cancel'] as const)(
+    '%s on the pill while the key is held: its release stops nothing a second time',
+    async (button) => {
+      const d = createDictationController(recorder, cues);
+      d.press();
+      await vi.advanceTimersByTimeAsync(500);
+      await d[button]();
+      const toastsBefore = toasts().length;
+      d.release();
+      await vi.advanceTimersByTimeAsync(1000);
+      await d.idle();
+      expect(recorder.stops).toBe(1);
+      expect(toasts()).toHaveLength(toastsBefore);
+      // The next press starts a fresh recording.
+      d.press();
+      expect(recorder.starts).toBe(2);
+    },
+  );
+
   it('ignores a press while another feature records, and its release', async () => {
     usePageState.setState({ isRecording: true, activeMode: 'f9' });
     const d = createDictationController(recorder, cues);
@@ -265,6 +284,27 @@ describe('the pipeline against the fake providers', () => {
     d.release();
     await d.idle();
     expect(toasts().at(-1)).toBe('Transcription failed');
+  });
+
+  it('a press during start-up waits for the stored keys instead of asking for one', async () => {
+    fake.saved.set('corvane-data.json', { settings: { dictionaryEnabledF8: false } });
+    let vaultAnswers = () => undefined as void;
+    const vaultOpen = new Promise<void>((resolve) => (vaultAnswers = resolve));
+    fake.handlers.set('secret_get', (a) =>
+      vaultOpen.then(() => (a.account === 'groq_api_key' ? 'gsk-test' : null)),
+    );
+    transcript('early words');
+    const loaded = loadAll();
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await new Promise((r) => setTimeout(r, 50));
+    vaultAnswers();
+    await loaded;
+    await d.idle();
+    expect(toasts()).toEqual([]);
+    expect(usePageState.getState().transcriptions[0].text).toBe('early words');
   });
 
   it('confirm from the pill leaves the transcript on the clipboard', async () => {

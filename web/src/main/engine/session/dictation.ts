@@ -9,7 +9,7 @@ import { polishTranscript } from '../polish';
 import { resolveSttRoute } from '../routing';
 import { transcribe } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
-import { saveTranscriptions } from '../store/persistence';
+import { saveTranscriptions, untilLoaded } from '../store/persistence';
 import { usePageState } from '../store/pageState';
 import {
   emitPillRecording,
@@ -54,6 +54,8 @@ export async function processDictation(
   restoreAllowed: boolean,
 ): Promise<void> {
   const clip = await recorder.stopRecording();
+  // A press during start-up: the keys are not in memory until the load ends.
+  await untilLoaded();
   const { settings, dictionary } = usePageState.getState();
   const route = resolveSttRoute(settings);
   if (!route) {
@@ -137,6 +139,11 @@ export function createDictationController(recorder: Recorder, cues: Cues): Dicta
   const track = (p: Promise<void>) => {
     running.add(p);
     void p.finally(() => running.delete(p));
+  };
+  // Confirm or Cancel on the pill while the key is still down: the session
+  // is over, so the key's coming release must not stop it a second time.
+  const settleHeldKey = () => {
+    if (pressed) swallowRelease = true;
   };
   const cancelPendingStop = () => {
     if (pendingStop !== undefined) clearTimeout(pendingStop);
@@ -240,6 +247,7 @@ export function createDictationController(recorder: Recorder, cues: Cues): Dicta
 
     async confirm() {
       cues.playConfirmCue();
+      settleHeldKey();
       handsFree = false;
       cancelPendingStop();
       if (!usePageState.getState().isRecording) return;
@@ -256,6 +264,7 @@ export function createDictationController(recorder: Recorder, cues: Cues): Dicta
 
     async cancel() {
       cues.playCancelCue();
+      settleHeldKey();
       handsFree = false;
       cancelPendingStop();
       if (!usePageState.getState().isRecording) {

@@ -8,7 +8,10 @@ import {
   listenForFreeBounds,
   loadAll,
   resetVaultCache,
+  saveAiSessions,
   saveSettings,
+  saveTranscriptions,
+  takeLoadProblem,
   wipeAllData,
 } from './persistence';
 import { defaultSettings } from './settings';
@@ -28,6 +31,10 @@ afterEach(() => {
 });
 
 const file = (data: Record<string, unknown>) => fake.saved.set(DATA_STORE, data);
+const readFails = (key: string) => (a: Record<string, unknown>) => {
+  if (a.key === key) throw 'read failed';
+  return undefined;
+};
 const savedSettings = () => fake.saved.get(DATA_STORE)?.settings as Record<string, unknown>;
 
 describe('loadAll', () => {
@@ -95,6 +102,71 @@ describe('loadAll', () => {
     await loadAll();
     expect(usePageState.getState().settings.name).toBe('Ada');
     expect(usePageState.getState().settings.groqApiKey).toBe('');
+  });
+});
+
+describe('what the file holds survives faults of this run', () => {
+  it('keeps a clear-text key in the file until its vault write succeeds (a later start moves it)', async () => {
+    file({ settings: { groqApiKey: 'gsk-file', name: 'Ada' } });
+    fake.failures.set('secret_set', 'no Secret Service');
+    await loadAll();
+    expect(usePageState.getState().settings.groqApiKey).toBe('gsk-file');
+    expect(savedSettings().groqApiKey).toBe('gsk-file');
+    await saveSettings({ ...usePageState.getState().settings, name: 'Bea' });
+    expect(savedSettings()).toMatchObject({ groqApiKey: 'gsk-file', name: 'Bea' });
+
+    // The next start finds a working vault.
+    fake.failures.delete('secret_set');
+    resetVaultCache();
+    await loadAll();
+    expect(fake.vault.get('groq_api_key')).toBe('gsk-file');
+    expect(savedSettings().groqApiKey).toBe('');
+  });
+
+  const storedList = [{ id: '1', text: 'kept', timestamp: 1, app: 'generic' }];
+  it.each([
+    ['the read fails', () => fake.handlers.set('store_get', readFails('transcriptions'))],
+    ['the value is not a list', () => file({ transcriptions: { broken: true } })],
+  ])('never writes back a list that could not be loaded: %s', async (_name, arrange) => {
+    file({ transcriptions: storedList, aiSessions: [] });
+    arrange();
+    await loadAll();
+    expect(usePageState.getState().transcriptions).toEqual([]);
+    await saveTranscriptions([{ id: '2', text: 'new', timestamp: 2, app: 'generic' }]);
+    expect(fake.callsOf('store_set').some((c) => c.args.key === 'transcriptions')).toBe(false);
+    // The other lists save as usual.
+    await saveAiSessions([]);
+    expect(fake.callsOf('store_set').map((c) => c.args.key)).toContain('aiSessions');
+  });
+
+  it('tells a failing save once in the pill, and again after a success', async () => {
+    await loadAll();
+    fake.failures.set('store_save', 'disk full');
+    await saveTranscriptions([]);
+    await saveTranscriptions([]);
+    const toasts = () => fake.callsOf('emit_to').filter((c) => c.args.event === 'show-toast');
+    expect(toasts()).toHaveLength(1);
+    expect(toasts()[0].args).toMatchObject({
+      target: 'pill',
+      payload: { message: 'Your data could not be saved: disk full', status: 'error' },
+    });
+    fake.failures.delete('store_save');
+    await saveTranscriptions([]);
+    fake.failures.set('store_save', 'disk full');
+    await saveTranscriptions([]);
+    expect(toasts()).toHaveLength(2);
+  });
+
+  it('keeps the reason an unreadable store was moved aside for the start-up to tell', async () => {
+    fake.failures.set(
+      'store_load',
+      'store file corvane-data.json could not be read; moved it to X',
+    );
+    await loadAll();
+    expect(takeLoadProblem()).toBe(
+      'Your data could not be read: store file corvane-data.json could not be read; moved it to X',
+    );
+    expect(takeLoadProblem()).toBeNull();
   });
 });
 

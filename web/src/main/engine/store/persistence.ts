@@ -8,6 +8,7 @@ import { normaliseSessions } from '../chatSession';
 import { defaultDictionary, normaliseEntries, type DictionaryEntry } from '../dictionary';
 import type { ChatSession } from '../chatSession';
 import type { CatalogCache, CatalogStore } from '../catalog';
+import { showToast } from '../session/ops';
 import { usePageState } from './pageState';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import {
@@ -41,9 +42,29 @@ export const catalogStore: CatalogStore = {
 
 // For each key field, the trimmed value last read from or written to the vault.
 const vaultCache = new Map<ApiKeyField, string>();
+// Keys found in clear text in the file, as stored there, until the vault
+// holds them: a key leaves the file only once its vault write succeeded.
+const keysInFile = new Map<ApiKeyField, string>();
+// Store keys whose stored value could not be read this run. They are never
+// written back, so a passing fault cannot replace the stored history with
+// the empty defaults held in memory.
+const unreadKeys = new Set<string>();
+// A failing save is told once, not on every save; a success re-arms it.
+let saveFailureShown = false;
 
 export function resetVaultCache(): void {
   vaultCache.clear();
+  keysInFile.clear();
+  unreadKeys.clear();
+  saveFailureShown = false;
+}
+
+// Why a save failed, told to the user once in the pill.
+function reportSaveFailure(e: unknown): void {
+  console.error('Store save failed:', e);
+  if (saveFailureShown) return;
+  saveFailureShown = true;
+  showToast(`Your data could not be saved: ${e instanceof Error ? e.message : String(e)}`);
 }
 
 function isObject(v: unknown): v is Record<string, unknown> {
@@ -99,22 +120,18 @@ export async function purgeVaultKeys(): Promise<void> {
   vaultCache.clear();
 }
 
-async function saveStore(): Promise<void> {
-  try {
-    await host.storeSave(DATA_STORE);
-  } catch (e) {
-    console.error('Store save failed:', e);
-  }
-}
-
 async function writeKey(key: string, value: unknown): Promise<void> {
-  try {
-    await host.storeSet(DATA_STORE, key, value);
-  } catch (e) {
-    console.error('Store save failed:', e);
+  if (unreadKeys.has(key)) {
+    console.error(`Not saving ${key}: it could not be read at start, and saving would replace it`);
     return;
   }
-  await saveStore();
+  try {
+    await host.storeSet(DATA_STORE, key, value);
+    await host.storeSave(DATA_STORE);
+    saveFailureShown = false;
+  } catch (e) {
+    reportSaveFailure(e);
+  }
 }
 
 export async function saveSettings(settings: Settings): Promise<void> {
@@ -126,7 +143,13 @@ export async function saveSettings(settings: Settings): Promise<void> {
       e,
     );
   }
-  await writeKey('settings', stripKeys(settings));
+  const record = stripKeys(settings);
+  for (const [field, stored] of keysInFile) {
+    const value = (settings[field] ?? '').trim();
+    if (vaultCache.get(field) === value) keysInFile.delete(field);
+    else record[field] = stored;
+  }
+  await writeKey('settings', record);
 }
 
 export const saveTranscriptions = (list: TranscriptionRecord[]) => writeKey('transcriptions', list);
@@ -147,15 +170,61 @@ export function settingsFromStored(stored: unknown): Settings {
   return merged;
 }
 
+// A stored value, or undefined when it is absent; a value that cannot be
+// read, or is not of the kind `fits` expects, marks the key unread.
+async function readKey(key: string, fits: (v: unknown) => boolean): Promise<unknown> {
+  try {
+    const value = await host.storeGet(DATA_STORE, key);
+    if (value == null) return undefined;
+    if (fits(value)) return value;
+    console.error(`Stored ${key} is not in the expected form; kept as it is`);
+  } catch (e) {
+    console.error(`Stored ${key} could not be read; kept as it is:`, e);
+  }
+  unreadKeys.add(key);
+  return undefined;
+}
+
+// The reason the data store could not be opened, if it could not; said to
+// the user once the start-up is through.
+let loadProblem: string | null = null;
+
+export function takeLoadProblem(): string | null {
+  const problem = loadProblem;
+  loadProblem = null;
+  return problem;
+}
+
+// The load in progress, if one is: flows that need the stored settings (a
+// key pressed during start-up) wait for it rather than act on defaults.
+let loading: Promise<void> | null = null;
+
+export async function untilLoaded(): Promise<void> {
+  if (loading) await loading.catch(() => undefined);
+}
+
 export async function loadAll(): Promise<void> {
+  const run = loadEverything();
+  loading = run;
+  try {
+    await run;
+  } finally {
+    if (loading === run) loading = null;
+  }
+}
+
+async function loadEverything(): Promise<void> {
+  unreadKeys.clear();
+  keysInFile.clear();
   try {
     await host.storeLoad(DATA_STORE);
   } catch (e) {
     // The host moved an unreadable file aside and opened an empty store:
     // carry on from defaults rather than leave the engine half started.
     console.error('Data store could not be read; starting from defaults:', e);
+    loadProblem = `Your data could not be read: ${e instanceof Error ? e.message : String(e)}`;
   }
-  const storedSettings = await host.storeGet(DATA_STORE, 'settings');
+  const storedSettings = await readKey('settings', isObject);
   const settings = settingsFromStored(storedSettings);
 
   const vault = await readVaultKeys();
@@ -164,6 +233,7 @@ export async function loadAll(): Promise<void> {
     const inFile = isObject(storedSettings) ? storedSettings[field] : undefined;
     if (typeof inFile === 'string' && inFile.trim() !== '') {
       settings[field] = inFile.trim();
+      keysInFile.set(field, inFile);
       migrate = true;
     } else {
       settings[field] = vault[field] ?? '';
@@ -171,8 +241,9 @@ export async function loadAll(): Promise<void> {
   }
   if (migrate) await saveSettings(settings);
 
-  const transcriptions = await host.storeGet<TranscriptionRecord[]>(DATA_STORE, 'transcriptions');
-  const storedSessions = await host.storeGet<unknown[]>(DATA_STORE, 'aiSessions');
+  const transcriptions = (await readKey('transcriptions', Array.isArray)) as
+    TranscriptionRecord[] | undefined;
+  const storedSessions = (await readKey('aiSessions', Array.isArray)) as unknown[] | undefined;
   const aiSessions = normaliseSessions(storedSessions ?? []);
   if (
     Array.isArray(storedSessions) &&
@@ -182,16 +253,16 @@ export async function loadAll(): Promise<void> {
   ) {
     await host.storeSet(DATA_STORE, 'aiSessions', aiSessions);
   }
-  const transforms = await host.storeGet<TransformRecord[]>(DATA_STORE, 'transforms');
-  const storedDictionary = await host.storeGet<unknown>(DATA_STORE, 'dictionary');
+  const transforms = (await readKey('transforms', Array.isArray)) as TransformRecord[] | undefined;
+  const storedDictionary = await readKey('dictionary', () => true);
   const dictionary =
-    storedDictionary == null ? defaultDictionary() : normaliseEntries(storedDictionary);
+    storedDictionary === undefined ? defaultDictionary() : normaliseEntries(storedDictionary);
 
   usePageState.getState().replaceLoaded({
     settings,
-    transcriptions: Array.isArray(transcriptions) ? transcriptions : [],
+    transcriptions: transcriptions ?? [],
     aiSessions,
-    transforms: Array.isArray(transforms) ? transforms : [],
+    transforms: transforms ?? [],
     dictionary,
   });
 }
@@ -219,6 +290,9 @@ export function applyOverlayLayout(settings: Settings): Promise<null> {
 }
 
 export async function wipeAllData(): Promise<void> {
+  // The user asked for everything to go: unread keys included.
+  unreadKeys.clear();
+  keysInFile.clear();
   try {
     await host.storeClear(DATA_STORE);
     await host.storeSave(DATA_STORE);

@@ -1,0 +1,93 @@
+#include "app/store_service.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace corvane;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+unsigned modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+}
+
+QStringList asideFiles(const QString& dir) { return QDir(dir).entryList({"*.unreadable-*"}, QDir::Files); }
+
+}  // namespace
+
+// A valid but absurdly deep file is unreadable like any other: moved aside,
+// the store starts empty and is written afresh.
+TEST(StoreService, DeeplyNestedFileIsMovedAsideNotParsed) {
+  QTemporaryDir tmp;
+  const QString file = tmp.filePath("corvane-data.json");
+  const QByteArray deep = "{\"transcriptions\":" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}";
+  writeFile(file, deep);
+
+  StoreService stores(tmp.path());
+  auto loaded = stores.load("corvane-data.json");
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().find("nested deeper"), std::string::npos) << loaded.error();
+  EXPECT_NE(loaded.error().find("moved it to corvane-data.json.unreadable-"), std::string::npos);
+  ASSERT_EQ(asideFiles(tmp.path()).size(), 1);
+  EXPECT_EQ(readFile(tmp.filePath(asideFiles(tmp.path())[0])), deep);
+
+  EXPECT_TRUE(stores.get("corvane-data.json", "transcriptions").value().is_null());
+  ASSERT_TRUE(stores.set("corvane-data.json", "transcriptions", nlohmann::json::array({"a"})));
+  ASSERT_TRUE(stores.save("corvane-data.json"));
+  EXPECT_EQ(nlohmann::json::parse(readFile(file).toStdString())["transcriptions"][0], "a");
+}
+
+// A file that can be neither read as JSON nor moved aside (here a file of a
+// read-only file system) gives errors, never a crash, and is never written.
+TEST(StoreService, FileThatCannotBeMovedAsideIsNeverWritten) {
+  StoreService stores("/proc/self");
+  auto value = stores.get("status", "settings");  // the first touch opens the store
+  ASSERT_TRUE(value);
+  EXPECT_TRUE(value.value().is_null());
+  auto loaded = stores.load("status");
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().find("could not move it aside"), std::string::npos) << loaded.error();
+  EXPECT_TRUE(stores.set("status", "settings", {{"a", 1}}));
+  auto saved = stores.save("status");
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().find("not saved"), std::string::npos);
+}
+
+TEST(StoreService, FolderAndFilesAreTheUsersAlone) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.filePath("com.corvane.desktop");
+  const QString file = dir + "/corvane-data.json";
+  {
+    StoreService stores(dir);
+    ASSERT_TRUE(stores.set("corvane-data.json", "k", 1));
+    ASSERT_TRUE(stores.save("corvane-data.json"));
+    EXPECT_EQ(modeOf(dir), 0700);
+    EXPECT_EQ(modeOf(file), 0600);
+  }
+  // Folder and files left readable by an earlier version are tightened at start.
+  ASSERT_EQ(::chmod(dir.toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(::chmod(file.toLocal8Bit().constData(), 0644), 0);
+  StoreService again(dir);
+  EXPECT_EQ(modeOf(dir), 0700);
+  EXPECT_EQ(modeOf(file), 0600);
+  ASSERT_TRUE(again.set("corvane-data.json", "k", 2));
+  ASSERT_TRUE(again.save("corvane-data.json"));
+  EXPECT_EQ(modeOf(file), 0600);
+}

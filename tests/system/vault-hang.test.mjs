@@ -1,0 +1,68 @@
+// A Secret Service that owns its bus name and never answers (dbus-test-tool
+// black-hole): vault calls wait off the UI thread, so the windows, the pill
+// and every other command keep answering, and a vault call still settles
+// once the service goes away.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startWorld, sleep, waitFor } from './lib/index.mjs';
+
+describe('a Secret Service that never answers', { timeout: 240000 }, () => {
+  let world;
+  let app;
+  let hole;
+
+  before(
+    async () => {
+      world = await startWorld({ tray: true, keyring: false });
+      hole = world.start('black-hole', 'dbus-test-tool', [
+        'black-hole',
+        '--session',
+        '--name=org.freedesktop.secrets',
+      ]);
+      await sleep(500);
+      app = await world.launchApp();
+    },
+    { timeout: 120000 },
+  );
+
+  after(
+    async () => {
+      await world?.teardown();
+    },
+    { timeout: 120000 },
+  );
+
+  test('other commands answer at once while vault calls hang', async () => {
+    const answers = await app.pages.main.evaluate(async () => {
+      window.__vaultCall = window.__corvane.invoke('secret_get', { account: 'groq_api_key' }).then(
+        (v) => ({ ok: true, v }),
+        (e) => ({ ok: false, e: String(e) }),
+      );
+      window.__vaultSettled = null;
+      window.__vaultCall.then((r) => (window.__vaultSettled = r));
+      const out = [];
+      for (let i = 0; i < 10; i++) {
+        const t0 = performance.now();
+        await window.__corvane.invoke('window_inner_size', {});
+        out.push(Math.round(performance.now() - t0));
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return out;
+    });
+    console.log(`# command round trips while the vault hangs: ${answers.join(' ')} ms`);
+    assert.ok(Math.max(...answers) < 1000, `round trips ${answers}`);
+    // The pill's page answers as well.
+    assert.equal((await app.invoke('pill', 'window_scale_factor')).ok, true);
+    assert.equal(await app.pages.main.evaluate(() => window.__vaultSettled), null);
+
+    // The service goes away: the waiting call settles (the contract holds).
+    await hole.stop('SIGTERM', 2000);
+    const settled = await waitFor(() => app.pages.main.evaluate(() => window.__vaultSettled), {
+      timeoutMs: 150000,
+      intervalMs: 500,
+      what: 'the vault call to settle',
+    });
+    assert.equal(typeof settled.ok, 'boolean');
+  });
+});

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
 import type { ChatSession } from '../chatSession';
 import { initialPageStateData, usePageState } from '../store/pageState';
 import { resetVaultCache } from '../store/persistence';
 import { createAssistantController, type AssistantController } from './assistant';
-import type { Cues, Recorder } from './dictation';
+import type { Cues } from './dictation';
 import { resumableSession, sessionSummary } from './overlaySession';
 
 const STT = '/openai/v1/audio/transcriptions';
@@ -15,7 +16,7 @@ const MINUTE = 60_000;
 const server = withFakeProviders();
 let fake: FakeHost;
 let played: string[];
-let recorder: Recorder & { starts: number; stops: number };
+let recorder: FakeRecorder;
 let assistant: AssistantController;
 const cues: Cues = {
   playStartCue: () => played.push('start'),
@@ -29,15 +30,7 @@ beforeEach(() => {
   resetVaultCache();
   usePageState.setState(initialPageStateData());
   played = [];
-  recorder = {
-    starts: 0,
-    stops: 0,
-    startRecording: async () => void recorder.starts++,
-    stopRecording: async () => {
-      recorder.stops++;
-      return new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3])], { type: 'audio/webm' });
-    },
-  };
+  recorder = fakeRecorder();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 afterEach(() => {

@@ -1,14 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
 import { initialPageStateData, usePageState } from '../store/pageState';
 import { loadAll, resetVaultCache } from '../store/persistence';
-import { createDictationController, type Cues, type Recorder } from './dictation';
+import { createDictationController, type Cues } from './dictation';
 
 const server = withFakeProviders();
 let fake: FakeHost;
 let played: string[];
-let recorder: Recorder & { starts: number; stops: number };
+let recorder: FakeRecorder;
 const cues: Cues = {
   playStartCue: () => played.push('start'),
   playStopCue: () => played.push('stop'),
@@ -25,15 +26,7 @@ beforeEach(() => {
   resetVaultCache();
   usePageState.setState(initialPageStateData());
   played = [];
-  recorder = {
-    starts: 0,
-    stops: 0,
-    startRecording: async () => void recorder.starts++,
-    stopRecording: async () => {
-      recorder.stops++;
-      return new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3])], { type: 'audio/webm' });
-    },
-  };
+  recorder = fakeRecorder();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
 import { initialPageStateData, usePageState } from '../store/pageState';
 import { resetVaultCache } from '../store/persistence';
 import { profileById } from '../profiles';
-import type { Recorder } from './dictation';
 import { createTransformController, type TransformController } from './transform';
 import { DEFAULT_INSTRUCTION, transformSystemPrompt, transformUserMessage } from './transformText';
 
@@ -15,7 +15,7 @@ const SELECTION = 'we was going to the shop yesterday';
 
 let fake: FakeHost;
 let played: string[];
-let recorder: Recorder & { starts: number; stops: number };
+let recorder: FakeRecorder;
 let selection: string; // what the application in front copies
 
 const cues = {
@@ -37,15 +37,7 @@ beforeEach(() => {
   usePageState.setState(initialPageStateData());
   usePageState.getState().setSettings({ groqApiKey: 'gsk-test' });
   played = [];
-  recorder = {
-    starts: 0,
-    stops: 0,
-    startRecording: async () => void recorder.starts++,
-    stopRecording: async () => {
-      recorder.stops++;
-      return new Blob([new Uint8Array([0x1a, 0x45, 0xdf, 0xa3])], { type: 'audio/webm' });
-    },
-  };
+  recorder = fakeRecorder();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });

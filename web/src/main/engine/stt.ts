@@ -13,6 +13,14 @@ export interface TranscribeOptions {
   vocabHint?: string;
 }
 
+/** The user's vocabulary list where the provider takes it: Gemini in its instruction, the others as the prompt. */
+export function vocabOptions(gemini: boolean, list: string): TranscribeOptions {
+  return {
+    prompt: !gemini && list ? list : undefined,
+    vocabHint: gemini && list ? list : undefined,
+  };
+}
+
 export const CLIP_FILE_NAME = 'recording.webm';
 export const DEFAULT_CLIP_TYPE = 'audio/webm';
 export const NO_STT_ROUTE_ERROR = 'No STT provider configured — add a key in Models';

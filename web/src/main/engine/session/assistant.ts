@@ -17,7 +17,7 @@ import { vocabList } from '../dictionary';
 import { providerLabel, resolveAssistantRoute, resolveSttRoute } from '../routing';
 import { saveAiSessions, saveSettings } from '../store/persistence';
 import { usePageState } from '../store/pageState';
-import { transcribe } from '../stt';
+import { transcribe, vocabOptions } from '../stt';
 import {
   DOUBLE_TAP_MS,
   HOLD_THRESHOLD_MS,
@@ -151,12 +151,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     const gemini = route.provider === 'gemini';
     let question: string;
     try {
-      question = (
-        await transcribe(settings, clip, {
-          prompt: !gemini && list ? list : undefined,
-          vocabHint: gemini && list ? list : undefined,
-        })
-      ).trim();
+      question = (await transcribe(settings, clip, vocabOptions(gemini, list))).trim();
     } catch (e) {
       console.error('F9 transcribe error:', e);
       streamEnd();

@@ -7,7 +7,7 @@ import { correctText, vocabList } from '../dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
 import { resolveSttRoute } from '../routing';
-import { transcribe } from '../stt';
+import { transcribe, vocabOptions } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { saveTranscriptions, untilLoaded } from '../store/persistence';
 import { usePageState } from '../store/pageState';
@@ -65,10 +65,7 @@ export async function processDictation(
   const useDictionary = settings.dictionaryEnabledF8;
   const list = useDictionary ? vocabList(dictionary) : '';
   const gemini = route.provider === 'gemini';
-  let text = await transcribe(settings, clip, {
-    prompt: !gemini && list ? list : undefined,
-    vocabHint: gemini && list ? list : undefined,
-  });
+  let text = await transcribe(settings, clip, vocabOptions(gemini, list));
   if (text && isSafetyRefusal(text)) {
     console.warn('F8: STT safety refusal, not pasting:', text.slice(0, 200));
     showToast('Transcription blocked — try again or switch voice provider');

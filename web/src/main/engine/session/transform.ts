@@ -9,7 +9,7 @@ import { correctText, relevantEntries, vocabList, vocabRules } from '../dictiona
 import { chatComplete } from '../chat';
 import { GENERIC_PROFILE, pasteText, type AppProfile } from '../profiles';
 import { resolveSttRoute, resolveTransformRoute } from '../routing';
-import { transcribe } from '../stt';
+import { transcribe, vocabOptions } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { saveTransforms } from '../store/persistence';
 import { usePageState } from '../store/pageState';
@@ -137,12 +137,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const gemini = sttRoute.provider === 'gemini';
   let instruction: string;
   try {
-    instruction = (
-      await transcribe(settings, clip, {
-        prompt: !gemini && list ? list : undefined,
-        vocabHint: gemini && list ? list : undefined,
-      })
-    ).trim();
+    instruction = (await transcribe(settings, clip, vocabOptions(gemini, list))).trim();
   } catch (e) {
     console.error('Transform instruction transcribe error:', e);
     await restoreClipboard(s);

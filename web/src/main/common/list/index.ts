@@ -4,6 +4,7 @@ export { FilterBar, type FilterBarProps } from './FilterBar';
 export { FilterSelect, type FilterSelectProps, type SelectOption } from './FilterSelect';
 export { WindowedList, type WindowedListProps } from './WindowedList';
 export { AppBadge } from './AppBadge';
+export { SearchedList, type SearchedListProps } from './SearchedList';
 export {
   useListSearch,
   useDebounced,

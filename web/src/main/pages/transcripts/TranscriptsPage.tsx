@@ -4,8 +4,8 @@
 import { useCallback, useState } from 'react';
 import { usePageState } from '../../engine/store/pageState';
 import type { TranscriptionRecord } from '../../engine/store/records';
-import { EmptyState, PageHeader } from '../../common/ui';
-import { FilterBar, SearchBox, useListSearch, WindowedList } from '../../common/list';
+import { PageHeader } from '../../common/ui';
+import { SearchedList, useListSearch, WindowedList } from '../../common/list';
 import { timestampOf, transcriptFields, TRANSCRIPTS_PLACEHOLDER } from '../../common/search';
 import { TranscriptRow } from './TranscriptRow';
 import { useCopyMark } from './useCopyMark';
@@ -38,36 +38,16 @@ export function TranscriptsPage() {
   return (
     <div className="page">
       <PageHeader title="Transcripts" subtitle="Every F8 voice-to-cursor dictation" />
-      <SearchBox
-        value={search.text}
-        onChange={search.setText}
+      <SearchedList
+        search={search}
+        total={transcriptions.length}
         placeholder={TRANSCRIPTS_PLACEHOLDER}
-        pending={search.pending}
-      />
-      {transcriptions.length > 0 && (
-        <FilterBar
-          appOptions={search.appOptions}
-          app={search.app}
-          onApp={search.setApp}
-          date={search.date}
-          onDate={search.setDate}
-          shown={search.listed.length}
-          total={transcriptions.length}
-        />
-      )}
-      {search.listed.length === 0 ? (
-        <div className="list-empty">
-          <EmptyState>
-            {transcriptions.length === 0 ? (
-              <>
-                No transcriptions yet. Hold <code>F8</code> and speak to dictate.
-              </>
-            ) : (
-              'No results for your search.'
-            )}
-          </EmptyState>
-        </div>
-      ) : (
+        empty={
+          <>
+            No transcriptions yet. Hold <code>F8</code> and speak to dictate.
+          </>
+        }
+      >
         <WindowedList
           className="transcript-list"
           aria-label="Transcripts"
@@ -85,7 +65,7 @@ export function TranscriptsPage() {
             />
           )}
         />
-      )}
+      </SearchedList>
     </div>
   );
 }

@@ -6,8 +6,8 @@ import { useState } from 'react';
 import { hotkeyDisplayName } from '../../../shared/hotkeys';
 import { usePageState } from '../../engine/store/pageState';
 import type { TransformRecord } from '../../engine/store/records';
-import { EmptyState, PageHeader } from '../../common/ui';
-import { FilterBar, SearchBox, useListSearch, WindowedList } from '../../common/list';
+import { PageHeader } from '../../common/ui';
+import { SearchedList, useListSearch, WindowedList } from '../../common/list';
 import { timestampOf, transformFields, TRANSFORMS_PLACEHOLDER } from '../../common/search';
 import { TransformCard } from './TransformCard';
 import { TransformDialog } from './TransformDialog';
@@ -34,37 +34,17 @@ export function TransformsPage() {
         title="Transforms"
         subtitle={`F10 selection transforms — drag text, hold ${binding}, speak the edit, release`}
       />
-      <SearchBox
-        value={search.text}
-        onChange={search.setText}
+      <SearchedList
+        search={search}
+        total={transforms.length}
         placeholder={TRANSFORMS_PLACEHOLDER}
-        pending={search.pending}
-      />
-      {transforms.length > 0 && (
-        <FilterBar
-          appOptions={search.appOptions}
-          app={search.app}
-          onApp={search.setApp}
-          date={search.date}
-          onDate={search.setDate}
-          shown={search.listed.length}
-          total={transforms.length}
-        />
-      )}
-      {search.listed.length === 0 ? (
-        <div className="list-empty">
-          <EmptyState>
-            {transforms.length === 0 ? (
-              <>
-                No transforms yet. Select text in any app, hold <code>{binding}</code>, say e.g.
-                “Make this formal”, and release.
-              </>
-            ) : (
-              'No results for your search.'
-            )}
-          </EmptyState>
-        </div>
-      ) : (
+        empty={
+          <>
+            No transforms yet. Select text in any app, hold <code>{binding}</code>, say e.g. “Make
+            this formal”, and release.
+          </>
+        }
+      >
         <WindowedList
           aria-label="Transforms"
           items={search.listed}
@@ -73,7 +53,7 @@ export function TransformsPage() {
           gap={10}
           renderItem={(r) => <TransformCard record={r} onOpen={setOpen} />}
         />
-      )}
+      </SearchedList>
       {open && <TransformDialog record={open} onClose={() => setOpen(null)} />}
     </div>
   );

@@ -102,16 +102,38 @@ describe('Dictionary page', { timeout: 400000 }, () => {
     }
   });
 
+  // The Manage menu through real pointer clicks. A click that lands while the
+  // menu is still being laid out can miss its item, so the menu is opened
+  // again and the item clicked again, a few times at most, until the effect shows.
+  async function clickMenuItem(label) {
+    const menuOpen = () =>
+      app.pages.main.evaluate(() => !!document.querySelector('[role="menuitem"]'));
+    if (!(await menuOpen())) await clickElement(world, app, win, 'button', 'Manage');
+    await waitFor(menuOpen, { timeoutMs: 5000, what: 'the Manage menu' });
+    await sleep(200);
+    await clickElement(world, app, win, '[role="menuitem"]', label);
+  }
+  async function withMenuRetries(attempt, tries = 3) {
+    for (let i = 1; ; i++) {
+      try {
+        return await attempt();
+      } catch (e) {
+        if (i >= tries) throw e;
+      }
+    }
+  }
+
   test('export writes the dictionary file of the day into the download folder; importing it adds nothing', async () => {
     await openDictionary();
     const downloads = path.join(world.home.home, 'Downloads');
     const name = `corvane-dictionary-${new Date().toISOString().slice(0, 10)}.json`;
-    await clickElement(world, app, win, 'button', 'Manage');
-    await clickElement(world, app, win, '[role="menuitem"]', 'Export JSON (.json)');
     const file = path.join(downloads, name);
-    const text = await waitFor(() => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null), {
-      timeoutMs: 15000,
-      what: `${file}`,
+    const text = await withMenuRetries(async () => {
+      await clickMenuItem('Export JSON (.json)');
+      return waitFor(() => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null), {
+        timeoutMs: 8000,
+        what: `${file}`,
+      });
     });
     const dictionary = readStore(world).dictionary;
     assert.equal(
@@ -124,16 +146,17 @@ describe('Dictionary page', { timeout: 400000 }, () => {
     );
 
     // The import through the system's file chooser: the path typed into it.
-    await clickElement(world, app, win, 'button', 'Manage');
-    await clickElement(world, app, win, '[role="menuitem"]', 'Import JSON...');
-    const chooser = await waitFor(
-      async () => {
-        for (const id of await world.x.clientWindows('Open'))
-          if (await world.x.isViewable(id)) return id;
-        return null;
-      },
-      { timeoutMs: 15000, what: 'the file chooser' },
-    );
+    const chooser = await withMenuRetries(async () => {
+      await clickMenuItem('Import JSON...');
+      return waitFor(
+        async () => {
+          for (const id of await world.x.clientWindows('Open'))
+            if (await world.x.isViewable(id)) return id;
+          return null;
+        },
+        { timeoutMs: 8000, what: 'the file chooser' },
+      );
+    });
     await sleep(500);
     await world.x.keyToWindow(chooser, 'ctrl+a');
     await typeText(world, file);

@@ -171,6 +171,11 @@ describe('assistant', { timeout: 600000 }, () => {
 
     await x.key('Escape');
     await x.waitUnmapped(overlayWindow);
+    // The new chat reaches the overlay as an empty conversation; the next turn
+    // is asked only once it has.
+    await waitFor(async () => (await readOverlay(app)).messages.length === 0, {
+      what: 'the new chat in the overlay',
+    });
     await question(fake, 'a third question', 'Third answer.');
     await holdKey(ctx.driver, 'F9', 1200);
     const list = await waitSessions(world, 2, 'a new session for the third turn');

@@ -176,6 +176,9 @@ describe('assistant', { timeout: 600000 }, () => {
     await waitFor(async () => (await readOverlay(app)).messages.length === 0, {
       what: 'the new chat in the overlay',
     });
+    // A press within 400 ms of the last release is a double tap; a quick
+    // machine gets here sooner than that after the second turn.
+    await sleep(500);
     await question(fake, 'a third question', 'Third answer.');
     await holdKey(ctx.driver, 'F9', 1200);
     const list = await waitSessions(world, 2, 'a new session for the third turn');

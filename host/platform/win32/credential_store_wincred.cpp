@@ -1,7 +1,8 @@
 #include "platform/win32/credential_store_wincred.hpp"
 
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs the types windows.h declares.
+#include <wincred.h>
 
 #include "core/credential_limits.hpp"
 #include "core/secure_zero.hpp"

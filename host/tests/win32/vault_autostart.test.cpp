@@ -1,8 +1,9 @@
 // The Credential Manager and the Run key of the running user (under Wine:
 // of the test's own throw-away prefix).
 #include <gtest/gtest.h>
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs the types windows.h declares.
+#include <wincred.h>
 
 #include "platform/win32/autostart_run_key.hpp"
 #include "platform/win32/credential_store_wincred.hpp"

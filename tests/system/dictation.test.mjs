@@ -76,7 +76,17 @@ describe('dictation', { timeout: 600000 }, () => {
     await fake.dictation('open vs code now', POLISHED);
     const before = readStore(world)?.transcriptions ?? [];
 
-    await holdKey(ctx.driver, 'F8', 1500);
+    // While it records, the pill shows the target's app badge, and the image really loads.
+    const badge = waitFor(
+      () =>
+        app.pages.pill.evaluate(() => {
+          const img = document.querySelector('img.pill-badge');
+          return img?.complete && img.naturalWidth > 0 ? img.getAttribute('src') : null;
+        }),
+      { timeoutMs: 10000, what: 'the app badge image loaded in the pill' },
+    );
+    await Promise.all([badge, holdKey(ctx.driver, 'F8', 1500)]);
+    assert.equal(await badge, '/app-icons/generic.svg');
     await editor.waitText(PASTED, 15000);
     const states = await pipelineEnded();
     assert.deepEqual(states, ['recording', 'processing', 'idle']);

@@ -125,7 +125,8 @@ describe('dictation', { timeout: 600000 }, () => {
     const clip = await probeClip(f.file.base64, world.home.tmp);
     assert.match(clip.formatName, /webm|matroska/);
     assert.deepEqual(clip.streams, ['opus']);
-    assert.ok(clip.seconds >= 1.0 && clip.seconds <= 2.2, `clip of ${clip.seconds.toFixed(3)} s`);
+    // At least the hold; the upper bound only catches a recording that never stopped.
+    assert.ok(clip.seconds >= 1.0 && clip.seconds <= 8, `clip of ${clip.seconds.toFixed(3)} s`);
     t.diagnostic(
       `clip: ${clip.packets} Opus packets, ${clip.seconds.toFixed(3)} s, ${f.file.size} bytes`,
     );

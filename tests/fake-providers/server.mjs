@@ -503,8 +503,12 @@ export async function startFakeProviders({
       }
       const [fallback, problems] = builtIn(rec);
       rec.problems = problems;
+      // A scripted answer is sent even when the request failed validation:
+      // `scripted` tells the tests which records must be checked for problems.
+      const scripted = takeScript(rec.method, path);
+      rec.scripted = scripted !== null;
       received.push(rec);
-      await answer(res, takeScript(rec.method, path) ?? fallback, rec);
+      await answer(res, scripted ?? fallback, rec);
       rec.doneAt = Date.now();
     } catch (e) {
       if (!res.headersSent)

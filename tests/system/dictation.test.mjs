@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { sleep, waitFor } from './lib/index.mjs';
 import { focusWindow, startEditor, startKeyProbe } from './lib/keys-support.mjs';
 import {
+  checkScriptedRequests,
   CHAT_PATH,
   STT_PATH,
   holdKey,
@@ -31,6 +32,7 @@ const POLISHED = 'Open vs code now.';
 const PASTED = 'Open VS Code now.'; // the default dictionary's spelling of "VS Code"
 
 describe('dictation', { timeout: 600000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;
@@ -302,7 +304,6 @@ describe('dictation', { timeout: 600000 }, () => {
     await sleep(150);
     await holdKey(ctx.driver, 'F8', 120);
     await waitPillState(app, 'handsfree');
-    await sleep(700); // the capsule's size transition, and some speech
     return pillButtonCentres(app, world.x, ctx.pillWindow);
   }
 

@@ -39,7 +39,8 @@ describe('correctText', () => {
     ['', ''],
     ['a_groq groq_b groq2 2groq', 'a_groq groq_b groq2 2groq'],
     ['ask Groq; groq!', 'ask Groq; Groq!'],
-    ['café groq', 'café Groq'], // non-ASCII letters separate words
+    ['café groq', 'café Groq'],
+    ['groqé égroq groq', 'groqé égroq Groq'], // accented letters belong to the word
   ])('default dictionary: %j', (input, expected) => {
     expect(correctText(input, defaults)).toBe(expected);
   });
@@ -89,6 +90,23 @@ describe('correctText', () => {
       input: 'KUBERNETES kubernets',
       out: 'Kubernetes Kubernetes',
     },
+    // Words of any script: accents and Cyrillic are letters, not separators.
+    {
+      name: 'accented exact',
+      words: ['Müller'],
+      input: 'herr müller, bitte',
+      out: 'herr Müller, bitte',
+    },
+    { name: 'accented fuzzy', words: ['Zürichsee'], input: 'am zurichsee', out: 'am Zürichsee' },
+    { name: 'Cyrillic exact', words: ['Москва'], input: 'я еду в москва.', out: 'я еду в Москва.' },
+    {
+      name: 'Cyrillic fuzzy',
+      words: ['Корвейн'],
+      input: 'спасибо корвеин',
+      out: 'спасибо Корвейн',
+    },
+    { name: 'Cyrillic inside a word', words: ['Кот'], input: 'который кот', out: 'который Кот' },
+    { name: 'Greek exact', words: ['Αθήνα'], input: 'στην αθήνα σήμερα', out: 'στην Αθήνα σήμερα' },
     {
       name: 'spaced alias allows one edit',
       words: ['Visual Studio'],
@@ -221,7 +239,7 @@ describe('normalise, import, export', () => {
 // The fast paths index and prune; these literal versions of the rules check
 // that no pruning changes a result.
 
-const WORD = /[A-Za-z0-9_]/;
+const WORD = /[\p{L}\p{M}\p{N}_]/u;
 function refCorrect(text: string, list: DictionaryEntry[], fuzzy = true, minConf = 0.82): string {
   type A = { raw: string; norm: string; order: number };
   const by = new Map<string, A>();
@@ -249,8 +267,9 @@ function refCorrect(text: string, list: DictionaryEntry[], fuzzy = true, minConf
     } else out += text[i++];
   }
   if (!fuzzy) return out;
-  const cmp = (a: A) => (a.norm.includes(' ') ? a.norm.replace(/[^a-z0-9]/g, '') : a.norm);
-  return out.replace(/[A-Za-z0-9_]+(?:['’][A-Za-z0-9_]+)*/g, (s) => {
+  const cmp = (a: A) =>
+    a.norm.includes(' ') ? a.norm.replace(/[^\p{L}\p{M}\p{N}]/gu, '') : a.norm;
+  return out.replace(/[\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}\p{N}_]+)*/gu, (s) => {
     const u = s.toLowerCase();
     if (aliases.some((a) => a.raw === s || a.norm === u) || s.length < 4) return s;
     let cand: { a: A; d: number; c: number } | undefined;
@@ -283,14 +302,14 @@ function refRelevant(text: string, list: DictionaryEntry[], limit = 10): Diction
   const kept = list.filter((e) => e.enabled && e.word.trim() !== '');
   if (kept.length === 0 || text.trim() === '') return [];
   const lower = text.toLowerCase();
-  const squashed = lower.replace(/[^a-z0-9]/g, '');
-  const tokens = lower.split(/[^a-z0-9]+/).filter((t) => t.length >= 2);
+  const squashed = lower.replace(/[^\p{L}\p{M}\p{N}]/gu, '');
+  const tokens = lower.split(/[^\p{L}\p{M}\p{N}]+/u).filter((t) => t.length >= 2);
   if (tokens.length === 0 && squashed.length < 2) return [];
   const hits: Array<[DictionaryEntry, number]> = [];
   for (const e of kept) {
     const w = e.word.trim().toLowerCase();
-    const ws = w.replace(/[^a-z0-9]/g, '');
-    const parts = new Set([ws, ...w.split(/[^a-z0-9]+/).filter((p) => p.length >= 2)]);
+    const ws = w.replace(/[^\p{L}\p{M}\p{N}]/gu, '');
+    const parts = new Set([ws, ...w.split(/[^\p{L}\p{M}\p{N}]+/u).filter((p) => p.length >= 2)]);
     let best = Infinity;
     if ((w.length >= 2 && lower.includes(w)) || (ws.length >= 4 && squashed.includes(ws))) best = 0;
     else
@@ -334,6 +353,8 @@ describe('fast paths agree with the literal rules', () => {
     'grafana',
     'the',
     'code',
+    'müller',
+    'москва',
   ];
   function mutate(r: () => number, w: string): string {
     const ops = Math.floor(r() * 3);

@@ -256,10 +256,11 @@ function stillValid(p: Prepared, entries: readonly DictionaryEntry[]): boolean {
   return true;
 }
 
-const NON_ALNUM = /[^a-z0-9]/g;
+// Letters and digits of every script: "Müller" and "Москва" are one word each.
+const NON_ALNUM = /[^\p{L}\p{M}\p{N}]/gu;
 
 function splitAlnum(lower: string): string[] {
-  return lower.split(/[^a-z0-9]+/);
+  return lower.split(/[^\p{L}\p{M}\p{N}]+/u);
 }
 
 function prepare(entries: readonly DictionaryEntry[]): Prepared {
@@ -418,8 +419,18 @@ function isWordCode(c: number): boolean {
   );
 }
 
+const WORD_CHAR = /^[\p{L}\p{M}\p{N}_]$/u;
+
+// Accented and non-Latin letters are word characters too. The ASCII test
+// stays first: it decides almost every call.
 function isWordAt(text: string, i: number): boolean {
-  return i >= 0 && i < text.length && isWordCode(text.charCodeAt(i));
+  if (i < 0 || i >= text.length) return false;
+  const c = text.charCodeAt(i);
+  if (c < 0x80) return isWordCode(c);
+  // The second half of a surrogate pair belongs to the character before it.
+  const start = c >= 0xdc00 && c <= 0xdfff && i > 0 ? i - 1 : i;
+  const cp = text.codePointAt(start) ?? c;
+  return WORD_CHAR.test(String.fromCodePoint(cp));
 }
 
 const NO_ALIASES: readonly Alias[] = [];
@@ -469,7 +480,7 @@ function exactPass(text: string, p: Prepared): string {
   return out;
 }
 
-const WORD_RUN = /[A-Za-z0-9_]+(?:['’][A-Za-z0-9_]+)*/g;
+const WORD_RUN = /[\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}\p{N}_]+)*/gu;
 
 function fuzzyWord(s: string, p: Prepared, minConfidence: number): string {
   if (p.canonicals.has(s) || s.length < 4) return s;

@@ -3,6 +3,7 @@
 // raw transcript is used; other providers stream within 12 s.
 import { chatComplete, groqChatOnce } from './chat';
 import { correctText, relevantEntries, vocabRules, type DictionaryEntry } from './dictionary';
+import { keepLanguageLine } from './languages';
 import { GROQ_POLISH_MODEL, resolvePolishRoute } from './routing';
 import type { EngineSettings } from './settingsTypes';
 import { isUnusablePolish } from './transcriptGuard';
@@ -47,12 +48,24 @@ function appPiece(appSuffix: string): string {
   return s ? `\nACTIVE APP CONTEXT: ${s}` : '';
 }
 
-export function groqPolishPrompt(rules: string, appSuffix: string): string {
-  return POLISH_LINES.join('\n') + vocabularyPiece(rules) + appPiece(appSuffix) + POLISH_GROQ_GUARD;
+// `languageLine`: keepLanguageLine() of the dictation language, '' for
+// English (the prompt then stays as it always was); it ends the prompt.
+function languagePiece(languageLine: string): string {
+  return languageLine ? `\n${languageLine}` : '';
 }
 
-export function chatPolishPrompt(rules: string, appSuffix: string): string {
-  return `${POLISH_LINES.join('\n')}\n${POLISH_DATA_LINE}${vocabularyPiece(rules)}${appPiece(appSuffix)}`;
+export function groqPolishPrompt(rules: string, appSuffix: string, languageLine = ''): string {
+  return (
+    POLISH_LINES.join('\n') +
+    vocabularyPiece(rules) +
+    appPiece(appSuffix) +
+    POLISH_GROQ_GUARD +
+    languagePiece(languageLine)
+  );
+}
+
+export function chatPolishPrompt(rules: string, appSuffix: string, languageLine = ''): string {
+  return `${POLISH_LINES.join('\n')}\n${POLISH_DATA_LINE}${vocabularyPiece(rules)}${appPiece(appSuffix)}${languagePiece(languageLine)}`;
 }
 
 // Trims, and removes one pair of matching surrounding quotes.
@@ -72,11 +85,16 @@ export async function polishWithGroq(
   text: string,
   dictionary: readonly DictionaryEntry[],
   appSuffix: string,
+  languageLine = '',
 ): Promise<string> {
   const i = text.trim();
   if (!key || !i || i.length < 3) return text;
   const fix = (s: string) => correctText(s, dictionary, { fuzzy: true });
-  const prompt = groqPolishPrompt(vocabRules(relevantEntries(i, dictionary)), appSuffix);
+  const prompt = groqPolishPrompt(
+    vocabRules(relevantEntries(i, dictionary)),
+    appSuffix,
+    languageLine,
+  );
 
   let timer: ReturnType<typeof setTimeout> | undefined;
   const deadline = new Promise<string>((resolve) => {
@@ -123,6 +141,7 @@ export async function polishWithChat(
   rules: string,
   appSuffix: string,
   budgetMs = CHAT_POLISH_BUDGET_MS,
+  languageLine = '',
 ): Promise<string> {
   const s = text.trim();
   if (!key || !s || s.length < 3) return text;
@@ -136,7 +155,7 @@ export async function polishWithChat(
       provider,
       apiKey: key,
       model,
-      systemPrompt: chatPolishPrompt(rules, appSuffix),
+      systemPrompt: chatPolishPrompt(rules, appSuffix, languageLine),
       messages: [{ role: 'user', content: s }],
       temperature: 0,
       onToken: (piece) => {
@@ -166,8 +185,19 @@ export async function polishTranscript(
 ): Promise<string> {
   const route = resolvePolishRoute(settings);
   if (!route) return text;
-  if (route.provider === 'groq') return polishWithGroq(route.key, text, dictionary, appSuffix);
+  const language = keepLanguageLine(settings.dictationLanguage);
+  if (route.provider === 'groq')
+    return polishWithGroq(route.key, text, dictionary, appSuffix, language);
   const rules = vocabRules(relevantEntries(text, dictionary));
-  const r = await polishWithChat(route.provider, route.key, route.model, text, rules, appSuffix);
+  const r = await polishWithChat(
+    route.provider,
+    route.key,
+    route.model,
+    text,
+    rules,
+    appSuffix,
+    CHAT_POLISH_BUDGET_MS,
+    language,
+  );
   return correctText(r, dictionary, { fuzzy: true });
 }

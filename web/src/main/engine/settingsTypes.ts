@@ -27,6 +27,8 @@ export interface EngineSettings {
   f10Model: string;
   polishProvider: string;
   polishModel: string;
+  /** ISO 639-1 code of the language the user dictates in, or "auto". */
+  dictationLanguage: string;
 }
 
 /** Defaults of the keys above, as in the settings record. */
@@ -49,4 +51,5 @@ export const ENGINE_SETTINGS_DEFAULTS: Readonly<EngineSettings> = Object.freeze(
   f10Model: '',
   polishProvider: 'groq',
   polishModel: '',
+  dictationLanguage: 'en',
 });

@@ -132,6 +132,53 @@ describe('transcribe over HTTP', () => {
   });
 });
 
+describe('dictation language on the transcription requests', () => {
+  const whisperFields = (req: ReturnType<typeof server.fake.received>[number]) =>
+    (req.multipart ?? []).slice(1).map((p) => ('value' in p ? `${p.name}=${p.value}` : p.name));
+
+  // English (and a stored value this build does not know) keeps the request
+  // as it always was; auto-detect leaves the field out.
+  it.each([
+    ['en', ['model=whisper-large-v3-turbo', 'language=en']],
+    ['de', ['model=whisper-large-v3-turbo', 'language=de']],
+    ['ja', ['model=whisper-large-v3-turbo', 'language=ja']],
+    ['auto', ['model=whisper-large-v3-turbo']],
+    ['xx', ['model=whisper-large-v3-turbo', 'language=en']],
+    [undefined, ['model=whisper-large-v3-turbo', 'language=en']],
+  ])('Groq with %s', async (language, fields) => {
+    const s = settings({ groqApiKey: 'k', dictationLanguage: language as string });
+    await transcribe(s, clip());
+    expect(whisperFields(server.fake.received()[0])).toEqual(fields);
+  });
+
+  it.each([
+    ['es', ['model=gpt-4o-mini-transcribe', 'language=es', 'prompt=Corvane']],
+    ['auto', ['model=gpt-4o-mini-transcribe', 'prompt=Corvane']],
+  ])('OpenAI with %s', async (language, fields) => {
+    const s = settings({ sttProvider: 'openai', openaiApiKey: 'k', dictationLanguage: language });
+    await transcribe(s, clip(), { prompt: 'Corvane' });
+    expect(whisperFields(server.fake.received()[0])).toEqual(fields);
+  });
+
+  it.each([
+    ['en', GEMINI_TRANSCRIBE_INSTRUCTION],
+    ['auto', GEMINI_TRANSCRIBE_INSTRUCTION],
+    [
+      'de',
+      `${GEMINI_TRANSCRIBE_INSTRUCTION} The speaker speaks German: write the transcript in German, never translated.\nVocabulary — when you hear these, use these exact spellings: Groq`,
+    ],
+  ])('Gemini with %s', async (language, instruction) => {
+    server.fake.script({
+      path: '/v1beta/models/gemini-2.5-flash:generateContent',
+      json: { candidates: [{ content: { parts: [{ text: 'Hallo' }] } }] },
+    });
+    const s = settings({ sttProvider: 'gemini', geminiApiKey: 'k', dictationLanguage: language });
+    await transcribe(s, clip(), { vocabHint: language === 'de' ? 'Groq' : undefined });
+    const body = server.fake.received()[0].json as { contents: { parts: { text?: string }[] }[] };
+    expect(body.contents[0].parts[0].text).toBe(instruction);
+  });
+});
+
 describe('extractGeminiText', () => {
   it.each([
     [null, ''],

@@ -3,6 +3,7 @@
 // request on the main page's event loop: no retry, no time-out of its own.
 
 import { chatApiBase, geminiGenerateUrl, geminiUrl } from './endpoints';
+import { AUTO_DETECT, dictationLanguage, englishName } from './languages';
 import { resolveSttRoute } from './routing';
 import type { EngineSettings } from './settingsTypes';
 
@@ -29,11 +30,19 @@ export const GEMINI_TRANSCRIBE_INSTRUCTION =
   'Transcribe the following audio recording into clean written text. Output ONLY the transcript, no preamble or explanation. Remove filler words (um, uh, er, ah) and false starts. Fix capitalization and punctuation. If the speaker corrects themselves ("X, sorry, Y"), keep only the final version Y.';
 const GEMINI_VOCAB_PREFIX = 'Vocabulary — when you hear these, use these exact spellings: ';
 
-export function geminiInstruction(vocabHint?: string): string {
+// Gemini is told the language in words; auto-detect adds nothing.
+export function geminiLanguageSentence(language: string = 'en'): string {
+  const name = englishName(language);
+  return name
+    ? ` The speaker speaks ${name}: write the transcript in ${name}, never translated.`
+    : '';
+}
+
+export function geminiInstruction(vocabHint?: string, language: string = 'en'): string {
   const hint = (vocabHint ?? '').trim();
-  return hint === ''
-    ? GEMINI_TRANSCRIBE_INSTRUCTION
-    : `${GEMINI_TRANSCRIBE_INSTRUCTION}\n${GEMINI_VOCAB_PREFIX}${hint}`;
+  const base =
+    GEMINI_TRANSCRIBE_INSTRUCTION + (language === 'en' ? '' : geminiLanguageSentence(language));
+  return hint === '' ? base : `${base}\n${GEMINI_VOCAB_PREFIX}${hint}`;
 }
 
 export async function transcribe(
@@ -43,9 +52,10 @@ export async function transcribe(
 ): Promise<string> {
   const route = resolveSttRoute(settings);
   if (!route) throw new Error(NO_STT_ROUTE_ERROR);
+  const language = dictationLanguage(settings.dictationLanguage);
   switch (route.provider) {
     case 'openai':
-      return transcribeOpenAI(route.key, clip, route.model, options.prompt);
+      return transcribeOpenAI(route.key, clip, route.model, options.prompt, language);
     case 'gemini':
       return transcribeGemini(
         route.key,
@@ -53,17 +63,20 @@ export async function transcribe(
         route.model,
         route.dedicated === true,
         options.vocabHint,
+        language,
       );
     default:
-      return transcribeGroq(route.key, clip, options.prompt);
+      return transcribeGroq(route.key, clip, options.prompt, language);
   }
 }
 
-function whisperForm(clip: Blob, model: string, prompt?: string): FormData {
+// `language`: an ISO 639-1 code, or "auto" to let the service detect it
+// (the field is then left out).
+function whisperForm(clip: Blob, model: string, prompt?: string, language = 'en'): FormData {
   const form = new FormData();
   form.append('file', clip, CLIP_FILE_NAME);
   form.append('model', model);
-  form.append('language', 'en');
+  if (language !== AUTO_DETECT) form.append('language', language);
   const p = (prompt ?? '').trim();
   if (p !== '') form.append('prompt', p);
   return form;
@@ -87,11 +100,16 @@ async function whisperRequest(
   return typeof text === 'string' ? text.trim() : '';
 }
 
-export function transcribeGroq(key: string, clip: Blob, prompt?: string): Promise<string> {
+export function transcribeGroq(
+  key: string,
+  clip: Blob,
+  prompt?: string,
+  language?: string,
+): Promise<string> {
   return whisperRequest(
     `${chatApiBase('groq')}/audio/transcriptions`,
     key,
-    whisperForm(clip, 'whisper-large-v3-turbo', prompt),
+    whisperForm(clip, 'whisper-large-v3-turbo', prompt, language),
     'Groq Whisper error',
   );
 }
@@ -101,11 +119,12 @@ export function transcribeOpenAI(
   clip: Blob,
   model: string,
   prompt?: string,
+  language?: string,
 ): Promise<string> {
   return whisperRequest(
     `${chatApiBase('openai')}/audio/transcriptions`,
     key,
-    whisperForm(clip, model.trim() || 'gpt-4o-mini-transcribe', prompt),
+    whisperForm(clip, model.trim() || 'gpt-4o-mini-transcribe', prompt, language),
     'OpenAI transcription error',
   );
 }
@@ -126,10 +145,11 @@ export async function transcribeGemini(
   model: string,
   dedicated: boolean,
   vocabHint?: string,
+  language?: string,
 ): Promise<string> {
   const data = bytesToBase64(new Uint8Array(await clip.arrayBuffer()));
   const mimeType = clip.type || DEFAULT_CLIP_TYPE;
-  const instruction = geminiInstruction(vocabHint);
+  const instruction = geminiInstruction(vocabHint, language);
   const [url, body] = dedicated
     ? [
         geminiUrl('/v1beta/interactions', key),

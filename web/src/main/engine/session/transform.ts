@@ -4,6 +4,7 @@
 // pastes the result over it, putting the user's clipboard back. Main page
 // event loop. One session at a time (busy spans press to pill idle); the
 // pressed flag makes repeated reports of one press a no-op.
+import { keepLanguageLine } from '../languages';
 import * as host from '../../../shared/host';
 import { correctText, relevantEntries, vocabList, vocabRules } from '../dictionary';
 import { chatComplete } from '../chat';
@@ -152,7 +153,11 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   }
   if (!instruction) instruction = DEFAULT_INSTRUCTION;
 
-  const systemPrompt = transformSystemPrompt(relevant.length ? vocabRules(relevant) : '', s.target);
+  const systemPrompt = transformSystemPrompt(
+    relevant.length ? vocabRules(relevant) : '',
+    s.target,
+    keepLanguageLine(settings.dictationLanguage, true),
+  );
   const userMessage = transformUserMessage(selection, instruction);
   const route = resolveTransformRoute(settings);
   if (!route) {

@@ -7,6 +7,7 @@ import {
   transformSystemPrompt,
   transformUserMessage,
 } from './transformText';
+import { keepLanguageLine } from '../languages';
 
 const PROSE = 'the meeting is moved to friday, please tell the team';
 
@@ -172,6 +173,18 @@ describe('prompt', () => {
     expect(transformSystemPrompt('', { label: 'Generic', f10Suffix: '' }).split('\n')).toHaveLength(
       13,
     );
+  });
+
+  it('a dictation language other than English adds its line after the fixed lines', () => {
+    const line = keepLanguageLine('es', true);
+    expect(line).toBe(
+      'LANGUAGE: the text is in Spanish. Keep it in Spanish; never translate it unless the INSTRUCTION asks for a translation.',
+    );
+    const lines = transformSystemPrompt('\n\nRULES', { label: 'G', f10Suffix: '' }, line).split(
+      '\n',
+    );
+    expect(lines.slice(12)).toEqual([expect.stringMatching(/^- Match/), line, '', 'RULES']);
+    expect(keepLanguageLine('en', true)).toBe('');
   });
 
   it('user message', () => {

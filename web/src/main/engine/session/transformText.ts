@@ -25,12 +25,18 @@ const SYSTEM_PROMPT_LINES = [
   '- Match the requested tone (formal, casual, shorter, longer, translated, etc.); otherwise keep the original tone.',
 ];
 
-/** `rules` is the dictionary's rules block (it begins with two line breaks) or ''. */
+/**
+ * `rules` is the dictionary's rules block (it begins with two line breaks) or '';
+ * `languageLine` is keepLanguageLine() of the dictation language ('' for English).
+ */
 export function transformSystemPrompt(
   rules: string,
   profile: Pick<AppProfile, 'label' | 'f10Suffix'>,
+  languageLine = '',
 ): string {
-  let prompt = SYSTEM_PROMPT_LINES.join('\n') + rules;
+  let prompt = SYSTEM_PROMPT_LINES.join('\n');
+  if (languageLine) prompt += `\n${languageLine}`;
+  prompt += rules;
   if (profile.f10Suffix) prompt += `\nACTIVE APP CONTEXT (${profile.label}): ${profile.f10Suffix}`;
   return prompt;
 }

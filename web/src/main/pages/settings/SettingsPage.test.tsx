@@ -277,3 +277,26 @@ describe('resets', () => {
     expect(usePageState.getState().currentPage).toBe('models');
   });
 });
+
+describe('dictation language', () => {
+  const select = () => screen.getByRole('combobox', { name: 'Dictation language' });
+
+  it('offers Auto-detect and each language under its own name, and saves the code', async () => {
+    await mount();
+    const names = Array.from(select().querySelectorAll('option')).map((o) => o.textContent);
+    expect(names[0]).toBe('Auto-detect');
+    expect(names).toEqual(expect.arrayContaining(['English', 'Deutsch', 'Español', '日本語']));
+    expect((select() as HTMLSelectElement).value).toBe('en');
+    fireEvent.change(select(), { target: { value: 'de' } });
+    await wait(450);
+    expect(stored().dictationLanguage).toBe('de');
+    fireEvent.change(select(), { target: { value: 'auto' } });
+    await wait(450);
+    expect(stored().dictationLanguage).toBe('auto');
+  });
+
+  it('shows a stored value this build does not know as English', async () => {
+    await mount({ dictationLanguage: 'tlh' });
+    expect((select() as HTMLSelectElement).value).toBe('en');
+  });
+});

@@ -18,6 +18,7 @@ import { usePageState } from '../../engine/store/pageState';
 import type { Settings } from '../../engine/store/settings';
 import { localFromSettings, type LocalKey, type LocalValues } from './form';
 import { HotkeyEditor } from './HotkeyEditor';
+import { LanguageSection } from './LanguageSection';
 import { DangerZone, Footer, SetupWizard } from './Resets';
 import { saveSettingsPage } from './saveFlow';
 import { useHotkeyCapture } from './useHotkeyCapture';
@@ -149,6 +150,11 @@ export function SettingsPage() {
           Open →
         </button>
       </section>
+
+      <LanguageSection
+        value={local.dictationLanguage}
+        onChange={(code) => change('dictationLanguage', code)}
+      />
 
       <section className="settings-section" aria-label="F9 panel position">
         <h2>F9 panel position</h2>

@@ -1,6 +1,7 @@
-// The nine settings the Settings page edits: read from the stored settings,
+// The ten settings the Settings page edits: read from the stored settings,
 // written into a candidate, and compared with what is stored. Pure.
 import { normaliseHotkeys, sameHotkey, type AppHotkeys } from '../../../shared/hotkeys';
+import { dictationLanguage } from '../../engine/languages';
 import type { Settings } from '../../engine/store/settings';
 
 export interface LocalValues {
@@ -13,6 +14,7 @@ export interface LocalValues {
   autoStart: boolean;
   dictionaryEnabledF8: boolean;
   dictionaryEnabledF10: boolean;
+  dictationLanguage: string;
 }
 
 export type LocalKey = keyof LocalValues;
@@ -27,6 +29,7 @@ export const LOCAL_KEYS: readonly LocalKey[] = [
   'autoStart',
   'dictionaryEnabledF8',
   'dictionaryEnabledF10',
+  'dictationLanguage',
 ];
 
 const flag = (v: unknown, fallback: boolean) => (typeof v === 'boolean' ? v : fallback);
@@ -42,6 +45,7 @@ export function localFromSettings(s: Settings): LocalValues {
     autoStart: flag(s.autoStart, false),
     dictionaryEnabledF8: flag(s.dictionaryEnabledF8, true),
     dictionaryEnabledF10: flag(s.dictionaryEnabledF10, true),
+    dictationLanguage: dictationLanguage(s.dictationLanguage),
   };
 }
 
@@ -57,7 +61,7 @@ function sameBindings(a: AppHotkeys, b: AppHotkeys): boolean {
   );
 }
 
-/** The candidate holds what is stored in all nine values. */
+/** The candidate holds what is stored in all ten values. */
 export function sameAsStored(candidate: Settings, stored: Settings): boolean {
   return LOCAL_KEYS.every((k) =>
     k === 'hotkeys'

@@ -1,4 +1,4 @@
-#include "platform/native_platform.hpp"
+#include "platform/platform.hpp"
 #include "platform/win32/autostart_run_key.hpp"
 #include "platform/win32/credential_store_wincred.hpp"
 #include "platform/win32/win32_foreground_probe.hpp"
@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-Platform makeNativePlatform(const PlatformOptions& options) {
+Platform makePlatform(const PlatformOptions& options) {
   Platform p;
   p.keyHook = std::make_unique<Win32KeyHook>();
   p.keyInjector = std::make_unique<Win32KeyInjector>();
@@ -21,6 +21,6 @@ Platform makeNativePlatform(const PlatformOptions& options) {
 
 // Windows ends a session with messages the framework handles; there is no
 // connection whose loss would end the process behind our back.
-void setNativeDisplayLossHandler(void (*)()) {}
+void setDisplayLossHandler(void (*)()) {}
 
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "platform/native_platform.hpp"
+#include "platform/platform.hpp"
 #include "platform/x11/autostart_xdg.hpp"
 #include "platform/x11/secret_store_libsecret.hpp"
 #include "platform/x11/window_stacking_x11.hpp"
@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-Platform makeNativePlatform(const PlatformOptions& options) {
+Platform makePlatform(const PlatformOptions& options) {
   Platform p;
   p.keyHook = std::make_unique<X11KeyHook>(options.display);
   p.keyInjector = std::make_unique<X11KeyInjector>(options.display);
@@ -20,6 +20,6 @@ Platform makeNativePlatform(const PlatformOptions& options) {
   return p;
 }
 
-void setNativeDisplayLossHandler(void (*end)()) { setX11DisplayLossHandler(end); }
+void setDisplayLossHandler(void (*end)()) { setX11DisplayLossHandler(end); }
 
 }  // namespace corvane

@@ -192,8 +192,6 @@ int main(int argc, char* argv[]) {
 
   PlatformOptions options;
   options.executablePath = QCoreApplication::applicationFilePath().toStdString();
-  options.fakes =
-      std::getenv("CORVANE_FAKE_PLATFORM") && std::string(std::getenv("CORVANE_FAKE_PLATFORM")) == "1";
   Platform platform = makePlatform(options);
 
   // Pages keep nothing in the engine's own storage: the store files hold the data.

@@ -22,7 +22,6 @@ constexpr std::string_view kHelp =
     "  CORVANE_API_GROQ, CORVANE_API_OPENAI, CORVANE_API_GEMINI, CORVANE_API_OPENROUTER\n"
     "                 provider origins (scheme, host, optional port)\n"
     "  CORVANE_DEV_URL            load the pages from a local development server\n"
-    "  CORVANE_FAKE_PLATFORM      1: run on recording fakes instead of X11/Secret Service\n"
     "  XDG_DATA_HOME              data folder ($XDG_DATA_HOME/com.corvane.desktop)\n"
     "  XDG_CONFIG_HOME            start-at-login entry ($XDG_CONFIG_HOME/autostart)\n"
     "  XDG_RUNTIME_DIR            single-instance lock (one copy per user and folder)\n"

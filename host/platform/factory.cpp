@@ -1,4 +1,3 @@
-#include "platform/fake/fakes.hpp"
 #include "platform/platform.hpp"
 #include "platform/x11/autostart_xdg.hpp"
 #include "platform/x11/secret_store_libsecret.hpp"
@@ -12,15 +11,6 @@ namespace corvane {
 
 Platform makePlatform(const PlatformOptions& options) {
   Platform p;
-  if (options.fakes) {
-    p.keyHook = std::make_unique<FakeKeyHook>();
-    p.keyInjector = std::make_unique<FakeKeyInjector>();
-    p.foreground = std::make_unique<FakeForegroundProbe>();
-    p.credentials = std::make_unique<FakeCredentialStore>();
-    p.stacking = std::make_unique<FakeWindowStacking>();
-    p.autostart = std::make_unique<FakeAutostart>();
-    return p;
-  }
   p.keyHook = std::make_unique<X11KeyHook>(options.display);
   p.keyInjector = std::make_unique<X11KeyInjector>(options.display);
   p.foreground = std::make_unique<X11ForegroundProbe>(options.display);

@@ -27,8 +27,6 @@ struct PlatformOptions {
   std::string display;
   // Path of the program, written into the autostart entry.
   std::string executablePath;
-  // Use the recording fakes for everything (tests without a desktop).
-  bool fakes = false;
 };
 
 Platform makePlatform(const PlatformOptions& options);

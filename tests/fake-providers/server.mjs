@@ -134,6 +134,11 @@ function refused(key) {
   return !key || key.startsWith("invalid");
 }
 
+/** Problems of a refused request: a missing key is the caller's fault, an "invalid…" one a test's choice. */
+function keyProblems(key) {
+  return key ? [] : ["no API key"];
+}
+
 function sse(payload) {
   return `data: ${typeof payload === "string" ? payload : JSON.stringify(payload)}\n\n`;
 }
@@ -159,7 +164,7 @@ function builtIn(rec) {
       path === "/v1/audio/transcriptions")
   ) {
     if (refused(bearer(headers)))
-      return [error(401, "Invalid API Key"), problems];
+      return [error(401, "Invalid API Key"), keyProblems(bearer(headers))];
     if (!multipart)
       return [
         error(400, "multipart/form-data body expected"),
@@ -185,7 +190,7 @@ function builtIn(rec) {
       path === "/api/v1/chat/completions")
   ) {
     if (refused(bearer(headers)))
-      return [error(401, "Invalid API Key"), problems];
+      return [error(401, "Invalid API Key"), keyProblems(bearer(headers))];
     if (
       !json ||
       typeof json.model !== "string" ||
@@ -218,7 +223,7 @@ function builtIn(rec) {
     if (refused(query.key))
       return [
         error(400, "API key not valid. Please pass a valid API key."),
-        problems,
+        keyProblems(query.key),
       ];
     if (
       method === "POST" &&
@@ -273,7 +278,7 @@ function builtIn(rec) {
     (path === "/openai/v1/models" || path === "/v1/models")
   ) {
     if (refused(bearer(headers)))
-      return [error(401, "Invalid API Key"), problems];
+      return [error(401, "Invalid API Key"), keyProblems(bearer(headers))];
     return [
       {
         status: 200,
@@ -289,7 +294,10 @@ function builtIn(rec) {
   }
   if (method === "GET" && path === "/api/v1/auth/key") {
     if (refused(bearer(headers)))
-      return [error(401, "No auth credentials found"), problems];
+      return [
+        error(401, "No auth credentials found"),
+        keyProblems(bearer(headers)),
+      ];
     return [
       {
         status: 200,
@@ -503,8 +511,12 @@ export async function startFakeProviders({
       }
       const [fallback, problems] = builtIn(rec);
       rec.problems = problems;
+      // A scripted answer is sent even when the request failed validation:
+      // `scripted` tells the tests which records must be checked for problems.
+      const scripted = takeScript(rec.method, path);
+      rec.scripted = scripted !== null;
       received.push(rec);
-      await answer(res, takeScript(rec.method, path) ?? fallback, rec);
+      await answer(res, scripted ?? fallback, rec);
       rec.doneAt = Date.now();
     } catch (e) {
       if (!res.headersSent)

@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { run, sleep, waitFor } from './lib/index.mjs';
 import {
+  checkScriptedRequests,
   holdKey,
   readStore,
   recordTimed,
@@ -39,6 +40,7 @@ const Q1 = 'what is the plan';
 const SHOTS = process.env.CORVANE_TEST_SHOTS;
 
 describe('assistant', { timeout: 600000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;

@@ -9,12 +9,18 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startWorld, trayIconCentre, sleep, waitFor, within } from './lib/index.mjs';
 import { settleStartup, startEditor } from './lib/keys-support.mjs';
-import { holdKey, startDictationWorld, storeWithKey } from './lib/dictation-support.mjs';
+import {
+  checkScriptedRequests,
+  holdKey,
+  startDictationWorld,
+  storeWithKey,
+} from './lib/dictation-support.mjs';
 
 const POLISHED = 'Open vs code now.';
 const PASTED = 'Open VS Code now.';
 
 describe('desktop events', { timeout: 420000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;

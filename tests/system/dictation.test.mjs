@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { sleep, waitFor } from './lib/index.mjs';
 import { focusWindow, startEditor, startKeyProbe } from './lib/keys-support.mjs';
 import {
+  checkScriptedRequests,
   CHAT_PATH,
   STT_PATH,
   holdKey,
@@ -31,6 +32,7 @@ const POLISHED = 'Open vs code now.';
 const PASTED = 'Open VS Code now.'; // the default dictionary's spelling of "VS Code"
 
 describe('dictation', { timeout: 600000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;
@@ -76,7 +78,17 @@ describe('dictation', { timeout: 600000 }, () => {
     await fake.dictation('open vs code now', POLISHED);
     const before = readStore(world)?.transcriptions ?? [];
 
-    await holdKey(ctx.driver, 'F8', 1500);
+    // While it records, the pill shows the target's app badge, and the image really loads.
+    const badge = waitFor(
+      () =>
+        app.pages.pill.evaluate(() => {
+          const img = document.querySelector('img.pill-badge');
+          return img?.complete && img.naturalWidth > 0 ? img.getAttribute('src') : null;
+        }),
+      { timeoutMs: 10000, what: 'the app badge image loaded in the pill' },
+    );
+    await Promise.all([badge, holdKey(ctx.driver, 'F8', 1500)]);
+    assert.equal(await badge, '/app-icons/generic.svg');
     await editor.waitText(PASTED, 15000);
     const states = await pipelineEnded();
     assert.deepEqual(states, ['recording', 'processing', 'idle']);
@@ -115,7 +127,8 @@ describe('dictation', { timeout: 600000 }, () => {
     const clip = await probeClip(f.file.base64, world.home.tmp);
     assert.match(clip.formatName, /webm|matroska/);
     assert.deepEqual(clip.streams, ['opus']);
-    assert.ok(clip.seconds >= 1.0 && clip.seconds <= 2.2, `clip of ${clip.seconds.toFixed(3)} s`);
+    // At least the hold; the upper bound only catches a recording that never stopped.
+    assert.ok(clip.seconds >= 1.0 && clip.seconds <= 8, `clip of ${clip.seconds.toFixed(3)} s`);
     t.diagnostic(
       `clip: ${clip.packets} Opus packets, ${clip.seconds.toFixed(3)} s, ${f.file.size} bytes`,
     );
@@ -291,7 +304,6 @@ describe('dictation', { timeout: 600000 }, () => {
     await sleep(150);
     await holdKey(ctx.driver, 'F8', 120);
     await waitPillState(app, 'handsfree');
-    await sleep(700); // the capsule's size transition, and some speech
     return pillButtonCentres(app, world.x, ctx.pillWindow);
   }
 

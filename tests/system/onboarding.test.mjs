@@ -12,12 +12,19 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { waitFor } from './lib/index.mjs';
 import { startEditor } from './lib/keys-support.mjs';
-import { holdKey, readStore, startDictationWorld, vaultLookup } from './lib/dictation-support.mjs';
+import {
+  checkScriptedRequests,
+  holdKey,
+  readStore,
+  startDictationWorld,
+  vaultLookup,
+} from './lib/dictation-support.mjs';
 
 const GOOD_KEY = 'gsk-onboarding-good';
 const shotsDir = process.env.CORVANE_SHOTS;
 
 describe('first run', { timeout: 600000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let app;
   let page;

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { sleep, waitFor } from './lib/index.mjs';
 import { startEditor } from './lib/keys-support.mjs';
 import {
+  checkScriptedRequests,
   STT_PATH,
   holdKey,
   readStore,
@@ -24,6 +25,7 @@ const notice = (app) =>
   app.pages.main.evaluate(() => document.querySelector('.notice')?.textContent ?? null);
 
 describe('Dictionary page', { timeout: 400000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;

@@ -16,6 +16,7 @@ import {
   startEditor,
 } from './lib/keys-support.mjs';
 import {
+  checkScriptedRequests,
   CHAT_PATH,
   STT_PATH,
   holdKey,
@@ -34,6 +35,7 @@ const COMMAND = 'ls my documents';
 const QUOTED = 'ls "my documents"';
 
 describe('terminals and held hotkeys', { timeout: 600000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;

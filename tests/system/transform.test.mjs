@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { sleep, waitFor } from './lib/index.mjs';
 import { startEditor } from './lib/keys-support.mjs';
 import {
+  checkScriptedRequests,
   CHAT_PATH,
   STT_PATH,
   holdKey,
@@ -57,6 +58,7 @@ function scriptTransform(fake, { instruction = INSTRUCTION, answer, chatStatus }
 }
 
 describe('transform', { timeout: 600000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;

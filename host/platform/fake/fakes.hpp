@@ -1,6 +1,7 @@
 #pragma once
 // Recording fakes for every OS capability: core logic and the bridge are
-// tested without a desktop, and the app runs on them when asked to.
+// tested without a desktop. Built for tests only (corvane_platform_fakes),
+// never into the shipped program.
 #include <condition_variable>
 #include <map>
 #include <mutex>

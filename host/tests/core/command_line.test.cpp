@@ -17,9 +17,9 @@ TEST(CommandLine, VersionAndHelpAnswerAndEnd) {
   const auto help = readCommandLine({"-h"}, "1");
   EXPECT_FALSE(help.run);
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* documented : {"--version", "--help", "CORVANE_API_GROQ", "CORVANE_API_OPENROUTER",
-                                 "CORVANE_DEV_URL", "CORVANE_FAKE_PLATFORM", "XDG_CONFIG_HOME",
-                                 "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_DISABLE_SANDBOX"})
+  for (const char* documented :
+       {"--version", "--help", "CORVANE_API_GROQ", "CORVANE_API_OPENROUTER", "CORVANE_DEV_URL",
+        "XDG_CONFIG_HOME", "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_DISABLE_SANDBOX"})
     EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
 }
 

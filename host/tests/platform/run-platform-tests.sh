@@ -64,11 +64,31 @@ gnome-keyring-daemon --foreground --unlock --components=secrets \
   --control-directory="$XDG_RUNTIME_DIR/keyring" < <(printf 'corvane-test') \
   >"$WORK/keyring.log" 2>&1 &
 KEYRING_PID=$!
-for _ in $(seq 100); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-    grep -q 'boolean true' && break
-  sleep 0.05
+# Ready when a value stored through the Secret Service reads back: the bus
+# name alone can be owned before the default collection can take items.
+keyring_ready() {
+  printf ready | timeout 5 secret-tool store --label=probe service corvane-probe account probe \
+    2>/dev/null &&
+    [[ "$(timeout 5 secret-tool lookup service corvane-probe account probe 2>/dev/null)" == ready ]]
+}
+ready=
+deadline=$((SECONDS + 20))
+while ((SECONDS < deadline)); do
+  if keyring_ready; then
+    ready=1
+    break
+  fi
+  kill -0 "$KEYRING_PID" 2>/dev/null || break
+  sleep 0.1
 done
+if [[ -z "$ready" ]]; then
+  echo "run-platform-tests: the private keyring did not come up; see its log:" >&2
+  cat "$WORK/keyring.log" >&2
+  exit 2
+fi
+timeout 5 secret-tool clear service corvane-probe account probe 2>/dev/null
+# The vault tests fail instead of skipping when this keyring is missing.
+export CORVANE_SECRET_SERVICE_REQUIRED=1
 
-"$BIN" "$@"
+# A hang guard: a stuck hook or bus call ends the run instead of the CI job.
+timeout --kill-after=10 "${PLATFORM_TESTS_TIMEOUT:-600}" "$BIN" "$@"

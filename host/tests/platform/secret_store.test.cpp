@@ -41,9 +41,18 @@ size_t itemCount(const std::string& account) {
 class SecretStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no D-Bus session bus";
+    // run-platform-tests.sh starts a private keyring and says so: there a
+    // missing Secret Service is a failure, not a reason to skip.
+    const bool required = std::getenv("CORVANE_SECRET_SERVICE_REQUIRED") != nullptr;
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      if (required) FAIL() << "no D-Bus session bus";
+      GTEST_SKIP() << "no D-Bus session bus";
+    }
     auto probe = store.get("corvane_test_probe");
-    if (!probe) GTEST_SKIP() << "no usable Secret Service: " << probe.error();
+    if (!probe) {
+      if (required) FAIL() << "no usable Secret Service: " << probe.error();
+      GTEST_SKIP() << "no usable Secret Service: " << probe.error();
+    }
     for (const char* account : {"corvane_test_a", "corvane_test_b", "corvane_test_c"})
       ASSERT_TRUE(store.remove(account));
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -67,16 +68,26 @@ class KeyHookTest : public ::testing::Test {
   Display* d() { return display_.get(); }
 
   // Whether a tap of the key (with the given modifier keys held) still
-  // reaches the focused window. Grab changes land asynchronously on the hook
-  // thread, so tests poll this.
+  // reaches the focused window. A marker key sent after it must reach both
+  // the hook and the window before the answer counts; a lost marker fails
+  // the test, since nothing can then be said. Grab changes land
+  // asynchronously on the hook thread, so tests poll this.
   bool reachesWindow(KeySym sym, std::initializer_list<KeySym> held = {}) {
     for (KeySym m : held) fakeKey(d(), m, true);
     tap(d(), sym);
     for (KeySym m : held) fakeKey(d(), m, false);
     tap(d(), XK_z);
-    if (!waitFor([&] { return countRecorded(kVkZ, false) > 0; })) return true;
+    std::vector<SeenKey> seen;
+    const bool marked = waitFor([&] {
+      for (const auto& k : window_->drain()) seen.push_back(k);
+      return pressesOf(seen, XK_z) > 0 && countRecorded(kVkZ, false) > 0;
+    });
     sink_.take();
-    return pressesOf(window_->drain(), sym) > 0;
+    if (!marked) {
+      ADD_FAILURE() << "the marker key was lost: cannot tell whether keysym " << sym << " reached the window";
+      return false;
+    }
+    return pressesOf(seen, sym) > 0;
   }
   size_t countRecorded(uint32_t vk, bool down) {
     std::lock_guard lock(sink_.mu);
@@ -197,10 +208,13 @@ TEST_F(KeyHookTest, ChangingTheBindingMovesTheGrab) {
   ASSERT_TRUE(waitFor([&] { return reachesWindow(XK_F11, {XK_Shift_L}); }));
 }
 
-TEST_F(KeyHookTest, StopEndsRunPromptly) {
+TEST_F(KeyHookTest, StopEndsRun) {
   const auto start = std::chrono::steady_clock::now();
   hook_.stop();
-  thread_.join();
+  // A hang guard, not a speed goal: the figure is recorded below.
+  auto joined = std::async(std::launch::async, [&] { thread_.join(); });
+  ASSERT_EQ(joined.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "run() did not return after stop()";
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   RecordProperty("stop_ms", static_cast<int>(ms.count()));
@@ -213,9 +227,8 @@ TEST_F(KeyHookTest, GrabsGoWithTheHook) {
   hook_.stop();
   thread_.join();
   tap(d(), XK_F10);
-  XSync(d(), False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(pressesOf(window_->drain(), XK_F10), 1u);
+  EXPECT_TRUE(waitFor([&] { return pressesOf(window_->drain(), XK_F10) > 0; }))
+      << "the binding still swallowed after stop()";
 }
 
 TEST(KeyHookWithoutDisplay, RunStillBlocksUntilStop) {

@@ -1,19 +1,24 @@
 // Idle benchmark of the real app under Xvfb + openbox + trayer: start-up time
 // (spawn until the pill window is mapped), resident memory after 30 s idle,
 // and CPU time over 60 s idle, each summed over the app and all its
-// descendant processes (the web engine's helpers). Prints figures only.
+// descendant processes (the web engine's helpers). The app starts set up
+// (onboarding done, main window hidden), as it idles all day; --first-run
+// measures the first start instead, with the onboarding page open (its
+// blinking caret alone wakes the engine twice a second). Prints figures only.
 //
-//   node tests/system/bench/idle.mjs [--runs N] [--idle-rss-after S] [--cpu-window S]
+//   node tests/system/bench/idle.mjs [--runs N] [--idle-rss-after S] [--cpu-window S] [--first-run]
 
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
 import { startWorld, sleep, waitFor } from '../lib/index.mjs';
+import { writeStore } from '../lib/dictation-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
     runs: { type: 'string', default: '3' },
     'idle-rss-after': { type: 'string', default: '30' },
     'cpu-window': { type: 'string', default: '60' },
+    'first-run': { type: 'boolean', default: false },
   },
 });
 const RUNS = Number(opts.runs);
@@ -95,6 +100,7 @@ const world = await startWorld({ tray: true });
 const results = [];
 try {
   for (let run = 1; run <= RUNS; run++) {
+    if (!opts['first-run']) writeStore(world, { settings: { onboardingDone: true } });
     // No remote debugging port: the figures are those of a normal start.
     const app = await world.launchApp({ connect: false, remoteDebugging: false });
     await waitFor(() => pillMapped(world.x), {
@@ -109,6 +115,9 @@ try {
     const procs = tree(app.pid);
     const rssMiB = (procs.reduce((a, p) => a + p.rssPages, 0) * PAGE) / 2 ** 20;
     const pssMiB = procs.reduce((a, p) => a + pssKiB(p.pid), 0) / 1024;
+    const pssByProcess = procs
+      .map((p) => `${describe(p.pid)} ${(pssKiB(p.pid) / 1024).toFixed(0)}`)
+      .join(', ');
 
     const before = new Map(tree(app.pid).map((p) => [p.pid, p.ticks]));
     await sleep(CPU_WINDOW_S * 1000);
@@ -137,6 +146,7 @@ try {
         `RSS ${rssMiB.toFixed(1)} MiB (PSS ${pssMiB.toFixed(1)} MiB) after ${RSS_AFTER_S} s idle; ` +
         `CPU ${cpuS.toFixed(2)} s over ${CPU_WINDOW_S} s idle (${r.cpuPercent.toFixed(2)} % of one core)`,
     );
+    console.log(`  PSS by process (MiB): ${pssByProcess}`);
     console.log(`  CPU by process: ${perProcess}`);
     await app.stop();
     await sleep(1000);

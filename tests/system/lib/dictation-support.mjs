@@ -4,8 +4,10 @@
 // recording in a page; the uploaded clip read back with ffprobe; the store
 // file and the vault seen from outside the app.
 
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { afterEach } from 'node:test';
 import { fakeMicFlags } from './app.mjs';
 import { makeSpeechWav } from './media.mjs';
 import { run, sleep, waitFor } from './proc.mjs';
@@ -53,6 +55,26 @@ export async function vaultClear(world, account) {
   }).catch((e) => (e.code === 1 ? null : Promise.reject(e))); // 1: there was nothing to clear
 }
 
+// Every control handle made in this process, for checkScriptedRequests.
+const liveFakes = new Set();
+
+/**
+ * For a describe body: after each test, every request the fake providers
+ * answered from a script must have passed the server's own validation. A
+ * scripted answer is sent whatever the request looked like, so without this
+ * a malformed upload or chat body would go unnoticed.
+ */
+export function checkScriptedRequests() {
+  afterEach(async () => {
+    for (const fake of liveFakes) {
+      const bad = (await fake.received())
+        .filter((r) => r.scripted && r.problems?.length)
+        .map((r) => `${r.method} ${r.path}: ${r.problems.join('; ')}`);
+      assert.deepEqual(bad, [], 'scripted requests the fake providers found faulty');
+    }
+  });
+}
+
 /** The fake provider server's control API. */
 export function fakeControl(fp) {
   const call = async (method, p, body) => {
@@ -65,7 +87,7 @@ export function fakeControl(fp) {
     if (!r.ok) throw new Error(`fake control ${p}: ${r.status} ${await r.text()}`);
     return r.json();
   };
-  return {
+  const control = {
     script: (entries) => call('POST', '/__control/script', entries),
     reset: () => call('POST', '/__control/reset'),
     received: () => call('GET', '/__control/received'),
@@ -87,6 +109,9 @@ export function fakeControl(fp) {
             ]),
       ]),
   };
+  liveFakes.add(control);
+  fp.proc?.exited?.then(() => liveFakes.delete(control));
+  return control;
 }
 
 /** The named multipart fields of a recorded upload as { name: value | file part }. */
@@ -245,6 +270,37 @@ export async function holdKey(driver, key, ms) {
  * buttons' boxes in the pill page plus the pill window's origin.
  */
 export async function pillButtonCentres(app, x, pillWindow) {
+  // The capsule grows into its hands-free shape with a transition, and the
+  // window takes clicks only once its input band is set: wait for both.
+  let last = '';
+  await waitFor(
+    async () => {
+      const [boxes, region] = await Promise.all([
+        pillButtonBoxes(app),
+        x.inputRegion(pillWindow),
+      ]);
+      const now = JSON.stringify(boxes);
+      const settled = now === last && boxes.Confirm.width >= 20 && region.length > 0;
+      last = now;
+      return settled;
+    },
+    { timeoutMs: 10000, intervalMs: 150, what: 'the hands-free pill buttons to settle' },
+  );
+  return pillButtonsOnScreen(app, x, pillWindow);
+}
+
+function pillButtonBoxes(app) {
+  return app.pages.pill.evaluate(() =>
+    Object.fromEntries(
+      ['Cancel', 'Confirm'].map((name) => {
+        const r = document.querySelector(`[aria-label="${name}"]`).getBoundingClientRect();
+        return [name, { x: r.x, y: r.y, width: r.width, height: r.height }];
+      }),
+    ),
+  );
+}
+
+async function pillButtonsOnScreen(app, x, pillWindow) {
   const g = await x.geometry(pillWindow);
   const boxes = await app.pages.pill.evaluate(() =>
     Object.fromEntries(

@@ -35,14 +35,13 @@ export const HOTKEY_EVENTS = [
 /**
  * Waits for the main page's start-up: it ends by pushing the hotkey table,
  * which clears the held flags, so no key may be held before it has landed.
- * The page shows a loading state until then; a short margin follows.
+ * The page marks its drawn window ready only once that sequence has ended.
  */
 export async function settleStartup(app) {
   await waitFor(
-    () => app.pages.main.evaluate(() => !document.querySelector('[data-loading="true"]')),
-    { timeoutMs: 30000, intervalMs: 100, what: 'the main page to leave its loading state' },
+    () => app.pages.main.evaluate(() => !!document.querySelector('.window[data-ready="true"]')),
+    { timeoutMs: 30000, intervalMs: 100, what: 'the main page to finish its start-up' },
   );
-  await sleep(1000);
 }
 
 /** Starts recording `names` in a page (once) and forgets what was recorded so far. */

@@ -78,17 +78,29 @@ export async function startSessionBus(env, { keyring = true, password = 'pw' } =
       }
       const pid = Number(/GNOME_KEYRING_PID=(\d+)/.exec(r.stdout)?.[1]);
       if (pid) pids.push(pid);
-      // Ready when the Secret Service answers a look-up on the bus.
+      // Ready when a value stored through the Secret Service reads back. A
+      // failing look-up also exits with 1, so exit codes alone prove nothing.
+      const probe = ['service', 'corvane-probe', 'account', 'probe'];
       await waitFor(
-        () =>
-          run('secret-tool', ['search', '--all', 'service', 'corvane-probe'], {
-            env: busEnv,
-            timeoutMs: 5000,
-          })
-            .then(() => true)
-            .catch((e) => e.code === 1 /* nothing found is fine */),
+        async () => {
+          try {
+            await run('secret-tool', ['store', '--label=probe', ...probe], {
+              env: busEnv,
+              input: 'ready',
+              timeoutMs: 5000,
+            });
+            const got = await run('secret-tool', ['lookup', ...probe], {
+              env: busEnv,
+              timeoutMs: 5000,
+            });
+            return got.stdout === 'ready';
+          } catch {
+            return false;
+          }
+        },
         { timeoutMs: 15000, what: 'Secret Service on the private bus' },
       );
+      await run('secret-tool', ['clear', ...probe], { env: busEnv, timeoutMs: 5000 });
     }
     return { env: busEnv, busPid, stop };
   } catch (err) {

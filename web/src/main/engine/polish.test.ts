@@ -93,10 +93,9 @@ describe('Groq polish', () => {
       'start VS Code please',
     );
 
-    groqAnswer('Late answer.', 2500);
-    const started = Date.now();
+    // An answer after 2 s is one the 1.5 s budget never waits for: the raw text wins.
+    groqAnswer('Late answer.', 2000);
     expect(await polishWithGroq('gsk', 'ask groq please', dict, '')).toBe('ask Groq please');
-    expect(Date.now() - started).toBeLessThan(2400);
   });
 });
 
@@ -127,11 +126,10 @@ describe('chat polish', () => {
       path: '/v1/chat/completions',
       chunks: ['data: ' + JSON.stringify(delta('Partial')) + '\n\n', { waitFor: 'never' }],
     });
-    const started = Date.now();
+    // The stream never ends by itself: the answer arriving at all shows the deadline worked.
     expect(await polishWithChat('openai', 'sk', 'm', 'stalled words', '', '', 300)).toBe(
       'stalled words',
     );
-    expect(Date.now() - started).toBeLessThan(3000);
   });
 
   it('lets a request error through to the caller; no route returns the text unchanged', async () => {

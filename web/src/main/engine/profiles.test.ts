@@ -1,3 +1,5 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { matchProfile, PROFILES, profileById } from './profiles';
 
@@ -36,9 +38,20 @@ describe('matchProfile', () => {
 
   it('has the 26 profiles with their icons and paste keys', () => {
     expect(PROFILES).toHaveLength(26);
-    expect(PROFILES.every((p) => p.paste === 'ctrl+v' && p.icon === `/app-icons/${p.id}.svg`)).toBe(true);
+    expect(PROFILES.every((p) => p.paste === 'ctrl+v' && p.icon === `/app-icons/${p.id}.svg`)).toBe(
+      true,
+    );
     expect(profileById('slack').polishSuffix).toBe(
       'The user is dictating into Slack. Keep output as plain single-block text: no markdown tables, no headings; URLs stay on one line.',
     );
+  });
+
+  it('has an SVG badge in the served assets for every profile', () => {
+    const publicDir = fileURLToPath(new URL('../../../public', import.meta.url));
+    for (const p of PROFILES) {
+      const file = `${publicDir}${p.icon}`;
+      expect(existsSync(file), file).toBe(true);
+      expect(readFileSync(file, 'utf8'), file).toMatch(/^<svg [^>]*viewBox="[^"]+"/);
+    }
   });
 });

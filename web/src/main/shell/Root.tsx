@@ -35,8 +35,9 @@ export function Root({ started }: { started: Promise<void> }) {
       </div>
     );
   }
+  // data-ready: start-up has ended and the window is drawn (tests wait for it).
   return (
-    <div className="window">
+    <div className="window" data-ready="true">
       <TitleBar />
       {onboardingDone ? (
         <div className="window-body">

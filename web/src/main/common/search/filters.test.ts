@@ -4,7 +4,9 @@ import { placeMenu } from './menu';
 
 const savedTz = process.env.TZ;
 afterEach(() => {
-  process.env.TZ = savedTz;
+  // Assigning undefined would store the string "undefined", a zone of its own.
+  if (savedTz === undefined) delete process.env.TZ;
+  else process.env.TZ = savedTz;
 });
 
 const local = (y: number, mo: number, d: number, h: number, mi: number) =>

@@ -16,6 +16,7 @@ import { clickButton, openPage, region, waitText } from './lib/pages-support.mjs
 import {
   CHAT_PATH,
   STT_PATH,
+  checkScriptedRequests,
   holdKey,
   pillStates,
   readStore,
@@ -56,6 +57,7 @@ describe(
     let fake;
     let editor;
     let clipsDir;
+    checkScriptedRequests();
 
     before(
       async () => {

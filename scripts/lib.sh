@@ -13,6 +13,9 @@ RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core fonts-noto-c
 TEST_PACKAGES=(xdotool x11-xserver-utils libsecret-tools espeak-ng ffmpeg xclip xfce4-terminal dbus-tests libglib2.0-bin)
 # The Debian package: icon rendering, dependency scan, and the validators its tests run.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev desktop-file-utils appstream)
+# The Windows backend: cross-built with mingw-w64, its tests run under Wine
+# (Debian puts the wine64 binary in /usr/lib/wine, outside PATH).
+WIN32_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 
@@ -64,6 +67,16 @@ build_all() {
     cmake --preset default -S "$ROOT" >/dev/null
   fi
   cmake --build --preset default
+}
+
+# host/core, the Win32 backend and their test program, cross-built with the
+# win32-backend preset into build-win32/ (never the Qt app).
+build_win32_backend() {
+  ensure_packages "${WIN32_PACKAGES[@]}"
+  if [[ ! -f "$ROOT/build-win32/CMakeCache.txt" ]]; then
+    cmake --preset win32-backend -S "$ROOT" >/dev/null
+  fi
+  cmake --build --preset win32-backend
 }
 
 # Starts Xvfb with openbox and trayer on a free display and exports DISPLAY.

@@ -25,7 +25,12 @@ Json chatMessages(const Json& messages) {
 }  // namespace
 
 Host::Host(Platform& platform, StoreService& stores, const OriginPolicy& policy, QObject* parent)
-    : QObject(parent), platform_(platform), stores_(stores), policy_(policy), dispatcher_(*this) {}
+    : QObject(parent),
+      platform_(platform),
+      stores_(stores),
+      policy_(policy),
+      dispatcher_(*this),
+      failedClips_(stores.dataDir()) {}
 
 Host::~Host() {
   {
@@ -149,6 +154,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
     return Json(nullptr);
   }
   if (name.starts_with("secret_")) return runVaultCommand(*platform_.credentials, name, args);
+  if (name.starts_with("failed_clip_")) return failedClipCommand(name, args);
   if (name == "show_overlay") {
     AppWindow* overlay = window("overlay");
     if (!overlay) return Error{"overlay window not found"};

@@ -15,6 +15,7 @@
 
 #include "app/app_window.hpp"
 #include "app/clipboard_watch.hpp"
+#include "app/failed_clips.hpp"
 #include "app/store_service.hpp"
 #include "app/vault_worker.hpp"
 #include "core/app_config.hpp"
@@ -93,6 +94,7 @@ class Host : public QObject, public HotkeyActions {
   Result<Json> setOverlayLayout(const Json& args);
   Result<Json> saveOverlayFreeBounds(AppWindow& caller);
   Result<Json> pillCommand(const std::string& name, const Json& args);
+  Result<Json> failedClipCommand(const std::string& name, const Json& args);
   void focusMain();
   void pillKeeperLoop();
   // UI thread: shows the pill again if something hid or minimised it.
@@ -109,6 +111,7 @@ class Host : public QObject, public HotkeyActions {
   HotkeyDispatcher dispatcher_;
   std::atomic<bool> appReady_{false};
   ClipboardWatch clipboardWatch_;
+  FailedClips failedClips_;
 
   // Overlay layout: read and written on the UI thread only.
   OverlayLayout layout_;

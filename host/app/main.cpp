@@ -278,6 +278,12 @@ int main(int argc, char* argv[]) {
               host.revealMainWindow();
               host.emitAll("navigate", page.toStdString());
             },
+            // The menu closes first, so the application in front gets the
+            // focus back before the page pastes into it.
+            [&host] {
+              if (auto sent = host.emitTo("main", "paste-last-transcription", nullptr); !sent)
+                std::cerr << "Corvane: " << sent.error() << "\n";
+            },
             [] { QApplication::exit(0); });
   if (!tray.create())
     std::cerr << "Corvane: no notification area yet; the tray icon follows when one appears\n";

@@ -8,8 +8,12 @@
 namespace corvane {
 
 Tray::Tray(std::function<void()> reveal, std::function<void(const QString&)> navigate,
-           std::function<void()> quit, QObject* parent)
-    : QObject(parent), reveal_(std::move(reveal)), navigate_(std::move(navigate)), quit_(std::move(quit)) {}
+           std::function<void()> pasteLast, std::function<void()> quit, QObject* parent)
+    : QObject(parent),
+      reveal_(std::move(reveal)),
+      navigate_(std::move(navigate)),
+      pasteLast_(std::move(pasteLast)),
+      quit_(std::move(quit)) {}
 
 bool Tray::create() {
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -43,6 +47,7 @@ void Tray::build() {
     menu_->addAction(QString(text).replace("&", "&&"), this, [this, id] { navigate_(id); });
   }
   menu_->addSeparator();
+  menu_->addAction("Paste last transcription", this, [this] { pasteLast_(); });
   menu_->addAction("Quit", this, [this] { quit_(); });
 
   // The icon next to the working directory wins; else the program's own.

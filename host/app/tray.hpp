@@ -7,13 +7,14 @@
 
 namespace corvane {
 
-// The notification-area icon and its menu: the way back to the main window
-// and the only way to end the process.
+// The notification-area icon and its menu: the way back to the main window,
+// "Paste last transcription" (the main page pastes into the application in
+// front), and the only way to end the process.
 class Tray : public QObject {
   Q_OBJECT
  public:
   Tray(std::function<void()> reveal, std::function<void(const QString& page)> navigate,
-       std::function<void()> quit, QObject* parent = nullptr);
+       std::function<void()> pasteLast, std::function<void()> quit, QObject* parent = nullptr);
   // False when the desktop has no notification area yet; the icon is then
   // added when one appears (checked every kWatchIntervalMs). UI thread.
   bool create();
@@ -24,6 +25,7 @@ class Tray : public QObject {
   std::unique_ptr<QTimer> watch_;
   std::function<void()> reveal_;
   std::function<void(const QString&)> navigate_;
+  std::function<void()> pasteLast_;
   std::function<void()> quit_;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;

@@ -29,6 +29,9 @@ constexpr ArgSpec kText[] = {{"text", String}};
 constexpr ArgSpec kUrl[] = {{"url", String}};
 constexpr ArgSpec kSize[] = {{"width", Number}, {"height", Number}};
 constexpr ArgSpec kIgnore[] = {{"ignore", Boolean}};
+constexpr ArgSpec kClipName[] = {{"name", String}};
+constexpr ArgSpec kClip[] = {{"name", String},       {"time", Number},     {"profile", String},
+                             {"durationMs", Number}, {"mimeType", String}, {"audio", String}};
 constexpr ArgSpec kEmit[] = {{"event", String}, {"payload", Any}};
 constexpr ArgSpec kEmitTo[] = {{"target", String}, {"event", String}, {"payload", Any}};
 
@@ -57,6 +60,10 @@ const std::array kCatalogue = {
     CommandSpec{"ensure_pill_visible", none(), true, kEveryWindow},
     CommandSpec{"set_pill_state", kState, true, kEveryWindow},
     CommandSpec{"set_pill_disabled", kDisabled, true, kEveryWindow},
+    CommandSpec{"failed_clip_save", kClip, true, kMainWindow},
+    CommandSpec{"failed_clip_list", none(), true, kMainWindow},
+    CommandSpec{"failed_clip_read", kClipName, true, kMainWindow},
+    CommandSpec{"failed_clip_delete", kClipName, true, kMainWindow},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},
@@ -86,7 +93,7 @@ const std::array kCatalogue = {
     CommandSpec{"emit_to", kEmitTo, false, kEveryWindow},
 };
 
-constexpr std::array<std::string_view, 16> kHostEvents = {
+constexpr std::array<std::string_view, 17> kHostEvents = {
     "f8-start",
     "f8-stop",
     "f9-start",
@@ -103,6 +110,7 @@ constexpr std::array<std::string_view, 16> kHostEvents = {
     "pill-state",
     "pill-recording",
     "pill-visibility",
+    "paste-last-transcription",
 };
 
 const char* typeName(ArgType t) {

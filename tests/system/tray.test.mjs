@@ -19,7 +19,8 @@ const NAV_ENTRIES = [
   [9, 'settings'],
 ];
 const OPEN_ENTRY = 1;
-const QUIT_ENTRY = 10;
+// 10 is "Paste last transcription", chosen in dictation-rescue.test.mjs.
+const QUIT_ENTRY = 11;
 
 describe('tray menu', { timeout: 240000 }, () => {
   let world;

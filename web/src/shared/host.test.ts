@@ -52,6 +52,9 @@ describe('typed host bridge', () => {
       ) => Promise<unknown>;
       if (spec.name === 'set_overlay_layout') {
         await fn({ position: 'left', free: false, x: null, y: null, width: null, height: null });
+      } else if (spec.name === 'failed_clip_save') {
+        const clip = { name: 'c1', time: 1, profile: 'generic', durationMs: 900, mimeType: 'm' };
+        await fn({ ...clip, audio: 'AA==', extra: true });
       } else {
         await fn(...spec.args.map((a) => sample[a.type]));
       }

@@ -57,6 +57,20 @@ export interface PhysicalSize {
   width: number;
   height: number;
 }
+export interface FailedClipInfo {
+  /** The clip's id: 1 to 64 of [A-Za-z0-9-]. */
+  name: string;
+  /** When it was recorded, ms since the epoch. */
+  time: number;
+  /** The target application profile id. */
+  profile: string;
+  durationMs: number;
+  mimeType: string;
+}
+export interface FailedClipRecord extends FailedClipInfo {
+  /** The audio, standard Base64. */
+  audio: string;
+}
 export interface PhysicalPosition {
   x: number;
   y: number;
@@ -94,6 +108,21 @@ export const hideRecordingPill = () => call<null>('hide_recording_pill');
 export const ensurePillVisible = () => call<null>('ensure_pill_visible');
 export const setPillState = (state: string) => call<null>('set_pill_state', { state });
 export const setPillDisabled = (disabled: boolean) => call<null>('set_pill_disabled', { disabled });
+// Dictations whose transcription failed, kept in the data folder until a
+// retry succeeds, the user discards them, or they age out.
+export const failedClipSave = (clip: FailedClipRecord) =>
+  call<null>('failed_clip_save', {
+    name: clip.name,
+    time: clip.time,
+    profile: clip.profile,
+    durationMs: clip.durationMs,
+    mimeType: clip.mimeType,
+    audio: clip.audio,
+  });
+export const failedClipList = () => call<FailedClipInfo[]>('failed_clip_list');
+export const failedClipRead = (name: string) =>
+  call<FailedClipRecord>('failed_clip_read', { name });
+export const failedClipDelete = (name: string) => call<boolean>('failed_clip_delete', { name });
 
 // ---- Framework facilities ----
 
@@ -157,6 +186,10 @@ export const COMMANDS = {
   ensure_pill_visible: ensurePillVisible,
   set_pill_state: setPillState,
   set_pill_disabled: setPillDisabled,
+  failed_clip_save: failedClipSave,
+  failed_clip_list: failedClipList,
+  failed_clip_read: failedClipRead,
+  failed_clip_delete: failedClipDelete,
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,
@@ -205,6 +238,7 @@ export interface HostEvents {
   'pill-state': { state: string };
   'pill-recording': { recording: boolean };
   'pill-visibility': true | { state: 'processing' };
+  'paste-last-transcription': null;
   'window-moved': PhysicalPosition;
   'window-resized': PhysicalSize;
 }
@@ -226,6 +260,7 @@ export const HOST_EVENTS: readonly (keyof HostEvents)[] = [
   'pill-state',
   'pill-recording',
   'pill-visibility',
+  'paste-last-transcription',
 ];
 
 // Listens for a host event; resolves to the function that stops listening.

@@ -9,6 +9,7 @@ import { createDictationController, type DictationController } from './session/d
 import { captureTakesHookEvent } from './session/hotkeyCapture';
 import { installHotkeyKeys } from './session/keys';
 import { showToast } from './session/ops';
+import { pasteLastTranscription } from './session/rescue';
 import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
 import {
@@ -18,6 +19,7 @@ import {
   loadAll,
   takeLoadProblem,
 } from './store/persistence';
+import { refreshFailedClips } from './store/failedClips';
 import { usePageState } from './store/pageState';
 
 export interface Engine {
@@ -34,6 +36,7 @@ export async function runStartup(): Promise<void> {
   cues.initCueGraph();
   try {
     await loadAll();
+    void refreshFailedClips();
     const { settings } = usePageState.getState();
     // The settings show start at login as actually in force; nothing is
     // saved, so the next start tries the stored choice again.
@@ -95,6 +98,7 @@ export function startSessions(): Engine {
   });
   on('transform-start', () => transform.press());
   on('transform-stop', () => transform.release());
+  on('paste-last-transcription', () => void pasteLastTranscription());
   onPage('pill-confirm', () => void dictation.confirm());
   onPage('pill-cancel', () => void dictation.cancel());
   onPage('pill-ready', () => startupNotices.splice(0).forEach((m) => showToast(m)));

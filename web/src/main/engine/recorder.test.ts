@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { judgeSilence } from './recorder';
 
 class FakeTrack {
   readyState = 'live';
@@ -176,5 +177,23 @@ describe('probeMicrophone', () => {
     getUserMedia.mockRejectedValueOnce(new Error('NotAllowedError'));
     const rec = await loadRecorder();
     expect(await rec.probeMicrophone()).toBe(false);
+  });
+});
+
+describe('judgeSilence', () => {
+  // 48 kHz: 48 frames a millisecond.
+  it.each([
+    ['all zeros over the whole clip', { peak: 0, frames: 72000 }, 1500, true],
+    ['room noise below the floor', { peak: 0.009, frames: 72000 }, 1500, true],
+    ['quiet speech', { peak: 0.05, frames: 72000 }, 1500, false],
+    ['measured under half the clip', { peak: 0, frames: 24000 }, 1500, false],
+    ['measured under 200 ms', { peak: 0, frames: 4800 }, 150, false],
+    ['never measured', { peak: 0, frames: 0 }, 1500, false],
+  ])('%s', (_name, m, durationMs, silent) => {
+    expect(judgeSilence({ ...m, sampleRate: 48000 }, durationMs)).toBe(silent);
+  });
+
+  it('no meter (no audio graph) is never silence', () => {
+    expect(judgeSilence(null, 1500)).toBe(false);
   });
 });

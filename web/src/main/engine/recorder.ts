@@ -5,15 +5,41 @@
 const RECORDER_TYPE = 'audio/webm;codecs=opus';
 const CLIP_TYPE = 'audio/webm';
 
+// A clip whose samples never rise above this (about -40 dBFS) holds no
+// speech: room noise stays well below it, quiet speech goes well above.
+export const SILENCE_PEAK = 0.01;
+// The meter must have heard at least this share of the recording (and this
+// long) before its verdict counts; otherwise the clip is sent as always.
+const MIN_MEASURED_SHARE = 0.5;
+const MIN_MEASURED_MS = 200;
+const METER_FRAMES = 2048;
+
+export interface ClipInfo {
+  durationMs: number;
+  /** True only when the level was measured and never rose above SILENCE_PEAK. */
+  silent: boolean;
+}
+
+// The input level, measured on the audio thread's schedule (page timers are
+// throttled while the window is hidden, audio callbacks are not).
+interface LevelMeter {
+  ctx: AudioContext;
+  peak: number;
+  frames: number;
+}
+
 interface ActiveRecording {
   recorder: MediaRecorder;
   stream: MediaStream;
   chunks: Blob[];
+  startedAt: number;
+  meter: LevelMeter | null;
   // Set once stop was asked for, so a second stop waits for the same clip.
   stopping?: Promise<Blob>;
 }
 
 let active: ActiveRecording | null = null;
+let lastInfo: ClipInfo = { durationMs: 0, silent: false };
 // The start still waiting for the microphone: a stop that comes first (a
 // press shorter than the device's opening time) waits for it, so the stream
 // that opens afterwards is stopped too and never left running.
@@ -58,7 +84,13 @@ async function openAndRecord(): Promise<void> {
   const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
   try {
     const recorder = new MediaRecorder(stream, { mimeType: RECORDER_TYPE });
-    const rec: ActiveRecording = { recorder, stream, chunks: [] };
+    const rec: ActiveRecording = {
+      recorder,
+      stream,
+      chunks: [],
+      startedAt: Date.now(),
+      meter: startLevelMeter(stream),
+    };
     recorder.addEventListener('dataavailable', (e: BlobEvent) => {
       if (e.data && e.data.size > 0) rec.chunks.push(e.data);
     });
@@ -71,12 +103,63 @@ async function openAndRecord(): Promise<void> {
   }
 }
 
+function startLevelMeter(stream: MediaStream): LevelMeter | null {
+  const Ctx = globalThis.AudioContext;
+  if (!Ctx) return null;
+  try {
+    const ctx = new Ctx();
+    const meter: LevelMeter = { ctx, peak: 0, frames: 0 };
+    const source = ctx.createMediaStreamSource(stream);
+    const probe = ctx.createScriptProcessor(METER_FRAMES, 1, 1);
+    probe.onaudioprocess = (e) => {
+      const data = e.inputBuffer.getChannelData(0);
+      let peak = meter.peak;
+      for (let i = 0; i < data.length; i++) {
+        const v = Math.abs(data[i]);
+        if (v > peak) peak = v;
+      }
+      meter.peak = peak;
+      meter.frames += data.length;
+    };
+    source.connect(probe);
+    // The processor runs only while connected to an output; it writes silence.
+    probe.connect(ctx.destination);
+    if (ctx.state === 'suspended') ctx.resume().catch(() => undefined);
+    return meter;
+  } catch {
+    return null;
+  }
+}
+
+/** Whether a measured level says "silence": see ClipInfo.silent. */
+export function judgeSilence(
+  meter: { peak: number; frames: number; sampleRate: number } | null,
+  durationMs: number,
+): boolean {
+  if (!meter || meter.sampleRate <= 0) return false;
+  const measuredMs = (meter.frames / meter.sampleRate) * 1000;
+  if (measuredMs < MIN_MEASURED_MS || measuredMs < MIN_MEASURED_SHARE * durationMs) return false;
+  return meter.peak < SILENCE_PEAK;
+}
+
 function finish(rec: ActiveRecording): Blob {
   const clip = new Blob(rec.chunks, { type: CLIP_TYPE });
+  const durationMs = Date.now() - rec.startedAt;
+  const m = rec.meter;
+  lastInfo = {
+    durationMs,
+    silent: judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs),
+  };
+  m?.ctx.close().catch(() => undefined);
   stopTracks(rec.stream);
   if (active === rec) active = null;
   rec.chunks = [];
   return clip;
+}
+
+/** Length and level of the clip the last stop completed. */
+export function lastClipInfo(): ClipInfo {
+  return lastInfo;
 }
 
 // Completes with the whole clip once the recorder reports its stop (which

@@ -14,6 +14,8 @@ export interface FakeHost {
   vault: Map<string, string>;
   clipboard: string | null;
   autostart: boolean;
+  // Kept failed dictations by name, as the host's failed-clips folder holds them.
+  clips: Map<string, Record<string, unknown>>;
   // command → error text: that command rejects with it.
   failures: Map<string, string>;
   // Extra command handlers (return undefined to fall through).
@@ -33,6 +35,7 @@ export function installFakeHost(): FakeHost {
     vault: new Map(),
     clipboard: '',
     autostart: false,
+    clips: new Map(),
     failures: new Map(),
     handlers: new Map(),
     fire(event, payload) {
@@ -98,6 +101,20 @@ export function installFakeHost(): FakeHost {
       case 'emit':
         fake.fire(a.event as string, a.payload);
         return null;
+      case 'failed_clip_save':
+        fake.clips.set(a.name as string, clone(a));
+        return null;
+      case 'failed_clip_list':
+        return [...fake.clips.values()]
+          .map((c) => Object.fromEntries(Object.entries(c).filter(([k]) => k !== 'audio')))
+          .sort((x, y) => (y.time as number) - (x.time as number));
+      case 'failed_clip_read': {
+        const clip = fake.clips.get(a.name as string);
+        if (!clip) throw 'no such clip';
+        return clone(clip);
+      }
+      case 'failed_clip_delete':
+        return fake.clips.delete(a.name as string);
       default:
         return null;
     }

@@ -43,3 +43,19 @@ export function DownloadGlyph() {
     </svg>
   );
 }
+
+export function TrashGlyph() {
+  return (
+    <svg {...common}>
+      <path d="M2.5 4.5h11M6.5 4.5V3a1 1 0 0 1 1-1h1a1 1 0 0 1 1 1v1.5M4 4.5l.6 8.6a1 1 0 0 0 1 .9h4.8a1 1 0 0 0 1-.9l.6-8.6" />
+    </svg>
+  );
+}
+
+export function RetryGlyph() {
+  return (
+    <svg {...common}>
+      <path d="M13 8a5 5 0 1 1-1.6-3.7M13 2.5v3h-3" />
+    </svg>
+  );
+}

@@ -12,4 +12,4 @@ export {
   type ListSearchOptions,
 } from './useListSearch';
 export { shorten } from './text';
-export { CopyGlyph, CheckGlyph, PlusGlyph, DownloadGlyph } from './glyphs';
+export { CopyGlyph, CheckGlyph, PlusGlyph, DownloadGlyph, TrashGlyph, RetryGlyph } from './glyphs';

@@ -276,7 +276,35 @@ describe('the pipeline against the fake providers', () => {
     await new Promise((r) => setTimeout(r, 320));
     d.release();
     await d.idle();
-    expect(toasts().at(-1)).toBe('Transcription failed');
+    expect(toasts().at(-1)).toBe('Transcription failed — saved in Transcripts');
+    const [kept] = fake.clips.values();
+    expect(kept).toMatchObject({ profile: 'slack', mimeType: 'audio/webm', audio: 'GkXfow==' });
+    expect(fake.clips.size).toBe(1);
+  });
+
+  it('a failed transcription whose clip cannot be kept says only that it failed', async () => {
+    groqKey();
+    server.fake.script({ path: '/openai/v1/audio/transcriptions', status: 503, body: 'down' });
+    fake.failures.set('failed_clip_save', 'disk full');
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(toasts()).toEqual(['Transcription failed']);
+  });
+
+  it('a clip the recorder measured as silent is not uploaded', async () => {
+    groqKey();
+    recorder.lastClipInfo = () => ({ durationMs: 1500, silent: true });
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(toasts()).toEqual(["Didn't catch that — try again"]);
+    expect(server.fake.received()).toEqual([]);
+    expect(fake.clips.size).toBe(0);
   });
 
   it('a press during start-up waits for the stored keys instead of asking for one', async () => {

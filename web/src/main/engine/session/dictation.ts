@@ -3,12 +3,14 @@
 // text pasted at the cursor. Main page event loop; the pressed flags make
 // every press and release idempotent.
 import * as host from '../../../shared/host';
+import type { ClipInfo } from '../recorder';
 import { correctText, vocabList } from '../dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
 import { resolveSttRoute } from '../routing';
 import { transcribe, vocabOptions } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
+import { keepFailedClip } from '../store/failedClips';
 import { saveTranscriptions, untilLoaded } from '../store/persistence';
 import { usePageState } from '../store/pageState';
 import {
@@ -26,6 +28,8 @@ export const DOUBLE_TAP_MS = 400;
 export interface Recorder {
   startRecording(): Promise<void>;
   stopRecording(): Promise<Blob>;
+  /** Length and level of the clip the last stop completed, where measured. */
+  lastClipInfo?(): ClipInfo;
 }
 
 export interface Cues {
@@ -46,45 +50,104 @@ export interface DictationController {
 
 class PasteFailure extends Error {}
 
-// The pipeline for one recording. Throws on failures the caller reports as
-// "Transcription failed"; handles its own user-facing outcomes otherwise.
-export async function processDictation(
-  recorder: Recorder,
-  profile: AppProfile,
-  restoreAllowed: boolean,
-): Promise<void> {
-  const clip = await recorder.stopRecording();
-  // A press during start-up: the keys are not in memory until the load ends.
-  await untilLoaded();
+// The requests failed: the clip is kept for a retry from Transcripts.
+class TranscriptionFailure extends Error {
+  constructor(
+    readonly reason: unknown,
+    readonly clip: Blob,
+    readonly profile: AppProfile,
+    readonly durationMs: number,
+  ) {
+    super(String(reason instanceof Error ? reason.message : reason));
+  }
+}
+
+export const NOTHING_HEARD = "Didn't catch that — try again";
+export const KEPT_FOR_RETRY = 'Transcription failed — saved in Transcripts';
+
+export type DictationText =
+  | { kind: 'text'; text: string }
+  | { kind: 'refused'; message: string }
+  | { kind: 'empty' }
+  | { kind: 'no-route' };
+
+/**
+ * Transcription, refusal guards, dictionary and polish of one clip, with the
+ * settings and dictionary of the page state. Throws when a request fails.
+ */
+export async function dictationText(clip: Blob, profile: AppProfile): Promise<DictationText> {
   const { settings, dictionary } = usePageState.getState();
   const route = resolveSttRoute(settings);
-  if (!route) {
-    showToast('Add an API key for voice in Models');
-    return;
-  }
+  if (!route) return { kind: 'no-route' };
   const useDictionary = settings.dictionaryEnabledF8;
   const list = useDictionary ? vocabList(dictionary) : '';
   const gemini = route.provider === 'gemini';
   let text = await transcribe(settings, clip, vocabOptions(gemini, list));
   if (text && isSafetyRefusal(text)) {
     console.warn('F8: STT safety refusal, not pasting:', text.slice(0, 200));
-    showToast('Transcription blocked — try again or switch voice provider');
-    return;
+    return {
+      kind: 'refused',
+      message: 'Transcription blocked — try again or switch voice provider',
+    };
   }
   if (text && useDictionary) {
     text = gemini
       ? correctText(text, dictionary, { fuzzy: true })
       : await polishTranscript(settings, dictionary, text, profile.polishSuffix);
   }
-  if (!text) {
-    showToast("Didn't catch that — try again");
-    return;
-  }
+  if (!text) return { kind: 'empty' };
   if (isSafetyRefusal(text)) {
     console.warn('F8: polish safety refusal, not pasting');
-    showToast('Transcription blocked — try again');
+    return { kind: 'refused', message: 'Transcription blocked — try again' };
+  }
+  return { kind: 'text', text };
+}
+
+/** Stores a finished transcription as the newest record. */
+export function storeTranscription(text: string, profileId: string): void {
+  usePageState
+    .getState()
+    .addTranscription({ id: crypto.randomUUID(), text, timestamp: Date.now(), app: profileId });
+  void saveTranscriptions(usePageState.getState().transcriptions);
+}
+
+// The pipeline for one recording. Throws TranscriptionFailure when the
+// requests fail and PasteFailure when the paste does; handles its own
+// user-facing outcomes otherwise.
+export async function processDictation(
+  recorder: Recorder,
+  profile: AppProfile,
+  restoreAllowed: boolean,
+): Promise<void> {
+  const clip = await recorder.stopRecording();
+  const info = recorder.lastClipInfo?.();
+  // Nothing rose above the noise: no upload, no cost, no invented words.
+  if (info?.silent) {
+    showToast(NOTHING_HEARD);
     return;
   }
+  // A press during start-up: the keys are not in memory until the load ends.
+  await untilLoaded();
+  let outcome: DictationText;
+  try {
+    outcome = await dictationText(clip, profile);
+  } catch (e) {
+    throw new TranscriptionFailure(e, clip, profile, info?.durationMs ?? 0);
+  }
+  if (outcome.kind === 'no-route') {
+    showToast('Add an API key for voice in Models');
+    return;
+  }
+  if (outcome.kind === 'refused') {
+    showToast(outcome.message);
+    return;
+  }
+  if (outcome.kind === 'empty') {
+    showToast(NOTHING_HEARD);
+    return;
+  }
+  const { text } = outcome;
+  const { settings } = usePageState.getState();
   const keepClipboard = settings.preserveClipboard && restoreAllowed;
   let saved: string | null = null;
   if (keepClipboard) {
@@ -94,9 +157,7 @@ export async function processDictation(
       saved = null;
     }
   }
-  const state = usePageState.getState();
-  state.addTranscription({ id: crypto.randomUUID(), text, timestamp: Date.now(), app: profile.id });
-  void saveTranscriptions(usePageState.getState().transcriptions);
+  storeTranscription(text, profile.id);
   try {
     await pasteText(profile, text);
   } catch (e) {
@@ -116,6 +177,10 @@ async function runPipeline(
     if (e instanceof PasteFailure) {
       console.error('F8 paste failed, keeping text in clipboard:', e.message);
       showToast('Paste failed — text kept in clipboard');
+    } else if (e instanceof TranscriptionFailure) {
+      console.error('F8 error:', e.reason);
+      const kept = await keepFailedClip(e.clip, e.profile.id, e.durationMs);
+      showToast(kept ? KEPT_FOR_RETRY : 'Transcription failed');
     } else {
       console.error('F8 error:', e);
       showToast('Transcription failed');

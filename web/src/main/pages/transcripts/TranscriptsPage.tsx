@@ -1,6 +1,7 @@
 // Transcripts: every text that Dictation produced, newest first, searchable
 // by text and filterable by application and date; each can be expanded and
-// copied again. Reads the transcriptions of PageState and changes nothing.
+// copied again. Reads the transcriptions of PageState and changes nothing;
+// dictations waiting for a retry show above the list (WaitingClips).
 import { useCallback, useState } from 'react';
 import { usePageState } from '../../engine/store/pageState';
 import type { TranscriptionRecord } from '../../engine/store/records';
@@ -8,6 +9,7 @@ import { PageHeader } from '../../common/ui';
 import { SearchedList, useListSearch, WindowedList } from '../../common/list';
 import { timestampOf, transcriptFields, TRANSCRIPTS_PLACEHOLDER } from '../../common/search';
 import { TranscriptRow } from './TranscriptRow';
+import { WaitingClips } from './WaitingClips';
 import { useCopyMark } from './useCopyMark';
 import './transcripts.css';
 
@@ -38,6 +40,7 @@ export function TranscriptsPage() {
   return (
     <div className="page">
       <PageHeader title="Transcripts" subtitle="Every F8 voice-to-cursor dictation" />
+      <WaitingClips />
       <SearchedList
         search={search}
         total={transcriptions.length}

@@ -20,8 +20,6 @@ Platform makePlatform(const PlatformOptions& options) {
   return p;
 }
 
-}  // namespace corvane
-
-namespace corvane {
 void setDisplayLossHandler(void (*end)()) { setX11DisplayLossHandler(end); }
+
 }  // namespace corvane

@@ -1,0 +1,134 @@
+#include "app/failed_clips.hpp"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <iostream>
+
+#include "core/failed_clips.hpp"
+#include "core/json_text.hpp"
+
+namespace corvane {
+namespace {
+constexpr auto kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr const char* kFolderName = "failed-clips";
+constexpr const char* kSuffix = ".json";
+
+// The clip's JSON, or null when the file is missing, unreadable or not a clip.
+nlohmann::json readClipFile(const QString& path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray bytes = in.readAll();
+  if (!jsonDepthWithin(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+    return nullptr;
+  auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("audio") ||
+      !parsed["audio"].is_string())
+    return nullptr;
+  return parsed;
+}
+
+}  // namespace
+
+FailedClips::FailedClips(QString dataDir) : dataDir_(std::move(dataDir)) {}
+
+QString FailedClips::folder() const { return QDir(dataDir_).filePath(kFolderName); }
+
+QString FailedClips::fileOf(const std::string& name) const {
+  return QDir(folder()).filePath(QString::fromStdString(name) + kSuffix);
+}
+
+Status FailedClips::save(const FailedClip& clip) {
+  if (!isValidClipName(clip.name)) return Error{"invalid clip name"};
+  if (auto ok = checkClipFields(clip.audio, clip.profile, clip.mimeType); !ok) return ok;
+  if (!QDir(dataDir_).exists()) {
+    if (!QDir().mkpath(QFileInfo(dataDir_).absolutePath()) || !QDir().mkdir(dataDir_, kFolderPermissions))
+      return Error{"cannot create the data folder " + dataDir_.toStdString()};
+  }
+  const QString dir = folder();
+  // A symbolic link in its place would send the user's voice elsewhere.
+  if (QFileInfo(dir).isSymLink()) return Error{"the failed-clips folder is a link; nothing kept"};
+  if (!QDir(dir).exists() && !QDir().mkdir(dir, kFolderPermissions))
+    return Error{"cannot create " + dir.toStdString()};
+  QFile::setPermissions(dir, kFolderPermissions);
+
+  const nlohmann::json record = {{"time", clip.time},
+                                 {"profile", clip.profile},
+                                 {"durationMs", clip.durationMs},
+                                 {"mimeType", clip.mimeType},
+                                 {"audio", clip.audio}};
+  QSaveFile out(fileOf(clip.name));
+  if (!out.open(QIODevice::WriteOnly))
+    return Error{"cannot keep the clip: " + out.errorString().toStdString()};
+  out.setPermissions(kFilePermissions);
+  const std::string text = record.dump();
+  out.write(text.data(), static_cast<qint64>(text.size()));
+  if (!out.commit()) return Error{"cannot keep the clip: " + out.errorString().toStdString()};
+  prune();
+  return okStatus();
+}
+
+void FailedClips::prune() {
+  QDir dir(folder());
+  if (!dir.exists() || QFileInfo(folder()).isSymLink()) return;
+  std::vector<ClipFile> clips;
+  for (const QFileInfo& f : dir.entryInfoList({QString("*") + kSuffix}, QDir::Files | QDir::NoSymLinks)) {
+    const std::string name = f.completeBaseName().toStdString();
+    if (!isValidClipName(name)) continue;
+    clips.push_back({name, f.lastModified().toMSecsSinceEpoch()});
+  }
+  for (const std::string& name : clipsToPrune(std::move(clips), QDateTime::currentMSecsSinceEpoch()))
+    QFile::remove(fileOf(name));
+}
+
+Result<nlohmann::json> FailedClips::list() {
+  prune();
+  nlohmann::json out = nlohmann::json::array();
+  QDir dir(folder());
+  if (!dir.exists() || QFileInfo(folder()).isSymLink()) return out;
+  for (const QFileInfo& f : dir.entryInfoList({QString("*") + kSuffix}, QDir::Files | QDir::NoSymLinks)) {
+    const std::string name = f.completeBaseName().toStdString();
+    if (!isValidClipName(name)) continue;
+    const nlohmann::json clip = readClipFile(f.absoluteFilePath());
+    if (clip.is_null()) {
+      std::cerr << "Corvane: failed clip " << name << " cannot be read; left as it is\n";
+      continue;
+    }
+    out.push_back({{"name", name},
+                   {"time", clip.value("time", nlohmann::json(0))},
+                   {"profile", clip.value("profile", nlohmann::json(""))},
+                   {"durationMs", clip.value("durationMs", nlohmann::json(0))},
+                   {"mimeType", clip.value("mimeType", nlohmann::json(""))}});
+  }
+  std::sort(out.begin(), out.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+    const double ta = a["time"].is_number() ? a["time"].get<double>() : 0;
+    const double tb = b["time"].is_number() ? b["time"].get<double>() : 0;
+    return ta != tb ? ta > tb : a["name"].get<std::string>() > b["name"].get<std::string>();
+  });
+  return out;
+}
+
+Result<nlohmann::json> FailedClips::read(const std::string& name) {
+  if (!isValidClipName(name)) return Error{"invalid clip name"};
+  const QString path = fileOf(name);
+  if (QFileInfo(path).isSymLink() || QFileInfo(folder()).isSymLink()) return Error{"no such clip"};
+  nlohmann::json clip = readClipFile(path);
+  if (clip.is_null()) return Error{"no such clip"};
+  clip["name"] = name;
+  return clip;
+}
+
+Result<bool> FailedClips::remove(const std::string& name) {
+  if (!isValidClipName(name)) return Error{"invalid clip name"};
+  if (QFileInfo(folder()).isSymLink()) return false;
+  const QString path = fileOf(name);
+  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return false;
+  if (!QFile::remove(path)) return Error{"cannot delete the clip"};
+  return true;
+}
+
+}  // namespace corvane

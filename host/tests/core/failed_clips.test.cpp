@@ -1,0 +1,59 @@
+#include "core/failed_clips.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+TEST(FailedClips, NamesArePlainIds) {
+  const std::pair<std::string, bool> cases[] = {
+      {"3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b", true},
+      {"clip-1", true},
+      {std::string(64, 'a'), true},
+      {std::string(65, 'a'), false},
+      {"", false},
+      {"../corvane-data", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"clip.json", false},
+      {".hidden", false},
+      {"caf\xc3\xa9", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& [name, ok] : cases) EXPECT_EQ(isValidClipName(name), ok) << name;
+}
+
+TEST(FailedClips, ClipFieldsAreChecked) {
+  EXPECT_TRUE(checkClipFields("GkXfow==", "slack", "audio/webm;codecs=opus"));
+  EXPECT_TRUE(checkClipFields("GkXf", "", "audio/webm"));
+  const std::tuple<std::string, std::string, std::string> bad[] = {
+      {"", "generic", "audio/webm"},           // no audio
+      {"GkXfow=", "generic", "audio/webm"},    // not a multiple of 4
+      {"GkX=ow==", "generic", "audio/webm"},   // padding inside
+      {"Gk\"fow==", "generic", "audio/webm"},  // not Base64
+      {"G===", "generic", "audio/webm"},       // three pads
+      {"GkXfow==", "a\nb", "audio/webm"},      // control character
+      {"GkXfow==", std::string(129, 'p'), "audio/webm"},
+  };
+  for (const auto& [audio, profile, type] : bad) EXPECT_FALSE(checkClipFields(audio, profile, type)) << audio;
+  EXPECT_FALSE(checkClipFields(std::string(kMaxClipBase64Chars + 4, 'A'), "generic", "audio/webm"));
+}
+
+TEST(FailedClips, PrunesPastTheNewestTwentyAndAfterSevenDays) {
+  const std::int64_t now = 1'800'000'000'000;
+  std::vector<ClipFile> clips;
+  // 22 fresh clips a minute apart: the two oldest go.
+  for (int i = 0; i < 22; ++i) clips.push_back({"c" + std::to_string(100 + i), now - i * 60'000});
+  auto doomed = clipsToPrune(clips, now);
+  EXPECT_EQ(doomed, (std::vector<std::string>{"c120", "c121"}));
+
+  // Age alone: exactly seven days stays, a millisecond more goes.
+  doomed = clipsToPrune(
+      {{"edge", now - kFailedClipMaxAgeMs}, {"old", now - kFailedClipMaxAgeMs - 1}, {"new", now}}, now);
+  EXPECT_EQ(doomed, std::vector<std::string>{"old"});
+
+  // Equal times: the larger name counts as newer, whatever the listing order.
+  std::vector<ClipFile> same;
+  for (int i = 0; i < 21; ++i) same.push_back({"s" + std::to_string(10 + (i * 7) % 21), now});
+  EXPECT_EQ(clipsToPrune(same, now), std::vector<std::string>{"s10"});
+  EXPECT_TRUE(clipsToPrune({}, now).empty());
+}

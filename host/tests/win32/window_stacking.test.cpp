@@ -1,0 +1,62 @@
+// The pill's window: kept top-most without being activated, and answering
+// the system's hit test by its input region.
+#include <gtest/gtest.h>
+
+#include "platform/win32/window_stacking_win32.hpp"
+#include "tests/win32/test_window.hpp"
+
+namespace corvane {
+namespace {
+
+LRESULT hitTest(HWND window, int clientX, int clientY) {
+  POINT p{clientX, clientY};
+  ClientToScreen(window, &p);
+  return SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+}
+
+TEST(Win32WindowStacking, KeepsTheWindowTopMostAndNeverActivated) {
+  test::TestWindow other(L"other");
+  test::TestWindow pill(L"pill");
+  other.focus();
+  Win32WindowStacking stacking;
+  stacking.keepAbove(reinterpret_cast<uintptr_t>(pill.hwnd()));
+  pill.pumpFor(std::chrono::milliseconds(100));
+  const LONG_PTR ex = GetWindowLongPtrW(pill.hwnd(), GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_TOPMOST);
+  EXPECT_TRUE(ex & WS_EX_NOACTIVATE);
+  // Raising it took nothing from the window in front.
+  EXPECT_EQ(GetForegroundWindow(), other.hwnd());
+}
+
+TEST(Win32WindowStacking, AnswersHitTestsByTheInputRegion) {
+  test::TestWindow pill(L"pill");
+  Win32WindowStacking stacking;
+  const auto handle = reinterpret_cast<uintptr_t>(pill.hwnd());
+  const IntRect band{11, 64, 159, 37};  // x 11…169, y 64…100
+
+  stacking.setInputRegion(handle, band);
+  struct Case {
+    int x, y;
+    LRESULT expected;
+  };
+  for (const Case& c :
+       {Case{11, 64, HTCLIENT}, Case{169, 100, HTCLIENT}, Case{90, 80, HTCLIENT}, Case{10, 80, HTTRANSPARENT},
+        Case{170, 80, HTTRANSPARENT}, Case{90, 63, HTTRANSPARENT}, Case{90, 101, HTTRANSPARENT}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(hitTest(pill.hwnd(), c.x, c.y), c.expected);
+  }
+  EXPECT_FALSE(GetWindowLongPtrW(pill.hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+
+  // An empty region: transparent everywhere, for other applications too.
+  stacking.setInputRegion(handle, IntRect{});
+  EXPECT_EQ(hitTest(pill.hwnd(), 90, 80), HTTRANSPARENT);
+  EXPECT_TRUE(GetWindowLongPtrW(pill.hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+
+  // No region: the window's own answer again.
+  stacking.setInputRegion(handle, std::nullopt);
+  EXPECT_EQ(hitTest(pill.hwnd(), 90, 80), HTCLIENT);
+  EXPECT_FALSE(GetWindowLongPtrW(pill.hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -12,6 +12,8 @@ export interface TranscribeOptions {
   prompt?: string;
   /** The same list for Gemini, placed in its instruction; omitted when blank. */
   vocabHint?: string;
+  /** Ends the request (the caller's deadline); the call then rejects. */
+  signal?: AbortSignal;
 }
 
 /** The user's vocabulary list where the provider takes it: Gemini in its instruction, the others as the prompt. */
@@ -55,7 +57,14 @@ export async function transcribe(
   const language = dictationLanguage(settings.dictationLanguage);
   switch (route.provider) {
     case 'openai':
-      return transcribeOpenAI(route.key, clip, route.model, options.prompt, language);
+      return transcribeOpenAI(
+        route.key,
+        clip,
+        route.model,
+        options.prompt,
+        language,
+        options.signal,
+      );
     case 'gemini':
       return transcribeGemini(
         route.key,
@@ -64,9 +73,10 @@ export async function transcribe(
         route.dedicated === true,
         options.vocabHint,
         language,
+        options.signal,
       );
     default:
-      return transcribeGroq(route.key, clip, options.prompt, language);
+      return transcribeGroq(route.key, clip, options.prompt, language, options.signal);
   }
 }
 
@@ -87,11 +97,13 @@ async function whisperRequest(
   key: string,
   form: FormData,
   errorPrefix: string,
+  signal?: AbortSignal,
 ): Promise<string> {
   const res = await fetch(url, {
     method: 'POST',
     headers: { Authorization: `Bearer ${key}` },
     body: form,
+    signal,
   });
   if (!res.ok) throw new Error(`${errorPrefix} ${res.status}: ${await res.text()}`);
   const body: unknown = await res.json();
@@ -105,12 +117,14 @@ export function transcribeGroq(
   clip: Blob,
   prompt?: string,
   language?: string,
+  signal?: AbortSignal,
 ): Promise<string> {
   return whisperRequest(
     `${chatApiBase('groq')}/audio/transcriptions`,
     key,
     whisperForm(clip, 'whisper-large-v3-turbo', prompt, language),
     'Groq Whisper error',
+    signal,
   );
 }
 
@@ -120,12 +134,14 @@ export function transcribeOpenAI(
   model: string,
   prompt?: string,
   language?: string,
+  signal?: AbortSignal,
 ): Promise<string> {
   return whisperRequest(
     `${chatApiBase('openai')}/audio/transcriptions`,
     key,
     whisperForm(clip, model.trim() || 'gpt-4o-mini-transcribe', prompt, language),
     'OpenAI transcription error',
+    signal,
   );
 }
 
@@ -146,6 +162,7 @@ export async function transcribeGemini(
   dedicated: boolean,
   vocabHint?: string,
   language?: string,
+  signal?: AbortSignal,
 ): Promise<string> {
   const data = bytesToBase64(new Uint8Array(await clip.arrayBuffer()));
   const mimeType = clip.type || DEFAULT_CLIP_TYPE;
@@ -169,6 +186,7 @@ export async function transcribeGemini(
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
+    signal,
   });
   if (!res.ok) throw new Error(`Gemini transcription error ${res.status}: ${await res.text()}`);
   return extractGeminiText(await res.json());

@@ -4,7 +4,8 @@ import { withFakeProviders } from '../testing/useFakeProviders';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
 import { initialPageStateData, usePageState } from '../store/pageState';
 import { loadAll, resetVaultCache } from '../store/persistence';
-import { createDictationController, type Cues } from './dictation';
+import { GENERIC_PROFILE } from '../profiles';
+import { createDictationController, dictationText, type Cues } from './dictation';
 
 const server = withFakeProviders();
 let fake: FakeHost;
@@ -292,6 +293,18 @@ describe('the pipeline against the fake providers', () => {
     d.release();
     await d.idle();
     expect(toasts()).toEqual(['Transcription failed']);
+  });
+
+  it('a transcription unanswered by the deadline fails (and so is kept for a retry)', async () => {
+    groqKey();
+    server.fake.script({
+      path: '/openai/v1/audio/transcriptions',
+      json: { text: 'too late' },
+      delayMs: 2000,
+    });
+    const clip = new Blob([new Uint8Array([1])], { type: 'audio/webm' });
+    // Without the deadline the late answer would be a transcript.
+    await expect(dictationText(clip, GENERIC_PROFILE, 100)).rejects.toThrow();
   });
 
   it('a clip the recorder measured as silent is not uploaded', async () => {

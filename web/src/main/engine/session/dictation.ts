@@ -63,6 +63,9 @@ class TranscriptionFailure extends Error {
 }
 
 export const NOTHING_HEARD = "Didn't catch that — try again";
+// A transcription still unanswered after this long has failed: the clip is
+// kept for a retry instead of holding the dictation open for good.
+export const TRANSCRIBE_DEADLINE_MS = 60_000;
 export const KEPT_FOR_RETRY = 'Transcription failed — saved in Transcripts';
 
 export type DictationText =
@@ -75,14 +78,28 @@ export type DictationText =
  * Transcription, refusal guards, dictionary and polish of one clip, with the
  * settings and dictionary of the page state. Throws when a request fails.
  */
-export async function dictationText(clip: Blob, profile: AppProfile): Promise<DictationText> {
+export async function dictationText(
+  clip: Blob,
+  profile: AppProfile,
+  deadlineMs = TRANSCRIBE_DEADLINE_MS,
+): Promise<DictationText> {
   const { settings, dictionary } = usePageState.getState();
   const route = resolveSttRoute(settings);
   if (!route) return { kind: 'no-route' };
   const useDictionary = settings.dictionaryEnabledF8;
   const list = useDictionary ? vocabList(dictionary) : '';
   const gemini = route.provider === 'gemini';
-  let text = await transcribe(settings, clip, vocabOptions(gemini, list));
+  const deadline = new AbortController();
+  const timer = setTimeout(() => deadline.abort(), deadlineMs);
+  let text: string;
+  try {
+    text = await transcribe(settings, clip, {
+      ...vocabOptions(gemini, list),
+      signal: deadline.signal,
+    });
+  } finally {
+    clearTimeout(timer);
+  }
   if (text && isSafetyRefusal(text)) {
     console.warn('F8: STT safety refusal, not pasting:', text.slice(0, 200));
     return {

@@ -143,6 +143,25 @@ describe('isUnusableTransform', () => {
       PROSE,
       true,
     ],
+    // Any script: accented and Cyrillic words are words, not separators.
+    [
+      'Cyrillic, over 5× longer, keeping the selection words',
+      long('Наша встреча перенесена на пятницу, скажите команде.'),
+      'встреча перенесена на пятницу, скажите команде',
+      false,
+    ],
+    [
+      'Cyrillic, over 5× longer without them: an answer',
+      long('Повестка недели: бюджет, найм, дорожная карта.'),
+      'встреча перенесена на пятницу, скажите команде',
+      true,
+    ],
+    [
+      'accented words kept',
+      long('Müßiggang überfällig, später Überprüfung.'),
+      'müßiggang überfällig',
+      false,
+    ],
     [
       'over 5× longer, selection of stop words only',
       long('Something else entirely.'),

@@ -136,11 +136,12 @@ const STOP_WORDS: ReadonlySet<string> = new Set(
   'the a an and or to of in on is it this that with for as'.split(' '),
 );
 
+// Letters of every script make words: "Müller" and "встреча" are one each.
 function contentWords(text: string): Set<string> {
   return new Set(
     text
       .toLowerCase()
-      .split(/[^a-z0-9]+/)
+      .split(/[^\p{L}\p{M}\p{N}]+/u)
       .filter((w) => w.length >= 3 && !STOP_WORDS.has(w)),
   );
 }

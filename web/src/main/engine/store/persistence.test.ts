@@ -190,7 +190,7 @@ describe('saveSettings', () => {
 });
 
 describe('wipeAllData', () => {
-  it('empties the store, the vault, the catalog and the clipboard and resets memory', async () => {
+  it('empties the store, the vault, the catalog, the kept clips and the clipboard and resets memory', async () => {
     file({
       settings: { name: 'Ada' },
       transcriptions: [{ id: '1', text: 't', timestamp: 1, app: 'generic' }],
@@ -198,9 +198,11 @@ describe('wipeAllData', () => {
     fake.saved.set('openrouter-catalog.json', { catalog: { models: [] } });
     fake.vault.set('gemini_api_key', 'g');
     fake.clipboard = 'secret text';
+    for (const name of ['c1', 'c2']) fake.clips.set(name, { name, time: 1, audio: 'AA==' });
     await loadAll();
     usePageState.getState().setDictionary([]);
     await wipeAllData();
+    expect(fake.clips.size).toBe(0);
     expect(fake.saved.get(DATA_STORE)).toEqual({});
     expect(fake.saved.get('openrouter-catalog.json')).toEqual({});
     expect(fake.vault.size).toBe(0);

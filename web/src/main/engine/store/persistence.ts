@@ -20,6 +20,7 @@ import {
   type ApiKeyField,
   type Settings,
 } from './settings';
+import { discardAllFailedClips } from './failedClips';
 
 export const DATA_STORE = 'corvane-data.json';
 export const CATALOG_STORE = 'openrouter-catalog.json';
@@ -300,6 +301,7 @@ export async function wipeAllData(): Promise<void> {
     console.error('Store save failed:', e);
   }
   await purgeVaultKeys();
+  await discardAllFailedClips();
   try {
     await catalogStore.clear();
   } catch (e) {

@@ -4,9 +4,11 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHideEvent>
 #include <QMimeDatabase>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -148,6 +150,16 @@ void AppWindow::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   if (settings_.label != "pill") hide();
+}
+
+void AppWindow::showEvent(QShowEvent* event) {
+  QWebEngineView::showEvent(event);
+  if (onVisibilityChanged) onVisibilityChanged(true);
+}
+
+void AppWindow::hideEvent(QHideEvent* event) {
+  QWebEngineView::hideEvent(event);
+  if (onVisibilityChanged) onVisibilityChanged(false);
 }
 
 void AppWindow::moveEvent(QMoveEvent* event) {

@@ -76,11 +76,15 @@ class AppWindow : public QWebEngineView {
   void load(const QUrl& url);
   // Window moved/resized notifications go to this window's page.
   std::function<void(const char* event, int a, int b)> onGeometryEvent;
+  // Shown (true) or hidden (false); UI thread.
+  std::function<void(bool shown)> onVisibilityChanged;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   WindowSettings settings_;

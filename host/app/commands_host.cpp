@@ -41,7 +41,15 @@ Host::~Host() {
   stopThreads();
 }
 
-void Host::addWindow(AppWindow* window) { windows_[window->label()] = window; }
+void Host::addWindow(AppWindow* window) {
+  windows_[window->label()] = window;
+  // The keyboard hook reads this flag on Escape instead of asking the UI
+  // thread: a hook that waits risks being dropped by the system.
+  if (window->label() == "overlay") {
+    overlayShown_.store(window->isVisible());
+    window->onVisibilityChanged = [this](bool shown) { overlayShown_.store(shown); };
+  }
+}
 
 AppWindow* Host::window(const QString& label) const {
   auto it = windows_.find(label);

@@ -119,6 +119,7 @@ class Host : public QObject, public HotkeyActions {
   // from the user's.
   QRect overlayPlaced_;
   // Pill state shared with the hook and keeper threads.
+  std::atomic<bool> overlayShown_{false};  // the overlay window is visible
   std::atomic<bool> pillDisabled_{false};
   std::atomic<int> pillHitMode_{static_cast<int>(PillHitMode::Idle)};
   std::atomic<uintptr_t> pillNativeWindow_{0};

@@ -29,16 +29,9 @@ void Host::emitToMain(const char* event) {
   postToUi(this, [this, name] { emitTo("main", name, nullptr); });
 }
 
-// Hook thread; waits for the UI thread (bounded).
-bool Host::overlayVisible() {
-  return callOnUi<bool>(
-      this,
-      [this] {
-        AppWindow* overlay = window("overlay");
-        return overlay && overlay->isVisible();
-      },
-      false);
-}
+// Hook thread. Never waits: the flag follows the overlay's show and hide
+// events on the UI thread.
+bool Host::overlayVisible() { return overlayShown_.load(); }
 
 void Host::hideOverlayAndFocusMain() {
   postToUi(this, [this] {

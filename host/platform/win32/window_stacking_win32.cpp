@@ -92,12 +92,17 @@ void Win32WindowStacking::setInputRegion(uintptr_t nativeWindow, std::optional<I
   }
 }
 
-// Any thread.
+// Any thread. Only the first call (from the window's thread) changes its
+// style; later calls from other threads only queue the placement.
 void Win32WindowStacking::keepAbove(uintptr_t nativeWindow) {
   HWND window = reinterpret_cast<HWND>(nativeWindow);
   if (!IsWindow(window)) return;
   setExStyle(window, WS_EX_NOACTIVATE, 0);
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE;
+  // From the keyboard hook or the pill keeper: queue the change for the
+  // window's own thread rather than wait for it.
+  if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) flags |= SWP_ASYNCWINDOWPOS;
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, flags);
   EnumChildWindows(window, &subclassChild, reinterpret_cast<LPARAM>(window));
 }
 

@@ -1,7 +1,8 @@
 // The data the dictation relies on, seen from outside the app: without a
 // voice key F8 ends with a toast and no request; a key found in clear in the
 // store file moves to the vault and is blanked in the file; a store file that
-// cannot be read is moved aside and the app starts on its defaults.
+// cannot be read is moved aside and the app starts on its defaults; hotkeys
+// stored in the settings are in force from the start.
 
 import { describe, before, after, afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,13 +10,15 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { sleep, waitFor } from './lib/index.mjs';
-import { startEditor } from './lib/keys-support.mjs';
+import { binding, DEFAULT_HOTKEYS, startEditor } from './lib/keys-support.mjs';
 import {
+  checkScriptedRequests,
   holdKey,
   pillStates,
   readStore,
   recordTimed,
   startDictationWorld,
+  STT_PATH,
   storeWithKey,
   timed,
   vaultClear,
@@ -24,6 +27,7 @@ import {
 } from './lib/dictation-support.mjs';
 
 describe('dictation data: keys and the store file', { timeout: 400000 }, () => {
+  checkScriptedRequests();
   let ctx;
   let world;
   let app;
@@ -116,5 +120,36 @@ describe('dictation data: keys and the store file', { timeout: 400000 }, () => {
       settings === null || settings.onboardingDone === false,
       `settings ${JSON.stringify(settings)}`,
     );
+  });
+
+  test('a Dictation hotkey stored in the settings is in force from the start; F8 no longer dictates', async () => {
+    const F7 = 118;
+    app = await ctx.launch({
+      settings: {
+        ...storeWithKey().settings,
+        hotkeys: { ...DEFAULT_HOTKEYS, transcribe: binding(F7) },
+      },
+    });
+    const editor = await startEditor(world);
+    try {
+      await editor.focus();
+      await ctx.fake.reset();
+      await ctx.fake.dictation('open vs code now', 'Open vs code now.');
+      await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
+      await world.x.waitGrab('F7');
+      await holdKey(ctx.driver, 'F7', 1200);
+      await editor.waitText('Open VS Code now.', 15000);
+      await waitPillState(app, 'idle', { after: 1 });
+
+      await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
+      assert.equal(await world.x.grabbed('F8'), false, 'F8 is no longer grabbed');
+      await holdKey(ctx.driver, 'F8', 800);
+      await sleep(1500);
+      assert.deepEqual(await pillStates(app), [], 'F8 started nothing');
+      assert.equal((await ctx.fake.on(STT_PATH)).length, 1, 'one upload, from F7');
+      assert.equal(editor.text(), 'Open VS Code now.');
+    } finally {
+      await editor.close();
+    }
   });
 });

@@ -281,11 +281,27 @@ describe('foundation', { timeout: 240000 }, () => {
     ];
     for (const [state, [cx, cy], reaches] of cases) {
       await app.call('main', 'set_pill_state', { state });
-      await sleep(300);
+      // The page draws the state and the host sets the input region: both before the click.
+      await waitFor(
+        async () => {
+          const [shown, region] = await Promise.all([
+            app.pages.pill.evaluate(() => document.querySelector('.pill-capsule')?.dataset.state),
+            x.inputRegion(win.pill),
+          ]);
+          return shown === state && region.length > 0 === (state === 'handsfree');
+        },
+        { what: `the pill in ${state} with its input region` },
+      );
       const before = await clicks();
       await x.click(pill.x + cx, pill.y + cy);
-      await sleep(500);
-      assert.equal((await clicks()) > before, reaches, `${state}: click at (${cx}, ${cy})`);
+      if (reaches) {
+        await waitFor(async () => (await clicks()) > before, {
+          what: `${state}: the click at (${cx}, ${cy}) reaching the page`,
+        });
+      } else {
+        await sleep(500); // a click that would arrive has by then
+        assert.equal(await clicks(), before, `${state}: click at (${cx}, ${cy})`);
+      }
       assert.notEqual(await x.activeWindow(), win.pill, 'a click never focuses the pill');
     }
     await app.call('main', 'set_pill_state', { state: 'idle' });

@@ -18,6 +18,9 @@ import {
 
 const none = Object.fromEntries(HOTKEY_EVENTS.map((e) => [e, 0]));
 
+// X modifier mask of Shift, for the grab checks.
+const SHIFT_MASK = 1;
+
 describe('global hotkeys', { timeout: 300000 }, () => {
   let world;
   let app;
@@ -129,7 +132,9 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     };
     assert.equal(await app.call('main', 'set_hotkeys', { hotkeys }), null);
     try {
-      await sleep(300); // the hook thread moves its grab asynchronously
+      // The hook thread moves its grab on its own: wait until it has.
+      await x.waitGrab('F11', SHIFT_MASK);
+      await x.waitGrab('F10', 0, false);
       await probe.focus();
 
       // Shift+F11 is kept from the window and reported.
@@ -169,7 +174,8 @@ describe('global hotkeys', { timeout: 300000 }, () => {
       );
     } finally {
       await app.call('main', 'set_hotkeys', { hotkeys: DEFAULT_HOTKEYS });
-      await sleep(300);
+      await x.waitGrab('F10');
+      await x.waitGrab('F11', SHIFT_MASK, false);
     }
   });
 
@@ -182,7 +188,7 @@ describe('global hotkeys', { timeout: 300000 }, () => {
     };
     await app.call('main', 'set_hotkeys', { hotkeys });
     try {
-      await sleep(300);
+      await x.waitGrab('F8', 0, false);
       await probe.focus();
       probe.clear();
       const counts = await freshEvents();
@@ -200,7 +206,7 @@ describe('global hotkeys', { timeout: 300000 }, () => {
       );
     } finally {
       await app.call('main', 'set_hotkeys', { hotkeys: DEFAULT_HOTKEYS });
-      await sleep(300);
+      await x.waitGrab('F8');
     }
   });
 

@@ -180,57 +180,51 @@ describe('origin rules', { timeout: 240000 }, () => {
     }
   });
 
-  test('content on another origin, if it gets in at all, gets no answer from the bridge', async (t) => {
-    // A navigation driven from outside the page (DevTools) and a foreign frame
-    // with the page's CSP bypassed: neither is something a page can do itself,
-    // so they show what the host does when foreign content is there anyway.
-    const page = app.pages.pill;
-    await page.goto(foreign, { timeout: 10000 }).catch(() => null);
-    await sleep(500);
-    t.diagnostic(`after a DevTools navigation the pill page is at ${page.url()}`);
-    if (!onAppOrigin(page.url())) {
-      const probe = await page.evaluate(rawChannelProbe);
-      assert.equal(
-        commandAnswered(probe),
-        false,
-        `foreign top page got an answer: ${JSON.stringify(probe)}`,
-      );
-      const viaBootstrap = await page
-        .evaluate(() =>
-          window.__corvane
-            ? Promise.race([
-                window.__corvane.invoke('is_overlay_free').then(
-                  (v) => ({ answered: true, v }),
-                  (e) => ({ answered: false, e: String(e) }),
-                ),
-                new Promise((r) => setTimeout(() => r({ answered: false, e: 'no answer' }), 3000)),
-              ])
-            : { answered: false, e: 'no bridge' },
-        )
-        .catch((e) => ({ answered: false, e: String(e) }));
-      assert.equal(viaBootstrap.answered, false, JSON.stringify(viaBootstrap));
-    }
+  test('content on another origin gets no answer from the bridge', async () => {
+    // A navigation driven from outside the page (DevTools) is refused as well:
+    // the page stays on its origin and keeps its answers.
+    const pill = app.pages.pill;
+    await pill.goto(foreign, { timeout: 10000 }).catch(() => null);
+    assert.ok(onAppOrigin(pill.url()), `after a DevTools navigation the pill is at ${pill.url()}`);
+    assert.equal(await pill.evaluate(() => document.title === 'elsewhere'), false);
+    assert.equal((await app.invoke('pill', 'window_scale_factor')).ok, true);
 
+    // With the page's CSP bypassed, foreign content does load inside the main
+    // page: a sandboxed frame runs its script on an opaque origin of its own.
+    // It must get nothing, neither from the transport nor through a bridge.
     const main = app.pages.main;
     await main.setBypassCSP(true);
-    await main.evaluate((url) => {
+    await main.evaluate(() => {
       const frame = document.createElement('iframe');
       frame.id = 'corvane-test-foreign';
-      frame.src = url;
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.srcdoc = '<!doctype html><title>foreign</title><p>another origin</p>';
       document.body.appendChild(frame);
-    }, foreign);
-    await sleep(1500);
-    const frame = main.frames().find((f) => f.url().startsWith(foreign));
-    t.diagnostic(`foreign frame ${frame ? 'loaded' : 'not loaded'}`);
-    if (frame) {
+    });
+    try {
+      const frame = await waitFor(() => main.frames().find((f) => f.url() === 'about:srcdoc'), {
+        what: 'the sandboxed frame',
+      });
+      const loaded = await waitFor(
+        () =>
+          frame
+            .evaluate(() => document.title === 'foreign' && { origin: self.origin })
+            .catch(() => null),
+        { what: 'the foreign content running in the frame' },
+      );
+      assert.equal(loaded.origin, 'null', 'the frame runs on an origin other than the app');
       const probe = await frame.evaluate(rawChannelProbe);
       assert.equal(
         commandAnswered(probe),
         false,
         `foreign frame got an answer: ${JSON.stringify(probe)}`,
       );
+      const bridge = await frame.evaluate(() => typeof window.__corvane);
+      assert.equal(bridge, 'undefined', 'no bridge object in foreign content');
+    } finally {
+      await main.evaluate(() => document.getElementById('corvane-test-foreign')?.remove());
+      await main.setBypassCSP(false);
     }
-    await main.evaluate(() => document.getElementById('corvane-test-foreign')?.remove());
     // The main page itself still gets answers.
     assert.equal(await app.call('main', 'is_overlay_free'), false);
   });

@@ -1,13 +1,14 @@
 // The Settings page in the real app: a shortcut captured in the page moves
 // the global grab (and the keys pressed while capturing start nothing);
 // switching the pill off hides it at once; "Wipe all data" ends on the
-// onboarding with empty store files, no keyring items and no autostart entry.
+// onboarding with empty store files, no keyring items and no autostart entry;
+// the start-at-login entry starts this very program.
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { sleep, waitFor } from './lib/index.mjs';
+import { waitFor } from './lib/index.mjs';
 import {
   focusWindow,
   recordEvents,
@@ -82,7 +83,9 @@ describe('settings page', { timeout: 600000 }, () => {
       await page.evaluate(() => document.querySelector('[data-state="recording"]')),
       null,
     );
-    await sleep(400); // the hook moves its grab on its own thread
+    // The hook moves its grab on its own thread: wait until it has.
+    await x().waitGrab('F11', 1);
+    await x().waitGrab('F10', 0, false);
 
     const probe = await startKeyProbe(ctx.world);
     await probe.focus();
@@ -112,6 +115,27 @@ describe('settings page', { timeout: 600000 }, () => {
     await page.click('[aria-label="Toggle recording pill"]');
     await waitFor(() => settings().showRecordingIndicator === false, { what: 'the switch stored' });
     await x().waitUnmapped(ctx.pillWindow);
+  });
+
+  test('start at login: the entry starts this program, and autostart_is_enabled follows it', async () => {
+    const entry = path.join(ctx.world.home.config, 'autostart', 'com.corvane.desktop.desktop');
+    const enabled = () => app.call('main', 'autostart_is_enabled');
+    // Stored as on: applied at start-up.
+    await waitFor(() => fs.existsSync(entry), { what: 'the autostart entry' });
+    assert.equal(await enabled(), true);
+    // The Exec value read back (string escapes, then the quoting) is the running program.
+    const exec = /^Exec=(.*)$/m.exec(fs.readFileSync(entry, 'utf8'))?.[1] ?? '';
+    const unquoted = /^"(.*)"$/.exec(exec)?.[1] ?? exec;
+    const program = unquoted.replace(/\\(.)/g, '$1').replace(/\\(.)/g, '$1');
+    assert.equal(program, fs.realpathSync(`/proc/${app.pid}/exe`), `Exec=${exec}`);
+
+    fs.rmSync(entry);
+    assert.equal(await enabled(), false, 'an entry removed by the user is reported off');
+    assert.equal(await app.call('main', 'autostart_disable'), null);
+    assert.equal(await enabled(), false);
+    assert.equal(await app.call('main', 'autostart_enable'), null);
+    assert.ok(fs.existsSync(entry));
+    assert.equal(await enabled(), true);
   });
 
   test('"Wipe all data" ends on the onboarding with nothing left', async () => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startWorld, sleep, waitFor } from './lib/index.mjs';
+import { startWorld, sleep, trayIconCentre, waitFor, within } from './lib/index.mjs';
 
 const KILL_ROUNDS = 6;
 const CHUNK = 4096; // each save grows the blob by this many characters
@@ -222,4 +222,40 @@ describe('store files', { timeout: 600000 }, () => {
     assert.deepEqual(filesWithBytes(world.home.appData, garbage).sort(), kept.sort());
     await app.stop();
   });
+
+  // A change waits 100 ms before it is written; ending the app inside that
+  // window must write it all the same, and the exit stays a clean one.
+  for (const how of ['SIGTERM', 'Quit']) {
+    test(`${how} inside the autosave delay writes the change and exits 0`, async () => {
+      const name = `system-test-end-${how}.json`;
+      const file = path.join(world.home.appData, name);
+      const app = await world.launchApp();
+      await app.call('main', 'store_load', { path: name });
+      await app.call('main', 'store_set', { path: name, key: 'before', value: 1 });
+      await waitFor(() => fs.existsSync(file), { what: 'the first change written' });
+
+      let end;
+      if (how === 'SIGTERM') {
+        end = () => process.kill(app.pid, 'SIGTERM');
+      } else {
+        // The menu is opened and "Quit" chosen beforehand: only Return is left.
+        const icon = await waitFor(() => trayIconCentre(world.env, 'corvane'), {
+          what: 'the tray icon in trayer',
+        });
+        await world.x.click(icon.x, icon.y);
+        await waitFor(() => world.x.popupMenu('corvane'), { what: 'the tray menu' });
+        await sleep(200);
+        await world.x.key(...Array(10).fill('Down'));
+        end = () => world.x.key('Return');
+      }
+      await app.call('main', 'store_set', { path: name, key: 'last', value: 'kept' });
+      const pending = !('last' in JSON.parse(fs.readFileSync(file, 'utf8')));
+      await end();
+      assert.ok(pending, 'the app was ended while the change was still waiting to be written');
+      const exit = await within(app.exited, 15000);
+      assert.deepEqual(exit, { code: 0, signal: null }, app.stderr().slice(-2000));
+      assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')), { before: 1, last: 'kept' });
+      await app.stop();
+    });
+  }
 });

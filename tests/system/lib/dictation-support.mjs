@@ -275,10 +275,7 @@ export async function pillButtonCentres(app, x, pillWindow) {
   let last = '';
   await waitFor(
     async () => {
-      const [boxes, region] = await Promise.all([
-        pillButtonBoxes(app),
-        x.inputRegion(pillWindow),
-      ]);
+      const [boxes, region] = await Promise.all([pillButtonBoxes(app), x.inputRegion(pillWindow)]);
       const now = JSON.stringify(boxes);
       const settled = now === last && boxes.Confirm.width >= 20 && region.length > 0;
       last = now;

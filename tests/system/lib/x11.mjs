@@ -132,6 +132,18 @@ export function x11(env) {
     await run('/usr/bin/python3', [helper, 'close', String(id)], { env });
   }
 
+  /**
+   * Whether some client holds a passive grab of `keysym` (an X keysym name
+   * such as "F11") with exactly the modifier mask `mods` (Shift 1, Control 4,
+   * Mod1 8, Mod4 64) on the root window: the app's hotkey grabs.
+   */
+  async function grabbed(keysym, mods = 0) {
+    const { stdout } = await run('/usr/bin/python3', [helper, 'grabbed', keysym, String(mods)], {
+      env,
+    });
+    return JSON.parse(stdout);
+  }
+
   /** Asks the window manager to keep the window always on top. */
   async function makeAbove(id) {
     await run('/usr/bin/python3', [helper, 'above', String(id)], { env });
@@ -176,6 +188,13 @@ export function x11(env) {
     activeWindow,
     stacking,
     inputRegion,
+    grabbed,
+    /** Waits until the grab of `keysym` with `mods` is held (or, with held false, gone). */
+    waitGrab: (keysym, mods = 0, held = true, timeoutMs = 10000) =>
+      waitFor(async () => (await grabbed(keysym, mods)) === held, {
+        timeoutMs,
+        what: `the grab of ${keysym} (modifiers ${mods}) ${held ? 'taken' : 'released'}`,
+      }),
     requestClose,
     makeAbove,
     popupMenu,

@@ -11,6 +11,10 @@ usage:
       request a close button or Alt+F4 makes.
   xhelper.py above WINDOW
       asks the window manager to keep WINDOW always on top (_NET_WM_STATE_ABOVE).
+  xhelper.py grabbed KEYSYM MODMASK
+      prints true when another client holds a passive grab of that key with
+      exactly those modifiers on the root window (our own grab is refused
+      with BadAccess), false otherwise.
 """
 import ctypes
 import json
@@ -92,11 +96,55 @@ def above(dpy, window):
                  [1, x11.XInternAtom(dpy, b"_NET_WM_STATE_ABOVE", 0), 0, 2])
 
 
+class XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+                ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
+
+
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(XErrorEvent))
+BAD_ACCESS = 10
+x11.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+x11.XSetErrorHandler.restype = ctypes.c_void_p
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                         ctypes.c_int, ctypes.c_int]
+x11.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+
+
+def grabbed(dpy, keysym_name, modmask):
+    errors = []
+
+    def on_error(_dpy, event):
+        errors.append(event.contents.error_code)
+        return 0
+
+    handler = ERROR_HANDLER(on_error)
+    x11.XSetErrorHandler(handler)
+    keycode = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(keysym_name.encode()))
+    if not keycode:
+        sys.exit("no key for " + keysym_name)
+    root = x11.XDefaultRootWindow(dpy)
+    x11.XGrabKey(dpy, keycode, modmask, root, 0, 1, 1)  # GrabModeAsync
+    x11.XSync(dpy, 0)
+    if not errors:
+        x11.XUngrabKey(dpy, keycode, modmask, root)
+        x11.XSync(dpy, 0)
+    print(json.dumps(BAD_ACCESS in errors))
+
+
 def main():
-    command, window = sys.argv[1], int(sys.argv[2], 0)
     dpy = x11.XOpenDisplay(None)
     if not dpy:
         sys.exit("cannot open display")
+    if sys.argv[1] == "grabbed":
+        grabbed(dpy, sys.argv[2], int(sys.argv[3], 0))
+        x11.XCloseDisplay(dpy)
+        return
+    command, window = sys.argv[1], int(sys.argv[2], 0)
     if command == "shape":
         shape(dpy, window, sys.argv[3] if len(sys.argv) > 3 else "input")
     elif command == "close":

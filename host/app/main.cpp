@@ -1,11 +1,7 @@
 // Composition root: process start in order, then the event loop.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWebChannel>
@@ -15,7 +11,6 @@
 #include <QWebEngineSettings>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -33,6 +28,7 @@
 #include "core/app_config.hpp"
 #include "core/command_line.hpp"
 #include "core/origin.hpp"
+#include "platform/process.hpp"
 
 using namespace corvane;
 
@@ -44,16 +40,14 @@ constexpr const char* kIdentifier = "com.corvane.desktop";
 // variable is set as the program always sets it; the engine here reads
 // QTWEBENGINE_CHROMIUM_FLAGS, where switches already present are kept.
 void setBrowserEnvironment() {
-  setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", std::string(kBrowserSwitches).c_str(), 1);
+  qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+          QByteArray(kBrowserSwitches.data(), kBrowserSwitches.size()));
   const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", mergeBrowserSwitches(existing ? existing : "").c_str(), 1);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(mergeBrowserSwitches(existing ? existing : "")));
 }
 
-QString dataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const QString base = xdg && *xdg ? QString::fromLocal8Bit(xdg) : QDir::homePath() + "/.local/share";
-  return QDir(base).filePath(kIdentifier);
-}
+QString dataFolder() { return QString::fromStdString(userDataFolder(kIdentifier)); }
 
 const WindowSettings kWindows[] = {
     {"main", "index.html", "Corvane", {860, 620}, QSize(860, 620), true, false, true, true, false, true},
@@ -81,30 +75,15 @@ const WindowSettings kWindows[] = {
      false},
 };
 
-// SIGINT/SIGTERM end the event loop like "Quit", so unsaved store changes
-// are written and the threads stop. The handler only writes to a socket;
-// the UI thread does the rest.
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
-}
-
-void quitOnTerminationSignals(QObject* parent) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
-    char byte;
-    [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
-    QApplication::exit(0);
+// A request to end the program (SIGINT/SIGTERM, Ctrl+C in a Windows
+// console) ends the event loop like "Quit", so unsaved store changes are
+// written and the threads stop. The request arrives on the platform's own
+// thread and is handed to the UI thread.
+void quitOnTerminationRequests() {
+  onTerminationRequest([] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QApplication::exit(0); }, Qt::QueuedConnection);
   });
-  struct sigaction action {};
-  action.sa_handler = onTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 // The toolkit ends the process with exit() when the X server goes away (a
@@ -288,7 +267,7 @@ int main(int argc, char* argv[]) {
   if (!tray.create())
     std::cerr << "Corvane: no notification area yet; the tray icon follows when one appears\n";
 
-  quitOnTerminationSignals(&app);
+  quitOnTerminationRequests();
   unexpectedExit.stores = &stores;
   unexpectedExit.uiThread = QThread::currentThread();
   std::atexit(endAfterUnexpectedExit);

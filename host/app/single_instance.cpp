@@ -1,19 +1,18 @@
 #include "app/single_instance.hpp"
 
-#include <unistd.h>
-
-#include <iostream>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <iostream>
+
+#include "platform/process.hpp"
 
 namespace corvane {
 
 SingleInstance::SingleInstance(const QString& identifier, QObject* parent) : QObject(parent) {
-  name_ = identifier + "-" + QString::number(getuid());
+  name_ = identifier + "-" + QString::fromStdString(currentUserKey());
 }
 
 bool SingleInstance::acquire() {
@@ -28,7 +27,8 @@ bool SingleInstance::acquire() {
     QLocalServer::removeServer(socketPath_);  // a stale socket of a crashed run
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(socketPath_))
-      std::cerr << "Corvane: cannot listen for a second start: " << server_.errorString().toStdString() << "\n";
+      std::cerr << "Corvane: cannot listen for a second start: " << server_.errorString().toStdString()
+                << "\n";
     connect(&server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* peer = server_.nextPendingConnection()) {
         connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {

@@ -101,3 +101,14 @@ TEST(FailedClipsFolder, KeepsTheNewestTwentyForSevenDays) {
   EXPECT_EQ(listed.size(), kMaxFailedClips - 1);
   EXPECT_FALSE(QFile::exists(QDir(clips.folder()).filePath("c200.json")));
 }
+
+// A link in place of the folder would send the user's voice elsewhere.
+TEST(FailedClipsFolder, RefusesAFolderThatIsALink) {
+  QTemporaryDir tmp;
+  QTemporaryDir elsewhere;
+  FailedClips clips(tmp.path());
+  ASSERT_TRUE(QFile::link(elsewhere.path(), clips.folder()));
+  EXPECT_FALSE(clips.save(clip("a")));
+  EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(clips.list().value().empty());
+}

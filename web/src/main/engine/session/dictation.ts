@@ -1,6 +1,8 @@
 // The Dictation (F8) controller: what each press and release means (hold,
 // tap, double tap, hands-free), and the pipeline from the recorded clip to
-// text pasted at the cursor. Main page event loop; the pressed flags make
+// text pasted at the cursor. A clip the recorder measured as silent is never
+// sent; a clip whose transcription fails is kept for a retry from the
+// Transcripts page (rescue.ts). Main page event loop; the pressed flags make
 // every press and release idempotent.
 import * as host from '../../../shared/host';
 import type { ClipInfo } from '../recorder';

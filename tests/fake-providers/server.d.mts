@@ -48,7 +48,10 @@ export interface ReceivedRequest {
   body?: string;
   json?: any;
   multipart?: MultipartPart[] | null;
+  /** What the server found wrong with the request by the provider's rules. */
   problems: string[];
+  /** Answered from a script (sent whatever the problems). */
+  scripted: boolean;
 }
 
 export interface FakeProviders {

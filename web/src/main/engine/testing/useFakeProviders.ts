@@ -1,7 +1,9 @@
 // Vitest glue: one fake provider server per test file, every provider origin
-// pointed at it, scripts and records cleared before each test.
+// pointed at it, scripts and records cleared before each test, and after each
+// test a check that every request answered from a script passed the server's
+// own validation (a scripted answer is sent whatever the request looked like).
 
-import { afterAll, beforeAll, beforeEach } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, expect } from 'vitest';
 import { setProviderOrigins } from '../../../shared/config';
 import {
   type FakeProviders,
@@ -16,6 +18,13 @@ export function withFakeProviders(): { readonly fake: FakeProviders } {
     setProviderOrigins({ groq: o, openai: o, gemini: o, openrouter: o });
   });
   beforeEach(() => holder.fake.reset());
+  afterEach(() => {
+    const faulty = holder.fake
+      .received()
+      .filter((r) => r.scripted && r.problems.length)
+      .map((r) => `${r.method} ${r.path}: ${r.problems.join('; ')}`);
+    expect(faulty, 'scripted requests the fake providers found faulty').toEqual([]);
+  });
   afterAll(() => holder.fake.close());
   return holder;
 }

@@ -47,6 +47,7 @@ class TestWindow {
   }
 
   std::vector<KeyMessage> keys;
+  int clicks = 0;  // left-button presses in the client area
 
   // Runs this thread's messages until `done` holds or the time is up.
   bool pumpUntil(const std::function<bool()>& done,
@@ -93,6 +94,9 @@ class TestWindow {
         case WM_SYSKEYUP:
           self->keys.push_back({static_cast<unsigned>(wParam), false});
           return 0;
+        case WM_LBUTTONDOWN:
+          ++self->clicks;
+          return 0;
         default:
           break;
       }
@@ -102,6 +106,16 @@ class TestWindow {
 
   HWND window_ = nullptr;
 };
+
+// A left click at a point of the screen, the way a mouse would.
+inline void clickAt(POINT screen) {
+  SetCursorPos(screen.x, screen.y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
 
 // Sends key strokes the way a keyboard would, one record per call.
 inline void pressKeys(const std::vector<KeyMessage>& strokes) {

@@ -8,6 +8,10 @@
 namespace corvane {
 namespace {
 
+bool runningUnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 LRESULT hitTest(HWND window, int clientX, int clientY) {
   POINT p{clientX, clientY};
   ClientToScreen(window, &p);
@@ -56,6 +60,39 @@ TEST(Win32WindowStacking, AnswersHitTestsByTheInputRegion) {
   stacking.setInputRegion(handle, std::nullopt);
   EXPECT_EQ(hitTest(pill.hwnd(), 90, 80), HTCLIENT);
   EXPECT_FALSE(GetWindowLongPtrW(pill.hwnd(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+}
+
+TEST(Win32WindowStacking, RealClicksLandOnTheBandAndPassThroughOutsideIt) {
+  test::TestWindow below(L"below");
+  test::TestWindow pill(L"pill");
+  below.focus();
+  Win32WindowStacking stacking;
+  const auto handle = reinterpret_cast<uintptr_t>(pill.hwnd());
+  stacking.keepAbove(handle);
+  stacking.setInputRegion(handle, IntRect{11, 64, 159, 37});
+  pill.pumpFor(std::chrono::milliseconds(100));
+
+  auto screenPoint = [&](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(pill.hwnd(), &p);
+    return p;
+  };
+  // The band: the pill gets the click.
+  test::clickAt(screenPoint(90, 80));
+  EXPECT_TRUE(pill.pumpUntil([&] { return pill.clicks == 1; }, std::chrono::seconds(3)));
+  EXPECT_EQ(below.clicks, 0);
+  if (runningUnderWine()) {
+    // Wine 8 under a bare X server differs from Windows here: a click on
+    // the HTTRANSPARENT margin reaches neither window, and a click activates
+    // the WS_EX_NOACTIVATE window. Only the hit test answers above and the
+    // band's click are checked there.
+    GTEST_SKIP() << "pass-through and no-activation on click need Windows";
+  }
+  EXPECT_NE(GetForegroundWindow(), pill.hwnd());
+  // The margin: the window below gets the click.
+  test::clickAt(screenPoint(5, 20));
+  EXPECT_TRUE(pill.pumpUntil([&] { return below.clicks == 1; }, std::chrono::seconds(3)));
+  EXPECT_EQ(pill.clicks, 1);
 }
 
 }  // namespace

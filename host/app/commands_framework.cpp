@@ -39,12 +39,12 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   }
   if (name == "clipboard_write_text") {
     QGuiApplication::clipboard()->setText(QString::fromStdString(str("text")));
-    clipboardWatch_.reset();
+    platform_.clipboardReads->reset();
     return Json(nullptr);
   }
   if (name == "clipboard_read_count") {
     // -1: this window system does not tell us about reads.
-    return Json(clipboardWatch_.available() ? clipboardWatch_.reads() : -1);
+    return Json(platform_.clipboardReads->reads());
   }
 
   if (name == "autostart_enable") return fromStatus(platform_.autostart->enable());

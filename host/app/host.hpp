@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "app/app_window.hpp"
-#include "app/clipboard_watch.hpp"
 #include "app/failed_clips.hpp"
 #include "app/store_service.hpp"
 #include "app/vault_worker.hpp"
@@ -110,7 +109,6 @@ class Host : public QObject, public HotkeyActions {
   std::map<QString, QPointer<AppWindow>> windows_;
   HotkeyDispatcher dispatcher_;
   std::atomic<bool> appReady_{false};
-  ClipboardWatch clipboardWatch_;
   FailedClips failedClips_;
 
   // Overlay layout: read and written on the UI thread only.

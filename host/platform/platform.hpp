@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/autostart.hpp"
+#include "platform/clipboard_reads.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/foreground_probe.hpp"
 #include "platform/key_hook.hpp"
@@ -20,6 +21,7 @@ struct Platform {
   std::unique_ptr<CredentialStore> credentials;
   std::unique_ptr<WindowStacking> stacking;
   std::unique_ptr<Autostart> autostart;
+  std::unique_ptr<ClipboardReads> clipboardReads;
 };
 
 struct PlatformOptions {

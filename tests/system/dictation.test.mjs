@@ -255,6 +255,18 @@ describe('dictation', { timeout: 600000 }, () => {
     }
   });
 
+  test('the clipboard read counter counts reads by another application and starts again at each write', async () => {
+    await app.call('main', 'clipboard_write_text', { text: 'counted' });
+    assert.equal(await app.call('main', 'clipboard_read_count', {}), 0);
+    assert.equal(await xClipboard(world), 'counted');
+    await waitFor(async () => (await app.call('main', 'clipboard_read_count', {})) >= 1, {
+      timeoutMs: 5000,
+      what: 'the read by xclip counted',
+    });
+    await app.call('main', 'clipboard_write_text', { text: 'again' });
+    assert.equal(await app.call('main', 'clipboard_read_count', {}), 0);
+  });
+
   // With the main window in front both the global hook and the page's own key
   // listener see F8; the pressed flag makes the second report a no-op.
   test('F8 held over the main window starts one recording only', async (t) => {

@@ -1,5 +1,6 @@
 #include "platform/platform.hpp"
 #include "platform/win32/autostart_run_key.hpp"
+#include "platform/win32/clipboard_reads_win32.hpp"
 #include "platform/win32/credential_store_wincred.hpp"
 #include "platform/win32/win32_foreground_probe.hpp"
 #include "platform/win32/win32_key_hook.hpp"
@@ -16,6 +17,7 @@ Platform makePlatform(const PlatformOptions& options) {
   p.credentials = std::make_unique<WincredCredentialStore>();
   p.stacking = std::make_unique<Win32WindowStacking>();
   p.autostart = std::make_unique<RunKeyAutostart>(options.executablePath);
+  p.clipboardReads = std::make_unique<Win32ClipboardReads>();
   return p;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/platform.hpp"
 #include "platform/x11/autostart_xdg.hpp"
+#include "platform/x11/clipboard_reads_xcb.hpp"
 #include "platform/x11/secret_store_libsecret.hpp"
 #include "platform/x11/window_stacking_x11.hpp"
 #include "platform/x11/x11_foreground_probe.hpp"
@@ -17,6 +18,7 @@ Platform makePlatform(const PlatformOptions& options) {
   p.credentials = std::make_unique<LibsecretCredentialStore>();
   p.stacking = std::make_unique<X11WindowStacking>(options.display);
   p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
+  p.clipboardReads = std::make_unique<XcbClipboardReads>();
   return p;
 }
 

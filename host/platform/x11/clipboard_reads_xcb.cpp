@@ -1,4 +1,4 @@
-#include "app/clipboard_watch.hpp"
+#include "platform/x11/clipboard_reads_xcb.hpp"
 
 #include <xcb/xcb.h>
 
@@ -20,7 +20,7 @@ uint32_t internAtom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
-ClipboardWatch::ClipboardWatch() {
+XcbClipboardReads::XcbClipboardReads() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return;
@@ -32,13 +32,13 @@ ClipboardWatch::ClipboardWatch() {
   if (available_) qGuiApp->installNativeEventFilter(this);
 }
 
-ClipboardWatch::~ClipboardWatch() {
+XcbClipboardReads::~XcbClipboardReads() {
   if (available_ && qGuiApp) qGuiApp->removeNativeEventFilter(this);
 }
 
 // Another client converting CLIPBOARD to a data target is a read; TARGETS,
 // TIMESTAMP and MULTIPLE are only questions about what we hold.
-bool ClipboardWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+bool XcbClipboardReads::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   if ((event->response_type & ~0x80) != XCB_SELECTION_REQUEST) return false;

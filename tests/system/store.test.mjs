@@ -238,14 +238,15 @@ describe('store files', { timeout: 600000 }, () => {
       if (how === 'SIGTERM') {
         end = () => process.kill(app.pid, 'SIGTERM');
       } else {
-        // The menu is opened and "Quit" chosen beforehand: only Return is left.
+        // The menu is opened and "Quit", its last entry (Up from the top
+        // wraps to it), chosen beforehand: only Return is left.
         const icon = await waitFor(() => trayIconCentre(world.env, 'corvane'), {
           what: 'the tray icon in trayer',
         });
         await world.x.click(icon.x, icon.y);
         await waitFor(() => world.x.popupMenu('corvane'), { what: 'the tray menu' });
         await sleep(200);
-        await world.x.key(...Array(10).fill('Down'));
+        await world.x.key('Up');
         end = () => world.x.key('Return');
       }
       await app.call('main', 'store_set', { path: name, key: 'last', value: 'kept' });

@@ -43,6 +43,7 @@ void Win32KeyHook::run(KeyEventSink& sink) {
   if (gRunning.compare_exchange_strong(expected, this)) {
     hook = SetWindowsHookExW(WH_KEYBOARD_LL, &Win32KeyHook::hookProc, GetModuleHandleW(nullptr), 0);
     if (!hook) {
+      gRunning.store(nullptr);
       std::fprintf(stderr, "keyboard hook: SetWindowsHookExW failed (Windows error %lu); hotkeys are off\n",
                    static_cast<unsigned long>(GetLastError()));
     }

@@ -24,4 +24,7 @@ char32_t decodeUtf8At(std::string_view utf8, std::size_t& pos);
 // The text with every malformed UTF-8 sequence replaced by U+FFFD.
 std::string sanitizeUtf8(std::string_view utf8);
 
+// Appends the UTF-8 form of a code point (the caller passes a valid one).
+void appendUtf8(std::string& out, char32_t cp);
+
 }  // namespace corvane

@@ -75,25 +75,25 @@ QString Host::handle(AppWindow& caller, const QString& name, const QString& args
   repairLoneSurrogateEscapes(text);
   Json args = Json::parse(text, nullptr, false);
   const std::string command = name.toStdString();
-  const CommandSpec* spec = findCommand(command);
-  if (spec && spec->secret) {
+  const CommandSpec* entry = findCommand(command);
+  if (entry && entry->secret) {
     // Our copies of a secret argument go as soon as it is parsed.
     secureZero(text);
     secureZero(utf8.data(), static_cast<std::size_t>(utf8.size()));
     wipeIfOwned(const_cast<QString&>(argsJson));
   }
   if (args.is_discarded()) return answer(Error{"invalid arguments: not JSON"});
-  if (spec && isVaultCommand(command)) return deferVaultCommand(caller, *spec, std::move(args));
+  if (entry && isVaultCommand(command)) return deferVaultCommand(caller, *entry, std::move(args));
   return answer(run(caller, command, args));
 }
 
 Result<Json> Host::run(AppWindow& caller, const std::string& name, const Json& args) {
-  const CommandSpec* spec = findCommand(name);
-  if (!spec) return Error{"command " + name + " not found"};
-  if (auto allowed = checkCaller(*spec, caller.label().toStdString()); !allowed)
+  const CommandSpec* entry = findCommand(name);
+  if (!entry) return Error{"command " + name + " not found"};
+  if (auto allowed = checkCaller(*entry, caller.label().toStdString()); !allowed)
     return Error{allowed.error()};
-  if (auto checked = checkArguments(*spec, args); !checked) return Error{checked.error()};
-  return spec->program ? runProgramCommand(caller, name, args) : runFrameworkCommand(caller, name, args);
+  if (auto checked = checkArguments(*entry, args); !checked) return Error{checked.error()};
+  return entry->program ? runProgramCommand(caller, name, args) : runFrameworkCommand(caller, name, args);
 }
 
 Status Host::emitTo(const QString& label, const QString& event, const Json& payload) {

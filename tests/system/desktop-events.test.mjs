@@ -7,7 +7,7 @@
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startWorld, trayIconCentre, sleep, waitFor, within } from './lib/index.mjs';
+import { TRAYER_ARGS, startWorld, trayIconCentre, sleep, waitFor, within } from './lib/index.mjs';
 import { settleStartup, startEditor } from './lib/keys-support.mjs';
 import {
   checkScriptedRequests,
@@ -129,16 +129,7 @@ describe('a notification area that appears later', { timeout: 180000 }, () => {
     const app = await world.launchApp();
     await sleep(1500);
     assert.equal(await trayIconCentre(world.env, 'corvane'), null);
-    world.start('trayer', 'trayer', [
-      '--edge',
-      'top',
-      '--align',
-      'right',
-      '--widthtype',
-      'request',
-      '--height',
-      '24',
-    ]);
+    world.start('trayer', 'trayer', TRAYER_ARGS);
     await waitFor(() => trayIconCentre(world.env, 'corvane'), {
       timeoutMs: 20000,
       what: 'the tray icon in the late notification area',

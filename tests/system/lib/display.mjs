@@ -50,6 +50,20 @@ async function startXvfb(env) {
  * Starts Xvfb (+ openbox, + trayer). Returns { display, env, procs, stop() }, where env is
  * the environment to run X clients on that display.
  */
+/** trayer as a notification area: a panel at the top right, as wide as its icons. */
+export const TRAYER_ARGS = [
+  '--edge',
+  'top',
+  '--align',
+  'right',
+  '--widthtype',
+  'request',
+  '--height',
+  '24',
+  '--transparent',
+  'false',
+];
+
 export async function startDisplay({ windowManager = true, tray = true, env = process.env } = {}) {
   const { xvfb, display, xenv } = await startXvfb(env);
   const procs = [xvfb];
@@ -72,23 +86,7 @@ export async function startDisplay({ windowManager = true, tray = true, env = pr
       // Now and then the panel's first map request is lost while openbox is
       // still starting (the panel stays unmapped): start trayer again then.
       for (let attempt = 1; ; attempt++) {
-        const trayer = startProcess(
-          'trayer',
-          'trayer',
-          [
-            '--edge',
-            'top',
-            '--align',
-            'right',
-            '--widthtype',
-            'request',
-            '--height',
-            '24',
-            '--transparent',
-            'false',
-          ],
-          { env: xenv },
-        );
+        const trayer = startProcess('trayer', 'trayer', TRAYER_ARGS, { env: xenv });
         procs.push(trayer);
         const shown = await waitFor(() => trayWindow(xenv), {
           timeoutMs: 5000,

@@ -39,12 +39,35 @@ constexpr const char* kIdentifier = "com.corvane.desktop";
 // Step 1: the browser switches, before any web view exists. The Windows
 // variable is set as the program always sets it; the engine here reads
 // QTWEBENGINE_CHROMIUM_FLAGS, where switches already present are kept.
+//
+// The windows are composited in software unless CORVANE_GPU=1: three small
+// pages need no GPU, and leaving OpenGL out spares the start-up the loading
+// of the system's GL driver (hundreds of milliseconds with a software GL)
+// and the idle program the driver's memory. Variables the user set win.
 void setBrowserEnvironment() {
   qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
           QByteArray(kBrowserSwitches.data(), kBrowserSwitches.size()));
   const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-          QByteArray::fromStdString(mergeBrowserSwitches(existing ? existing : "")));
+  std::string switches = mergeBrowserSwitches(existing ? existing : "");
+  if (qEnvironmentVariableIntValue("CORVANE_GPU") == 1) {
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  } else {
+    switches += " --disable-gpu";
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  }
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
+}
+
+// The web engine asks the toolkit for a shared OpenGL context even when it
+// composites in software; without an OpenGL integration the toolkit warns
+// that it cannot make one. That is the intended state, not a fault to show.
+QtMessageHandler defaultMessageHandler = nullptr;
+void dropSoftwareGlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg &&
+      message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")))
+    return;
+  defaultMessageHandler(type, context, message);
 }
 
 QString dataFolder() { return QString::fromStdString(userDataFolder(kIdentifier)); }
@@ -135,8 +158,9 @@ int main(int argc, char* argv[]) {
     return command.exitCode;
   }
   setBrowserEnvironment();
+  if (qEnvironmentVariable("QT_XCB_GL_INTEGRATION") == QLatin1String("none"))
+    defaultMessageHandler = qInstallMessageHandler(dropSoftwareGlWarning);
   registerPageScheme();
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Corvane");
   QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
@@ -240,7 +264,14 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  for (auto& window : windows) window->load(QUrl(pageBase + window->settings().page));
+  // Setup step 2 comes first, with the pill's page loading ahead of the
+  // others: the pill is what says the program has started, and the first
+  // load and the first shown web view each cost tens of milliseconds.
+  AppWindow* pill = host.window("pill");
+  pill->load(QUrl(pageBase + pill->settings().page));
+  host.preparePill();
+  for (auto& window : windows)
+    if (window.get() != pill) window->load(QUrl(pageBase + window->settings().page));
 
   AppWindow* main = host.window("main");
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -249,8 +280,7 @@ int main(int argc, char* argv[]) {
   }
   main->show();
 
-  // Setup steps 2–4.
-  host.preparePill();
+  // Setup steps 3–4.
   host.prepareOverlay();
   Tray tray([&host] { host.revealMainWindow(); },
             [&host](const QString& page) {

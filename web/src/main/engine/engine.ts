@@ -33,7 +33,6 @@ export interface Engine {
 // failure is logged and ends the sequence; the caller leaves its loading
 // state either way.
 export async function runStartup(): Promise<void> {
-  cues.initCueGraph();
   try {
     await loadAll();
     void refreshFailedClips();
@@ -44,6 +43,9 @@ export async function runStartup(): Promise<void> {
     if (autoStart !== settings.autoStart) usePageState.getState().setSettings({ autoStart });
     const hotkeys = normaliseHotkeys(settings.hotkeys);
     await host.setHotkeys(hotkeys);
+    // Keys read and hotkeys in force: a press now starts a session. The
+    // start-up benchmark reads this mark.
+    performance.mark('ready-for-dictation');
     await Promise.all([
       host.emitTo('pill', 'hotkeys-changed', hotkeys),
       host.emitTo('overlay', 'hotkeys-changed', hotkeys),
@@ -52,6 +54,9 @@ export async function runStartup(): Promise<void> {
   } catch (e) {
     console.error('Start-up failed:', e);
   }
+  // The cue graph opens the audio output, a slow step that a press does not
+  // wait for: built after the hotkeys are in force, not before.
+  cues.initCueGraph();
   const problem = takeLoadProblem();
   if (problem) tellAfterStartup(problem);
 }

@@ -1,0 +1,82 @@
+// Start-up benchmark of the real app under Xvfb + openbox + trayer, set up
+// (onboarding done, a Groq key in the keyring) as it starts at every login.
+// Two figures, each from the process spawn:
+//   - the pill window mapped, polled on the X server every 5 ms, in starts
+//     without the remote debugging port (a normal start);
+//   - the main page ready for a dictation (stored keys read, hotkeys in
+//     force), from the page's "ready-for-dictation" mark, read afterwards
+//     through the debugging port in a second series of starts.
+// Prints figures only.
+//
+//   node tests/system/bench/startup.mjs [--runs N]
+
+import { parseArgs } from 'node:util';
+import { startWorld, sleep, waitFor } from '../lib/index.mjs';
+import { settleStartup } from '../lib/keys-support.mjs';
+import { storeWithKey, vaultLookup, writeStore } from '../lib/dictation-support.mjs';
+
+const { values: opts } = parseArgs({ options: { runs: { type: 'string', default: '10' } } });
+const RUNS = Number(opts.runs);
+
+const quantile = (xs, q) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.max(0, Math.ceil(q * s.length) - 1))];
+};
+const summary = (xs) =>
+  `median ${quantile(xs, 0.5)} ms, p90 ${quantile(xs, 0.9)} ms, ` +
+  `min ${Math.min(...xs)} ms, max ${Math.max(...xs)} ms (${xs.length} starts)`;
+
+async function pillMapped(x) {
+  for (const id of await x.clientWindows('Corvane Recording'))
+    if (await x.isViewable(id)) return true;
+  return false;
+}
+
+const world = await startWorld({ tray: true });
+try {
+  // A first start moves the key from the file into the keyring, so the
+  // measured starts read it from there, as every later start does.
+  writeStore(world, storeWithKey());
+  const first = await world.launchApp();
+  await first.connect();
+  await settleStartup(first);
+  await waitFor(async () => (await vaultLookup(world, 'groq_api_key')) !== '', {
+    timeoutMs: 20000,
+    what: 'the key in the keyring',
+  });
+  await first.stop();
+  await sleep(1000);
+
+  const pill = [];
+  for (let run = 1; run <= RUNS; run++) {
+    const app = await world.launchApp({ connect: false, remoteDebugging: false });
+    await waitFor(() => pillMapped(world.x), {
+      timeoutMs: 60000,
+      intervalMs: 5,
+      what: 'the pill to be mapped',
+    });
+    pill.push(Date.now() - app.spawnedAt);
+    await sleep(2500); // let the start finish before the next
+    await app.stop();
+    await sleep(1000);
+  }
+  console.log(`spawn → pill mapped: ${summary(pill)}`);
+
+  const ready = [];
+  for (let run = 1; run <= RUNS; run++) {
+    const app = await world.launchApp({ connect: false });
+    await app.connect();
+    await settleStartup(app);
+    const at = await app.pages.main.evaluate(() => {
+      const mark = performance.getEntriesByName('ready-for-dictation')[0];
+      return mark ? performance.timeOrigin + mark.startTime : null;
+    });
+    if (at === null) throw new Error('the main page set no ready-for-dictation mark');
+    ready.push(Math.round(at - app.spawnedAt));
+    await app.stop();
+    await sleep(1000);
+  }
+  console.log(`spawn → main page ready for a dictation: ${summary(ready)}`);
+} finally {
+  await world.teardown();
+}

@@ -38,7 +38,8 @@ constexpr const char* kIdentifier = "com.corvane.desktop";
 
 // Step 1: the browser switches, before any web view exists. The Windows
 // variable is set as the program always sets it; the engine here reads
-// QTWEBENGINE_CHROMIUM_FLAGS, where switches already present are kept.
+// QTWEBENGINE_CHROMIUM_FLAGS, where switches already present are kept, and
+// gets the switches that keep the idle program small (engineSwitches).
 //
 // The windows are composited in software unless CORVANE_GPU=1: three small
 // pages need no GPU, and leaving OpenGL out spares the start-up the loading
@@ -48,15 +49,15 @@ void setBrowserEnvironment() {
   qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
           QByteArray(kBrowserSwitches.data(), kBrowserSwitches.size()));
   const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  std::string switches = mergeBrowserSwitches(existing ? existing : "");
-  if (qEnvironmentVariableIntValue("CORVANE_GPU") == 1) {
+  const bool gpu = qEnvironmentVariableIntValue("CORVANE_GPU") == 1;
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(engineSwitches(existing ? existing : "", !gpu)));
+  if (gpu) {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   } else {
-    switches += " --disable-gpu";
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
   }
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
 }
 
 // The web engine asks the toolkit for a shared OpenGL context even when it

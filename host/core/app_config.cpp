@@ -72,6 +72,18 @@ std::string mergeBrowserSwitches(std::string_view existing) {
   return out;
 }
 
+std::string engineSwitches(std::string_view existing, bool software) {
+  std::string out = mergeBrowserSwitches(existing);
+  // The engine reads only the last --disable-features, which is ours: the
+  // addition joins that list.
+  const std::string_view key = "--disable-features=";
+  const size_t list = out.rfind(key);
+  out.insert(out.find(' ', list), ",AudioServiceOutOfProcess");
+  out += " --renderer-process-limit=1";
+  if (software) out += " --disable-gpu";
+  return out;
+}
+
 std::string pageConfigJson(const ProviderOrigins& o) {
   nlohmann::json j = {
       {"providerOrigins",

@@ -46,6 +46,13 @@ inline constexpr std::string_view kBrowserSwitches =
 // Appends our switches to switches already present (kept in front).
 std::string mergeBrowserSwitches(std::string_view existing);
 
+// The switches for the engine this host embeds: kBrowserSwitches merged as
+// above, plus what keeps the idle program small. The three pages share one
+// renderer process, and the audio service (the cues, the microphone) runs in
+// the host process instead of a process of its own; with `software` the
+// engine also composites without the GPU.
+std::string engineSwitches(std::string_view existing, bool software);
+
 // The page's JSON configuration object handed to the pages at load.
 std::string pageConfigJson(const ProviderOrigins& origins);
 

@@ -42,3 +42,16 @@ TEST(AppConfig, BrowserSwitchesKeepExistingOnes) {
   EXPECT_EQ(mergeBrowserSwitches("--use-fake-device-for-media-stream "),
             "--use-fake-device-for-media-stream " + std::string(kBrowserSwitches));
 }
+
+TEST(AppConfig, EngineSwitchesExtendOursAndKeepExistingOnes) {
+  const std::string sw = engineSwitches("--use-fake-ui-for-media-stream --disable-features=Foo", true);
+  EXPECT_EQ(sw.rfind("--use-fake-ui-for-media-stream --disable-features=Foo ", 0), 0u);
+  // The last --disable-features is the one the engine reads: it holds ours and the addition.
+  const size_t last = sw.rfind("--disable-features=");
+  EXPECT_EQ(
+      sw.substr(last, sw.find(' ', last) - last),
+      "--disable-features=CalculateNativeWinOcclusion,IntensiveWakeUpThrottling,AudioServiceOutOfProcess");
+  EXPECT_NE(sw.find(" --renderer-process-limit=1"), std::string::npos);
+  EXPECT_NE(sw.find(" --disable-gpu"), std::string::npos);
+  EXPECT_EQ(engineSwitches("", false).find("--disable-gpu"), std::string::npos);
+}

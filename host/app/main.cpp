@@ -200,16 +200,17 @@ int main(int argc, char* argv[]) {
 
   // Pages keep nothing in the engine's own storage: the store files hold the data.
   auto* profile = new QWebEngineProfile(&app);
-  profile->installUrlSchemeHandler(
-      QByteArray(kAppScheme.data(), kAppScheme.size()),
-      new PageSchemeHandler(
-          QString::fromStdString(contentSecurityPolicy(origins, !policy.devOrigin.isEmpty())), &app));
+  const QString bridgeScript = bridgeBootstrapScript(QString::fromStdString(pageConfigJson(origins)));
+  profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()),
+                                   new PageSchemeHandler(QString::fromStdString(contentSecurityPolicy(
+                                                             origins, !policy.devOrigin.isEmpty())),
+                                                         bridgeScript.toUtf8(), &app));
   QWebEngineScript bootstrap;
   bootstrap.setName("corvane-bridge");
   bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
   bootstrap.setWorldId(QWebEngineScript::MainWorld);
   bootstrap.setRunsOnSubFrames(false);
-  bootstrap.setSourceCode(bridgeBootstrapScript(QString::fromStdString(pageConfigJson(origins))));
+  bootstrap.setSourceCode(bridgeScript);
   profile->scripts()->insert(bootstrap);
   auto* settings = profile->settings();
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);

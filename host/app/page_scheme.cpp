@@ -49,6 +49,13 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
+  if (path == QLatin1String(kBridgeScriptPath)) {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(bridgeScript_);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("text/javascript", buffer);
+    return;
+  }
   QFile file(":/pages" + path);
   if (!file.open(QIODevice::ReadOnly)) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -57,8 +64,9 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   QByteArray body = file.readAll();
   const QByteArray mime = mimeFor(path);
   if (mime == "text/html") {
-    const QByteArray meta =
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"" + csp_.toHtmlEscaped().toUtf8() + "\">";
+    const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                            csp_.toHtmlEscaped().toUtf8() + "\"><script src=\"" + kBridgeScriptPath +
+                            "\"></script>";
     const int head = body.indexOf("<head>");
     if (head >= 0)
       body.insert(head + 6, meta);

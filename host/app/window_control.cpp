@@ -250,6 +250,9 @@ void Host::pillKeeperLoop() {
         false);
     platform_.stacking->keepAbove(native);
     platform_.stacking->skipTaskbar(native);
+    // Where the platform can tell, the next round waits until the desktop
+    // changed instead of coming every 1.5 s: an idle program stays asleep.
+    platform_.stacking->waitForChange(native);
   }
 }
 
@@ -262,6 +265,7 @@ void Host::stopThreads() {
   if (stopping_.exchange(true)) return;
   platform_.keyHook->stop();
   keeperCv_.notify_all();
+  platform_.stacking->wake();
   if (hookThread_.joinable()) hookThread_.join();
   if (keeperThread_.joinable()) keeperThread_.join();
 }

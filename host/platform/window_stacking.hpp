@@ -23,6 +23,16 @@ class WindowStacking {
   virtual void keepAbove(uintptr_t nativeWindow) = 0;
   // Keep a mapped window out of the taskbar and pager. Any thread.
   virtual void skipTaskbar(uintptr_t nativeWindow) = 0;
+  // Blocks until something may have hidden, covered or unmarked the window
+  // (or a long safety interval passed, or wake() was called) and returns
+  // true; returns false at once where the platform cannot tell, and the
+  // caller polls instead. One waiting thread at a time.
+  virtual bool waitForChange(uintptr_t nativeWindow) {
+    (void)nativeWindow;
+    return false;
+  }
+  // Ends a waitForChange early. Any thread.
+  virtual void wake() {}
 };
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <QWindow>
+#include <cmath>
+#include <optional>
 
 #include "app/host.hpp"
 
@@ -24,6 +26,17 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   if (name == "store_load") return fromStatus(stores_.load(str("path")));
   if (name == "store_get") return stores_.get(str("path"), str("key"));
   if (name == "store_set") return fromStatus(stores_.set(str("path"), str("key"), value));
+  if (name == "store_splice") {
+    // Counts arrive as JSON numbers: whole and not negative, or refused.
+    const auto count = [&](const char* key) -> std::optional<size_t> {
+      const double v = args[key].get<double>();
+      if (!(v >= 0) || v != std::floor(v) || v > 1e15) return std::nullopt;
+      return static_cast<size_t>(v);
+    };
+    const auto start = count("start"), deleteCount = count("deleteCount"), length = count("length");
+    if (!start || !deleteCount || !length) return Error{"invalid arguments: counts must be whole numbers"};
+    return fromStatus(stores_.splice(str("path"), str("key"), *start, *deleteCount, args["items"], *length));
+  }
   if (name == "store_delete") {
     auto removed = stores_.remove(str("path"), str("key"));
     if (!removed) return Error{removed.error()};

@@ -119,6 +119,25 @@ Status StoreService::set(const std::string& path, const std::string& key, nlohma
   return okStatus();
 }
 
+Status StoreService::splice(const std::string& path, const std::string& key, size_t start, size_t deleteCount,
+                            nlohmann::json items, size_t length) {
+  auto store = open(path);
+  if (!store) return Error{store.error()};
+  nlohmann::json& data = store.value()->data;
+  const auto found = data.find(key);
+  if (found == data.end() || !found->is_array() || found->size() != length)
+    return Error{"the list " + key + " is not the one the change was made to"};
+  if (!items.is_array()) return Error{"items must be a list"};
+  if (start > length || deleteCount > length - start) return Error{"the change lies outside the list"};
+  auto& list = found->get_ref<nlohmann::json::array_t&>();
+  const auto at = list.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto rest = list.erase(at, at + static_cast<std::ptrdiff_t>(deleteCount));
+  list.insert(rest, std::make_move_iterator(items.get_ref<nlohmann::json::array_t&>().begin()),
+              std::make_move_iterator(items.get_ref<nlohmann::json::array_t&>().end()));
+  changed(path, *store.value());
+  return okStatus();
+}
+
 Result<bool> StoreService::remove(const std::string& path, const std::string& key) {
   auto store = open(path);
   if (!store) return Error{store.error()};

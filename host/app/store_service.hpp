@@ -31,6 +31,13 @@ class StoreService : public QObject {
   Status load(const std::string& path);
   Result<nlohmann::json> get(const std::string& path, const std::string& key);
   Status set(const std::string& path, const std::string& key, nlohmann::json value);
+  // Replaces `deleteCount` items of the list under `key` from `start` on
+  // with `items`, so that a page adding one record to a list of thousands
+  // sends that record only. `length` is the list's length the page
+  // expects: any other (or no list there) is refused, nothing changes, and
+  // the page writes the whole list instead.
+  Status splice(const std::string& path, const std::string& key, size_t start, size_t deleteCount,
+                nlohmann::json items, size_t length);
   Result<bool> remove(const std::string& path, const std::string& key);
   Status clear(const std::string& path);
   Status save(const std::string& path);

@@ -25,6 +25,8 @@ constexpr ArgSpec kDisabled[] = {{"disabled", Boolean}};
 constexpr ArgSpec kPath[] = {{"path", String}};
 constexpr ArgSpec kPathKey[] = {{"path", String}, {"key", String}};
 constexpr ArgSpec kPathKeyValue[] = {{"path", String}, {"key", String}, {"value", Any}};
+constexpr ArgSpec kSplice[] = {{"path", String},        {"key", String}, {"start", Number},
+                               {"deleteCount", Number}, {"items", Any},  {"length", Number}};
 constexpr ArgSpec kText[] = {{"text", String}};
 constexpr ArgSpec kUrl[] = {{"url", String}};
 constexpr ArgSpec kSize[] = {{"width", Number}, {"height", Number}};
@@ -68,6 +70,7 @@ const std::array kCatalogue = {
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},
     CommandSpec{"store_set", kPathKeyValue, false},
+    CommandSpec{"store_splice", kSplice, false},
     CommandSpec{"store_delete", kPathKey, false},
     CommandSpec{"store_clear", kPath, false},
     CommandSpec{"store_save", kPath, false},

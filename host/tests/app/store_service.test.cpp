@@ -91,3 +91,47 @@ TEST(StoreService, FolderAndFilesAreTheUsersAlone) {
   ASSERT_TRUE(again.save("corvane-data.json"));
   EXPECT_EQ(modeOf(file), 0600);
 }
+
+// A page's change to one record of a long list arrives as a splice made to
+// the list it last wrote; one made to any other list changes nothing.
+TEST(StoreService, SpliceChangesTheListItWasMadeTo) {
+  using nlohmann::json;
+  QTemporaryDir tmp;
+  StoreService stores(tmp.path());
+  const std::string file = "corvane-data.json";
+  ASSERT_TRUE(stores.set(file, "list", json::array({"b", "c", "d"})));
+  ASSERT_TRUE(stores.set(file, "settings", json::object()));
+
+  struct Case {
+    size_t start, deleteCount;
+    json items;
+    size_t length;
+    json expected;  // the list afterwards; null: refused, unchanged
+  };
+  const Case cases[] = {
+      {0, 0, {"a"}, 3, {"a", "b", "c", "d"}},  // a new record in front
+      {2, 1, {"C"}, 4, {"a", "b", "C", "d"}},  // one record replaced
+      {4, 0, {"e", "f"}, 4, {"a", "b", "C", "d", "e", "f"}},
+      {0, 6, json::array(), 6, json::array()},  // everything removed
+      {0, 0, {"x"}, 5, nullptr},                // made to a longer list
+      {1, 0, {"x"}, 0, nullptr},                // starts past the end
+      {0, 1, {"x"}, 0, nullptr},                // removes past the end
+      {0, 0, "x", 0, nullptr},                  // items not a list
+  };
+  json now = json::array();
+  for (const Case& c : cases) {
+    const Status s = stores.splice(file, "list", c.start, c.deleteCount, c.items, c.length);
+    if (c.expected.is_null()) {
+      EXPECT_FALSE(s) << c.items.dump();
+    } else {
+      ASSERT_TRUE(s) << s.error();
+      now = c.expected;
+    }
+    EXPECT_EQ(stores.get(file, "list").value(), now) << c.items.dump();
+  }
+  EXPECT_FALSE(stores.splice(file, "settings", 0, 0, json::array({1}), 0));
+  EXPECT_FALSE(stores.splice(file, "missing", 0, 0, json::array({1}), 0));
+  ASSERT_TRUE(stores.save(file));
+  EXPECT_EQ(nlohmann::json::parse(readFile(tmp.filePath(QString::fromStdString(file))).toStdString())["list"],
+            now);
+}

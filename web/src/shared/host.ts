@@ -131,6 +131,15 @@ export const storeGet = <T = unknown>(path: string, key: string) =>
   call<T | null>('store_get', { path, key });
 export const storeSet = (path: string, key: string, value: unknown) =>
   call<null>('store_set', { path, key, value });
+/** Replaces `deleteCount` items from `start` on in the list under `key`, which must be `length` long. */
+export const storeSplice = (
+  path: string,
+  key: string,
+  start: number,
+  deleteCount: number,
+  items: readonly unknown[],
+  length: number,
+) => call<null>('store_splice', { path, key, start, deleteCount, items, length });
 export const storeDelete = (path: string, key: string) =>
   call<boolean>('store_delete', { path, key });
 export const storeClear = (path: string) => call<null>('store_clear', { path });
@@ -193,6 +202,7 @@ export const COMMANDS = {
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,
+  store_splice: storeSplice,
   store_delete: storeDelete,
   store_clear: storeClear,
   store_save: storeSave,

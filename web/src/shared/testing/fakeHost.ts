@@ -67,6 +67,13 @@ export function installFakeHost(): FakeHost {
       case 'store_set':
         store(a.path)[a.key as string] = clone(a.value);
         return null;
+      case 'store_splice': {
+        const list = store(a.path)[a.key as string];
+        if (!Array.isArray(list) || list.length !== a.length || !Array.isArray(a.items))
+          throw `the list ${String(a.key)} is not the one the change was made to`;
+        list.splice(a.start as number, a.deleteCount as number, ...clone(a.items));
+        return null;
+      }
       case 'store_delete':
         return delete store(a.path)[a.key as string];
       case 'store_clear':

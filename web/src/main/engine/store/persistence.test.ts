@@ -6,6 +6,7 @@ import {
   catalogStore,
   DATA_STORE,
   listenForFreeBounds,
+  listChange,
   loadAll,
   resetVaultCache,
   saveAiSessions,
@@ -133,10 +134,13 @@ describe('what the file holds survives faults of this run', () => {
     await loadAll();
     expect(usePageState.getState().transcriptions).toEqual([]);
     await saveTranscriptions([{ id: '2', text: 'new', timestamp: 2, app: 'generic' }]);
-    expect(fake.callsOf('store_set').some((c) => c.args.key === 'transcriptions')).toBe(false);
+    const written = () =>
+      [...fake.callsOf('store_set'), ...fake.callsOf('store_splice')].map((c) => c.args.key);
+    expect(written()).not.toContain('transcriptions');
     // The other lists save as usual.
-    await saveAiSessions([]);
-    expect(fake.callsOf('store_set').map((c) => c.args.key)).toContain('aiSessions');
+    const session = { id: 's', model: 'm', timestamp: 3, continuous: false, messages: [] };
+    await saveAiSessions([session]);
+    expect(written()).toContain('aiSessions');
   });
 
   it('tells a failing save once in the pill, and again after a success', async () => {
@@ -243,5 +247,58 @@ describe('free overlay bounds', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(savedSettings().f9OverlayFreeWidth).toBe(310);
     stop();
+  });
+});
+
+describe('saving a long list', () => {
+  const rec = (i: number) => ({ id: `r${i}`, text: `t${i}`, timestamp: i, app: 'generic' });
+  const storedTranscriptions = () => fake.saved.get(DATA_STORE)?.transcriptions;
+
+  it('finds the stretch that changed, records compared by identity', () => {
+    const [a, b, c, d] = [{}, {}, {}, {}];
+    expect.soft(listChange([b, c], [a, b, c])).toEqual({ start: 0, deleteCount: 0, items: [a] });
+    expect.soft(listChange([a, b, c], [a, d, c])).toEqual({ start: 1, deleteCount: 1, items: [d] });
+    expect.soft(listChange([a, b, c], [a, c])).toEqual({ start: 1, deleteCount: 1, items: [] });
+    expect.soft(listChange([a, b], [a, b])).toEqual({ start: 2, deleteCount: 0, items: [] });
+    expect.soft(listChange([a, a], [a])).toEqual({ start: 1, deleteCount: 1, items: [] });
+    expect
+      .soft(listChange([a, b], [{ ...a }, b]))
+      .toEqual({ start: 0, deleteCount: 1, items: [{}] });
+  });
+
+  it('sends only a new record in front, or the one record replaced', async () => {
+    file({ transcriptions: Array.from({ length: 100 }, (_, i) => rec(i)) });
+    await loadAll();
+    usePageState.getState().addTranscription(rec(100));
+    await saveTranscriptions(usePageState.getState().transcriptions);
+    const list = usePageState.getState().transcriptions;
+    const edited = [list[0], { ...list[1], text: 'edited' }, ...list.slice(2)];
+    await saveTranscriptions(edited);
+
+    expect(fake.callsOf('store_set').filter((c) => c.args.key === 'transcriptions')).toEqual([]);
+    const splices = fake.callsOf('store_splice').map((c) => c.args);
+    expect(splices.map((a) => [a.start, a.deleteCount, a.items, a.length])).toEqual([
+      [0, 0, [rec(100)], 100],
+      [1, 1, [edited[1]], 101],
+    ]);
+    expect(storedTranscriptions()).toEqual(edited);
+  });
+
+  it('writes the newest list whole when the host holds another one', async () => {
+    file({ transcriptions: [rec(1), rec(2), rec(3)] });
+    await loadAll();
+    // The list changed behind the page's back (here: shortened).
+    (fake.stores.get(DATA_STORE) as Record<string, unknown>).transcriptions = [rec(9)];
+    const next = [rec(0), ...usePageState.getState().transcriptions];
+    await saveTranscriptions(next);
+    expect(fake.callsOf('store_splice')).toHaveLength(1);
+    expect(storedTranscriptions()).toEqual(next);
+    // From there on the host holds the page's list again.
+    await saveTranscriptions([rec(-1), ...next]);
+    expect(fake.callsOf('store_splice')).toHaveLength(2);
+    expect(fake.callsOf('store_set').filter((c) => c.args.key === 'transcriptions')).toHaveLength(
+      1,
+    );
+    expect(storedTranscriptions()).toEqual([rec(-1), ...next]);
   });
 });

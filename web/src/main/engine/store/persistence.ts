@@ -1,7 +1,10 @@
 // Loading and saving the main page's data: the data store file through the
 // host's store facility, the API keys through the credential vault. Runs on
 // the main page's event loop; saves may interleave and the last one of a key
-// wins, since each writes a whole key taken from PageState.
+// wins, since each writes a whole key taken from PageState. A list of
+// thousands of records is not sent whole for one new record, though: the
+// save sends the stretch that differs from the list written before it (see
+// listChange), which the host applies in arrival order.
 import * as host from '../../../shared/host';
 import { normaliseHotkeys } from '../../../shared/hotkeys';
 import { normaliseSessions } from '../chatSession';
@@ -52,11 +55,15 @@ const keysInFile = new Map<ApiKeyField, string>();
 const unreadKeys = new Set<string>();
 // A failing save is told once, not on every save; a success re-arms it.
 let saveFailureShown = false;
+// For each list key, the newest list read from or handed to the store: what
+// the host holds once the writes on their way have landed.
+const latestLists = new Map<string, readonly unknown[]>();
 
 export function resetVaultCache(): void {
   vaultCache.clear();
   keysInFile.clear();
   unreadKeys.clear();
+  latestLists.clear();
   saveFailureShown = false;
 }
 
@@ -121,16 +128,64 @@ export async function purgeVaultKeys(): Promise<void> {
   vaultCache.clear();
 }
 
+/** The stretch where `next` differs from `prev`, records compared by identity. */
+export function listChange(
+  prev: readonly unknown[],
+  next: readonly unknown[],
+): { start: number; deleteCount: number; items: unknown[] } {
+  const max = Math.min(prev.length, next.length);
+  let head = 0;
+  while (head < max && prev[head] === next[head]) head++;
+  let tail = 0;
+  while (tail < max - head && prev[prev.length - 1 - tail] === next[next.length - 1 - tail]) tail++;
+  return {
+    start: head,
+    deleteCount: prev.length - head - tail,
+    items: next.slice(head, next.length - tail),
+  };
+}
+
+// Sends the change of a list key as a splice when it is a small part of the
+// list; false when the whole list must be written (no list written before,
+// a large change, or the host refused: its list is not the one expected).
+async function spliceList(key: string, prev: readonly unknown[] | undefined, next: unknown) {
+  if (!prev || !Array.isArray(next)) return false;
+  const change = listChange(prev, next);
+  if (change.items.length + change.deleteCount > next.length / 2) return false;
+  try {
+    await host.storeSplice(
+      DATA_STORE,
+      key,
+      change.start,
+      change.deleteCount,
+      change.items,
+      prev.length,
+    );
+    return true;
+  } catch (e) {
+    console.error(`Store change of ${key} refused; writing it whole:`, e);
+    return false;
+  }
+}
+
 async function writeKey(key: string, value: unknown): Promise<void> {
   if (unreadKeys.has(key)) {
     console.error(`Not saving ${key}: it could not be read at start, and saving would replace it`);
     return;
   }
+  const prev = latestLists.get(key);
+  if (Array.isArray(value)) latestLists.set(key, value);
+  else latestLists.delete(key);
   try {
-    await host.storeSet(DATA_STORE, key, value);
+    // A refused splice writes the newest list, which holds this change and
+    // every later one whose splices the host saw first.
+    if (!(await spliceList(key, prev, value)))
+      await host.storeSet(DATA_STORE, key, latestLists.get(key) ?? value);
     await host.storeSave(DATA_STORE);
     saveFailureShown = false;
   } catch (e) {
+    // What the host holds is unknown now: the next save writes the key whole.
+    latestLists.delete(key);
     reportSaveFailure(e);
   }
 }
@@ -259,13 +314,18 @@ async function loadEverything(): Promise<void> {
   const dictionary =
     storedDictionary === undefined ? defaultDictionary() : normaliseEntries(storedDictionary);
 
-  usePageState.getState().replaceLoaded({
-    settings,
+  const loaded = {
     transcriptions: transcriptions ?? [],
     aiSessions,
     transforms: transforms ?? [],
     dictionary,
-  });
+  };
+  // The lists as the host holds them (normalised records aside: a list whose
+  // length the normalising changed is refused at its first splice and
+  // written whole).
+  latestLists.clear();
+  for (const [key, list] of Object.entries(loaded)) latestLists.set(key, list);
+  usePageState.getState().replaceLoaded({ settings, ...loaded });
 }
 
 export async function applyAutoStart(enabled: boolean): Promise<boolean> {
@@ -295,6 +355,7 @@ export async function wipeAllData(): Promise<void> {
   unreadKeys.clear();
   keysInFile.clear();
   try {
+    latestLists.clear();
     await host.storeClear(DATA_STORE);
     await host.storeSave(DATA_STORE);
   } catch (e) {

@@ -6,8 +6,9 @@
 //      prepared then),
 //   2. a dictation (hold F8, the text typed into an editor),
 //   3. an assistant answer streamed into the overlay,
-//   4. a search: the Transcripts page opened and a query typed at once, as a
-//      quick user would, until the results are listed.
+//   4. the Transcripts page opened,
+//   5. a search typed there at once, as a quick user would, until the
+//      results are listed.
 // The three pages share one renderer process, hence one main thread: a long
 // task in any of them holds up the others. Prints figures only.
 //
@@ -122,17 +123,17 @@ try {
     await app.call('main', 'hide_overlay');
   });
 
-  await phase(app, '4. search (page opened, query typed at once)', async () => {
+  await phase(app, '4. the Transcripts page opened', async () => {
     await app.call('main', 'window_show');
     await app.pages.main.evaluate(() =>
       document.querySelector('.sidebar [data-page="transcripts"]').click(),
     );
     await waitFor(
       () => app.pages.main.evaluate(() => !!document.querySelector('.search-box input')),
-      {
-        what: 'the search field',
-      },
+      { what: 'the search field' },
     );
+  });
+  await phase(app, '5. a search typed there at once', async () => {
     await app.pages.main.evaluate(() => document.querySelector('.search-box input').focus());
     await typeText(world, 'projct plan');
     await waitFor(

@@ -9,6 +9,7 @@ import { installPageBehaviour } from './pageBehaviour';
 import { OnboardingView, pageFor } from './pages';
 import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
+import { keepTranscriptSearchPrepared } from './searchWarmup';
 
 export function Root({ started }: { started: Promise<void> }) {
   const [loading, setLoading] = useState(true);
@@ -16,6 +17,7 @@ export function Root({ started }: { started: Promise<void> }) {
 
   useEffect(() => installPageBehaviour(), []);
   useEffect(() => installNavigateListener(), []);
+  useEffect(() => keepTranscriptSearchPrepared(), []);
   useEffect(() => {
     let live = true;
     void started

@@ -9,8 +9,8 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import {
   appOptions,
   filter,
-  prepareSearch,
   rank,
+  searchPreparation,
   SEARCH_DEBOUNCE_MS,
   type AppFilter,
   type AppOption,
@@ -72,24 +72,18 @@ const PREPARE_CHUNK = 250;
 const PREPARE_SLACK_MS = 3;
 
 /**
- * Prepares the search over `records` in idle time: their texts in chunks
- * (the normalised texts are kept by text, so the chunks' work serves the
- * whole list), then the list's own table, which then costs only look-ups.
+ * Prepares the search over `records` in idle time, a chunk of records at a
+ * time, the list's table included: afterwards a query costs only look-ups.
  */
 export function prepareInIdle<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
 ): IdleHandle {
-  let next = 0;
+  const preparation = searchPreparation(records, fieldsOf);
   let handle: IdleHandle;
   const step = (deadline?: IdleDeadline) => {
     do {
-      if (next >= records.length) {
-        prepareSearch(records, fieldsOf);
-        return;
-      }
-      prepareSearch(records.slice(next, next + PREPARE_CHUNK), fieldsOf);
-      next += PREPARE_CHUNK;
+      if (preparation.step(PREPARE_CHUNK)) return;
     } while (deadline && deadline.timeRemaining() > PREPARE_SLACK_MS);
     handle = whenIdle(step);
   };

@@ -1,5 +1,15 @@
 // Smart search and list filters shared by the list pages.
-export { rank, normaliseText, scoreToken, editDistance, tokenTolerance, clearSearchCache, prepareSearch, type SearchField } from './rank';
+export {
+  rank,
+  normaliseText,
+  scoreToken,
+  editDistance,
+  tokenTolerance,
+  clearSearchCache,
+  prepareSearch,
+  searchPreparation,
+  type SearchField,
+} from './rank';
 export {
   filter,
   appOptions,

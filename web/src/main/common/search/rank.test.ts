@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, scoreToken, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, scoreToken, searchPreparation, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -210,5 +210,24 @@ describe('prepareSearch', () => {
     prepareSearch(list, textField);
     expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(before);
     expect(before).toEqual(['a', 'b']);
+  });
+});
+
+describe('searchPreparation', () => {
+  const list = ['Budget plan', 'budgt', 'project plan', 'plan b', 'nothing'].map((t, i) =>
+    rec(String(i), t, i),
+  );
+
+  it('prepares in steps, survives a cleared cache midway, and changes no result', () => {
+    const expected = ids(rank(list, 'plan', textField, timeOf));
+    clearSearchCache();
+    const preparation = searchPreparation(list, textField);
+    expect(preparation.step(2)).toBe(false);
+    clearSearchCache(); // the ids taken so far belong to the dropped pool
+    const steps = [preparation.step(2), preparation.step(2), preparation.step(2)];
+    expect(steps).toEqual([false, false, true]);
+    expect(preparation.step(2)).toBe(true);
+    expect(ids(rank(list, 'plan', textField, timeOf))).toEqual(expected);
+    expect(expected).toEqual(['3', '2', '0']);
   });
 });

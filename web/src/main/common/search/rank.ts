@@ -129,6 +129,9 @@ interface FieldTable {
   weights: Float64Array;
 }
 let tables = new WeakMap<object, FieldTable>();
+// Counts clearSearchCache calls: a table half built before one holds ids of
+// the pool that was dropped.
+let generation = 0;
 
 /** Forgets the normalised texts kept between searches (benchmarks measure a first search with it). */
 export function clearSearchCache(): void {
@@ -140,6 +143,7 @@ export function clearSearchCache(): void {
   textStart = new Int32Array(1 << 12);
   textCount = 0;
   tables = new WeakMap();
+  generation++;
 }
 
 function grown(array: Int32Array<ArrayBuffer>, needed: number): Int32Array<ArrayBuffer> {
@@ -221,54 +225,109 @@ function sameRecords(a: readonly unknown[], b: readonly unknown[]): boolean {
   return true;
 }
 
-/** Fields with a weight above 0 that are not empty once normalised; records without any are left out. */
-function fieldTable<T>(
+function cachedTable<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
-): FieldTable {
+): FieldTable | undefined {
   const cached = tables.get(records);
-  if (cached && cached.fieldsOf === fieldsOf && sameRecords(cached.records, records)) return cached;
+  return cached && cached.fieldsOf === fieldsOf && sameRecords(cached.records, records)
+    ? cached
+    : undefined;
+}
+
+/**
+ * Builds the field table of `records` a stretch at a time: the fields with a
+ * weight above 0 that are not empty once normalised; records without any
+ * are left out. finish() puts the table in place for rank().
+ */
+function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]) {
+  const built = generation;
   const kept: number[] = [];
   const start: number[] = [0];
   const fields: number[] = [];
   const weights: number[] = [];
-  for (let index = 0; index < records.length; index++) {
-    const before = fields.length;
-    for (const f of fieldsOf(records[index])) {
-      if (!(f.weight > 0)) continue;
-      const id = prepare(f.text);
-      if (id < 0) continue;
-      fields.push(id);
-      weights.push(f.weight);
-    }
-    if (fields.length > before) {
-      kept.push(index);
-      start.push(fields.length);
-    }
-  }
-  const table: FieldTable = {
-    fieldsOf,
-    records: records.slice(),
-    kept: Int32Array.from(kept),
-    start: Int32Array.from(start),
-    fields: Int32Array.from(fields),
-    weights: Float64Array.from(weights),
+  let index = 0;
+  return {
+    current: () => built === generation,
+    /** Adds the next `count` records; true once every record is in. */
+    add(count: number): boolean {
+      const end = Math.min(records.length, index + count);
+      for (; index < end; index++) {
+        const before = fields.length;
+        for (const f of fieldsOf(records[index])) {
+          if (!(f.weight > 0)) continue;
+          const id = prepare(f.text);
+          if (id < 0) continue;
+          fields.push(id);
+          weights.push(f.weight);
+        }
+        if (fields.length > before) {
+          kept.push(index);
+          start.push(fields.length);
+        }
+      }
+      return index >= records.length;
+    },
+    finish(): FieldTable {
+      const table: FieldTable = {
+        fieldsOf,
+        records: records.slice(),
+        kept: Int32Array.from(kept),
+        start: Int32Array.from(start),
+        fields: Int32Array.from(fields),
+        weights: Float64Array.from(weights),
+      };
+      tables.set(records, table);
+      return table;
+    },
   };
-  tables.set(records, table);
-  return table;
+}
+
+function fieldTable<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): FieldTable {
+  const cached = cachedTable(records, fieldsOf);
+  if (cached) return cached;
+  const builder = tableBuilder(records, fieldsOf);
+  builder.add(records.length);
+  return builder.finish();
 }
 
 /**
- * Normalises and indexes the records' texts ahead of the first search (for
- * example in idle time when a list page opens), so that the first query costs
- * what later ones do. Changes no result.
+ * The preparation of a search over `records` in steps, for idle time: each
+ * step(count) normalises and indexes the texts of the next `count` records;
+ * the step that takes the last one puts the list's table in place, and from
+ * then on step() returns true at once. A query meanwhile finishes the work
+ * itself. Changes no result.
+ */
+export function searchPreparation<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): { step: (count: number) => boolean } {
+  let builder: ReturnType<typeof tableBuilder<T>> | null = null;
+  return {
+    step(count) {
+      if (cachedTable(records, fieldsOf)) return true;
+      if (prepared.size > PREPARED_LIMIT) clearSearchCache();
+      if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf);
+      if (!builder.add(count)) return false;
+      builder.finish();
+      builder = null;
+      return true;
+    },
+  };
+}
+
+/**
+ * Normalises and indexes the records' texts ahead of the first search, so
+ * that the first query costs what later ones do. Changes no result.
  */
 export function prepareSearch<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
 ): void {
-  if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-  fieldTable(records, fieldsOf);
+  searchPreparation(records, fieldsOf).step(Infinity);
 }
 
 /**

@@ -1,0 +1,32 @@
+// The transcripts' search prepared in idle time from the start, and again a
+// moment after every change of the list: the first search of a run then costs
+// what later ones do, however long the history (tens of thousands of records
+// take the better part of a second to index at once). The other lists are
+// shorter and are prepared when their page opens.
+import { prepareInIdle } from '../common/list/useListSearch';
+import { transcriptFields } from '../common/search';
+import { usePageState } from '../engine/store/pageState';
+
+/** How long the list stays unchanged before it is indexed: dictations come in bursts. */
+const SETTLE_MS = 3000;
+
+export function keepTranscriptSearchPrepared(): () => void {
+  let idle: { cancel: () => void } | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const schedule = () => {
+    idle?.cancel();
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      idle = prepareInIdle(usePageState.getState().transcriptions, transcriptFields);
+    }, SETTLE_MS);
+  };
+  schedule();
+  const unsubscribe = usePageState.subscribe((state, previous) => {
+    if (state.transcriptions !== previous.transcriptions) schedule();
+  });
+  return () => {
+    unsubscribe();
+    idle?.cancel();
+    clearTimeout(timer);
+  };
+}

@@ -2,11 +2,13 @@
 // login, links, window operations and events. All run on the UI thread.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QWindow>
 #include <cmath>
 #include <optional>
 
+#include "app/bridge.hpp"
 #include "app/host.hpp"
 
 namespace corvane {
@@ -140,6 +142,24 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
         emitTo(QString::fromStdString(str("target")), QString::fromStdString(str("event")), payload));
   }
   return Error{"command " + name + " not found"};
+}
+
+QString Host::deferStoreSave(AppWindow& caller, const CommandSpec& spec, const Json& args) {
+  const auto text = [](const Json& reply) {
+    return QString::fromStdString(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+  };
+  if (auto allowed = checkCaller(spec, caller.label().toStdString()); !allowed)
+    return text(Json{{"err", allowed.error()}});
+  if (auto checked = checkArguments(spec, args); !checked) return text(Json{{"err", checked.error()}});
+  BridgeObject* bridge = caller.bridge();
+  if (!bridge) return text(Json{{"err", "the calling window has no bridge"}});
+  const int id = bridge->reserveReply();
+  stores_.saveInBackground(args["path"].get<std::string>(), [bridge = QPointer<BridgeObject>(bridge), id,
+                                                             text](const Status& saved) {
+    if (!bridge) return;
+    bridge->answerLater(id, text(saved ? Json{{"ok", nullptr}} : Json{{"err", saved.error()}}));
+  });
+  return text(Json{{"pending", id}});
 }
 
 }  // namespace corvane

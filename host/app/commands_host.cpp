@@ -84,6 +84,7 @@ QString Host::handle(AppWindow& caller, const QString& name, const QString& args
   }
   if (args.is_discarded()) return answer(Error{"invalid arguments: not JSON"});
   if (entry && isVaultCommand(command)) return deferVaultCommand(caller, *entry, std::move(args));
+  if (entry && command == "store_save") return deferStoreSave(caller, *entry, args);
   return answer(run(caller, command, args));
 }
 

@@ -15,8 +15,8 @@
 
 #include "app/app_window.hpp"
 #include "app/failed_clips.hpp"
+#include "app/serial_worker.hpp"
 #include "app/store_service.hpp"
-#include "app/vault_worker.hpp"
 #include "core/app_config.hpp"
 #include "core/commands.hpp"
 #include "core/geometry.hpp"
@@ -82,11 +82,14 @@ class Host : public QObject, public HotkeyActions {
   HotkeyDispatcher& dispatcher() { return dispatcher_; }
 
  private:
-  // Vault commands run on the vault thread (vault_worker.hpp): the call
+  // Vault commands run on the vault thread (a SerialWorker): the call
   // answers {"pending": id} at once, the answer follows on the bridge.
   static bool isVaultCommand(std::string_view name) { return name.starts_with("secret_"); }
   QString deferVaultCommand(AppWindow& caller, const CommandSpec& spec, Json args);
   static Result<Json> runVaultCommand(CredentialStore& store, const std::string& name, const Json& args);
+  // store_save from a page answers the same way, once its file is written
+  // on the store's writer thread.
+  QString deferStoreSave(AppWindow& caller, const CommandSpec& spec, const Json& args);
   Result<Json> runProgramCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> runFrameworkCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> simulate(const std::vector<std::vector<KeyStroke>>& batches);
@@ -132,7 +135,7 @@ class Host : public QObject, public HotkeyActions {
     Host* host;
   };
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>(this);
-  VaultWorker vault_;
+  SerialWorker vault_;
 
   std::atomic<bool> stopping_{false};
   std::thread hookThread_;

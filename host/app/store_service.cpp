@@ -17,6 +17,7 @@ constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwn
 }  // namespace
 
 StoreService::StoreService(QString dataDir, QObject* parent) : QObject(parent), dataDir_(std::move(dataDir)) {
+  liveness_->service = this;
   tightenDataFolder();
 }
 
@@ -29,7 +30,11 @@ void StoreService::tightenDataFolder() {
     QFile::setPermissions(f.absoluteFilePath(), kFilePermissions);
 }
 
-StoreService::~StoreService() { flushAll(); }
+StoreService::~StoreService() {
+  flushAll();
+  std::lock_guard lock(liveness_->mu);
+  liveness_->service = nullptr;
+}
 
 bool StoreService::isValidName(const std::string& path) {
   if (path.empty() || path.size() > 128 || path[0] == '.') return false;
@@ -166,9 +171,51 @@ Result<nlohmann::json> StoreService::entries(const std::string& path) {
   return store.value()->data;
 }
 
+void StoreService::saveInBackground(const std::string& path, std::function<void(const Status&)> done) {
+  const auto answer = [this, &done](const Status& outcome) {
+    // Never before the caller has returned: the answer comes from the event loop.
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), outcome] { done(outcome); }, Qt::QueuedConnection);
+  };
+  auto store = open(path);
+  if (!store) return answer(Error{store.error()});
+  Store& s = *store.value();
+  if (!s.unwritable.empty()) return answer(Error{s.unwritable});
+  const uint64_t number = ++s.requested;
+  s.dirty = false;
+  s.autosave->stop();
+  auto content = std::make_shared<const nlohmann::json>(s.data);
+  writer_.post([liveness = liveness_, dir = dataDir_, path, content = std::move(content), writes = s.writes,
+                number, done = std::move(done)]() mutable {
+    const Status saved = writeFile(dir, path, *content, *writes, number);
+    content.reset();
+    std::lock_guard lock(liveness->mu);
+    if (!liveness->service) return;
+    QMetaObject::invokeMethod(
+        liveness->service,
+        [service = liveness->service, path, saved, done = std::move(done)] {
+          service->backgroundSaveDone(path, saved);
+          done(saved);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// A failed write leaves the store unsaved, for the next save or the exit.
+void StoreService::backgroundSaveDone(const std::string& path, const Status& saved) {
+  if (saved) return;
+  if (auto s = stores_.find(path); s != stores_.end()) s->second.dirty = true;
+}
+
 void StoreService::flushAll() {
-  for (auto& [path, store] : stores_)
-    if (store.dirty) write(path, store);
+  for (auto& [path, store] : stores_) {
+    bool behind = false;
+    {
+      std::lock_guard lock(store.writes->mu);
+      behind = store.writes->written < store.requested;
+    }
+    if (store.dirty || behind) write(path, store);
+  }
 }
 
 void StoreService::changed(const std::string&, Store& store) {
@@ -178,23 +225,34 @@ void StoreService::changed(const std::string&, Store& store) {
 
 Status StoreService::write(const std::string& path, Store& store) {
   if (!store.unwritable.empty()) return Error{store.unwritable};
-  if (!QDir(dataDir_).exists()) {
-    const QFileInfo folder(dataDir_);
-    if (!QDir().mkpath(folder.absolutePath()) || !QDir().mkdir(dataDir_, kFolderPermissions))
-      return Error{"cannot create the data folder " + dataDir_.toStdString()};
+  const Status written = writeFile(dataDir_, path, store.data, *store.writes, ++store.requested);
+  if (!written) return written;
+  store.dirty = false;
+  store.autosave->stop();
+  return okStatus();
+}
+
+// Any thread; one write of a file at a time.
+Status StoreService::writeFile(const QString& dataDir, const std::string& path, const nlohmann::json& data,
+                               FileWrites& writes, uint64_t number) {
+  std::lock_guard lock(writes.mu);
+  if (number <= writes.written) return okStatus();  // newer content is on disk already
+  if (!QDir(dataDir).exists()) {
+    const QFileInfo folder(dataDir);
+    if (!QDir().mkpath(folder.absolutePath()) || !QDir().mkdir(dataDir, kFolderPermissions))
+      return Error{"cannot create the data folder " + dataDir.toStdString()};
   }
   // QSaveFile writes a temporary file in the same folder, syncs it and
   // renames it over the old one: a reader (or a crash) sees the old or the
   // new content, never a mix.
-  QSaveFile out(QDir(dataDir_).filePath(QString::fromStdString(path)));
+  QSaveFile out(QDir(dataDir).filePath(QString::fromStdString(path)));
   if (!out.open(QIODevice::WriteOnly))
     return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
   out.setPermissions(kFilePermissions);
-  const std::string text = store.data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   out.write(text.data(), static_cast<qint64>(text.size()));
   if (!out.commit()) return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
-  store.dirty = false;
-  store.autosave->stop();
+  writes.written = number;
   return okStatus();
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // Key-value JSON store files in the data folder, one in-memory object per
 // file shared by every window. Changes are saved automatically a moment
-// after the last one; every write replaces the file atomically. UI thread.
+// after the last one; every write replaces the file atomically. UI thread,
+// except the writes of saveInBackground.
 // The folder and its files are the user's alone (0700 and 0600): they hold
 // transcripts and chats.
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "app/serial_worker.hpp"
 #include "core/result.hpp"
 
 namespace corvane {
@@ -41,8 +46,15 @@ class StoreService : public QObject {
   Result<bool> remove(const std::string& path, const std::string& key);
   Status clear(const std::string& path);
   Status save(const std::string& path);
+  // Saves like save(), but formats and writes the file on the writer thread;
+  // `done` runs on the UI thread with the outcome. The UI thread only copies
+  // the content: a history of tens of thousands of records takes a few
+  // hundred milliseconds to format and write, which would hold up every
+  // window and the hotkeys. Writes of one file land in the order asked.
+  void saveInBackground(const std::string& path, std::function<void(const Status&)> done);
   Result<nlohmann::json> entries(const std::string& path);
-  // Writes every store with unsaved changes (at exit).
+  // Writes every store with unsaved changes, or with a background write not
+  // done yet (at exit).
   void flushAll();
 
   const QString& dataDir() const { return dataDir_; }
@@ -51,6 +63,12 @@ class StoreService : public QObject {
   static bool isValidName(const std::string& path);
 
  private:
+  // The writes of one file, shared with the writer thread: a write older
+  // than the one on disk is skipped.
+  struct FileWrites {
+    std::mutex mu;
+    uint64_t written = 0;
+  };
   struct Store {
     nlohmann::json data = nlohmann::json::object();
     std::unique_ptr<QTimer> autosave;
@@ -59,7 +77,19 @@ class StoreService : public QObject {
     std::string loadProblem;
     // Set when the file could be neither read nor moved aside: why saving is refused.
     std::string unwritable;
+    // Writes asked for so far (UI thread); each carries its number.
+    uint64_t requested = 0;
+    std::shared_ptr<FileWrites> writes = std::make_shared<FileWrites>();
   };
+  // Alive until the service is destroyed: a background write's answer is
+  // posted only to a living service.
+  struct Liveness {
+    std::mutex mu;
+    StoreService* service = nullptr;
+  };
+  static Status writeFile(const QString& dataDir, const std::string& path, const nlohmann::json& data,
+                          FileWrites& writes, uint64_t number);
+  void backgroundSaveDone(const std::string& path, const Status& saved);
   Result<Store*> open(const std::string& path);
   void changed(const std::string& path, Store& store);
   void tightenDataFolder();
@@ -67,6 +97,8 @@ class StoreService : public QObject {
 
   QString dataDir_;
   std::map<std::string, Store> stores_;
+  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  SerialWorker writer_;
 };
 
 }  // namespace corvane

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace corvane;
 
@@ -134,4 +137,52 @@ TEST(StoreService, SpliceChangesTheListItWasMadeTo) {
   ASSERT_TRUE(stores.save(file));
   EXPECT_EQ(nlohmann::json::parse(readFile(tmp.filePath(QString::fromStdString(file))).toStdString())["list"],
             now);
+}
+
+namespace {
+
+// Runs the event loop until `done` holds or five seconds passed.
+template <typename Done>
+void runUntil(Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+// Saves from the pages are written on the writer thread: they land in the
+// order asked, answer from the event loop (never inside the call), and the
+// exit writes the newest content even with a write still on its way.
+TEST(StoreService, BackgroundSavesLandInOrderAndTheExitWritesTheNewest) {
+  QTemporaryDir tmp;
+  StoreService stores(tmp.path());
+  const std::string file = "corvane-data.json";
+  const auto stored = [&] {
+    return nlohmann::json::parse(readFile(tmp.filePath(QString::fromStdString(file))).toStdString())["n"];
+  };
+  std::vector<std::string> outcomes;
+  const auto record = [&](const Status& s) { outcomes.push_back(s ? "ok" : s.error()); };
+
+  for (int n = 0; n < 5; ++n) {
+    ASSERT_TRUE(stores.set(file, "n", n));
+    stores.saveInBackground(file, record);
+  }
+  stores.saveInBackground("../elsewhere.json", record);
+  EXPECT_TRUE(outcomes.empty());
+  runUntil([&] { return outcomes.size() == 6; });
+  ASSERT_EQ(outcomes.size(), 6u);
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "ok"), 5);
+  EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
+                          [](const std::string& o) { return o.starts_with("invalid store name"); }),
+            1);
+  EXPECT_EQ(stored(), 4);
+
+  ASSERT_TRUE(stores.set(file, "n", 5));
+  stores.saveInBackground(file, [](const Status&) {});
+  ASSERT_TRUE(stores.set(file, "n", 6));
+  stores.flushAll();
+  EXPECT_EQ(stored(), 6);
+  runUntil([] { return false; });  // the background write, older, changes nothing
+  EXPECT_EQ(stored(), 6);
 }

@@ -1,4 +1,4 @@
-#include "app/vault_worker.hpp"
+#include "app/serial_worker.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 namespace corvane {
 
 // Shared with the thread, so a thread left behind at exit still finds it.
-struct VaultWorker::State {
+struct SerialWorker::State {
   std::mutex mu;
   std::condition_variable wake;
   std::condition_variable idleChanged;
@@ -21,7 +21,7 @@ struct VaultWorker::State {
 
 namespace {
 
-void runJobs(const std::shared_ptr<VaultWorker::State>& state) {
+void runJobs(const std::shared_ptr<SerialWorker::State>& state) {
   std::unique_lock lock(state->mu);
   for (;;) {
     state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
@@ -40,11 +40,11 @@ void runJobs(const std::shared_ptr<VaultWorker::State>& state) {
 
 }  // namespace
 
-VaultWorker::VaultWorker() : state_(std::make_shared<State>()) {
+SerialWorker::SerialWorker() : state_(std::make_shared<State>()) {
   state_->thread = std::thread([state = state_] { runJobs(state); });
 }
 
-VaultWorker::~VaultWorker() {
+SerialWorker::~SerialWorker() {
   std::unique_lock lock(state_->mu);
   state_->stopping = true;
   state_->jobs.clear();
@@ -58,7 +58,7 @@ VaultWorker::~VaultWorker() {
     state_->thread.detach();
 }
 
-void VaultWorker::post(std::function<void()> job) {
+void SerialWorker::post(std::function<void()> job) {
   std::lock_guard lock(state_->mu);
   if (state_->stopping) return;
   state_->jobs.push_back(std::move(job));

@@ -28,8 +28,13 @@ export class RowLayout {
 
   setKeys(keys: readonly string[]): void {
     this.keys = keys;
-    this.slots = new Float64Array(keys.length);
-    for (let i = 0; i < keys.length; i++) this.slots[i] = this.known.get(keys[i]) ?? this.estimate;
+    this.slots = new Float64Array(keys.length).fill(this.estimate);
+    // A list just opened has measured nothing yet: no look-ups for its rows.
+    if (this.known.size > 0)
+      for (let i = 0; i < keys.length; i++) {
+        const height = this.known.get(keys[i]);
+        if (height !== undefined) this.slots[i] = height;
+      }
     this.stale = true;
   }
 

@@ -1,7 +1,7 @@
 // The Dashboard: a greeting, four stat cards, the seven-day activity strip
 // and the feed of recent items. Reads PageState only; its links set the
 // current page.
-import { useEffect, useMemo, useState } from 'react';
+import { useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { hotkeyDisplayName } from '../../../shared/hotkeys';
 import { ClickableCard } from '../../common/ui/ClickableCard';
@@ -15,12 +15,16 @@ import './dashboard.css';
 export const DASHBOARD_COLOURS = { f8: '#4ade80', f9: 'var(--accent)', f10: '#a855f7' } as const;
 
 export function DashboardPage() {
-  const lists: Lists = usePageState(
-    useShallow((s) => ({
-      transcriptions: s.transcriptions,
-      aiSessions: s.aiSessions,
-      transforms: s.transforms,
-    })),
+  // The counts go over every record: a new one (a dictation just finished)
+  // is counted in a render of its own, after the flow that stored it.
+  const lists: Lists = useDeferredValue(
+    usePageState(
+      useShallow((s) => ({
+        transcriptions: s.transcriptions,
+        aiSessions: s.aiSessions,
+        transforms: s.transforms,
+      })),
+    ),
   );
   const settings = usePageState((s) => s.settings);
   const setCurrentPage = usePageState((s) => s.setCurrentPage);
@@ -42,7 +46,7 @@ export function DashboardPage() {
       }),
     [],
   );
-  const counts = weekCounts(lists, now);
+  const counts = useMemo(() => weekCounts(lists, now), [lists, now]);
   const names = useMemo(
     () => ({
       dictation: hotkeyDisplayName(settings.hotkeys.transcribe),

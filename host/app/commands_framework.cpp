@@ -144,15 +144,13 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   return Error{"command " + name + " not found"};
 }
 
-QString Host::deferStoreSave(AppWindow& caller, const CommandSpec& spec, const Json& args) {
+QString Host::deferStoreSave(AppWindow& caller, const CommandSpec& entry, const Json& args) {
   const auto text = [](const Json& reply) {
     return QString::fromStdString(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
   };
-  if (auto allowed = checkCaller(spec, caller.label().toStdString()); !allowed)
-    return text(Json{{"err", allowed.error()}});
-  if (auto checked = checkArguments(spec, args); !checked) return text(Json{{"err", checked.error()}});
-  BridgeObject* bridge = caller.bridge();
-  if (!bridge) return text(Json{{"err", "the calling window has no bridge"}});
+  auto checked = deferralBridge(caller, entry, args);
+  if (!checked) return text(Json{{"err", checked.error()}});
+  BridgeObject* bridge = checked.value();
   const int id = bridge->reserveReply();
   stores_.saveInBackground(args["path"].get<std::string>(), [bridge = QPointer<BridgeObject>(bridge), id,
                                                              text](const Status& saved) {

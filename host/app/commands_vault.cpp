@@ -53,19 +53,26 @@ Result<Json> Host::runVaultCommand(CredentialStore& store, const std::string& na
   return Error{"command " + name + " not found"};
 }
 
-QString Host::deferVaultCommand(AppWindow& caller, const CommandSpec& spec, Json args) {
+Result<BridgeObject*> Host::deferralBridge(AppWindow& caller, const CommandSpec& entry, const Json& args) {
+  if (auto allowed = checkCaller(entry, caller.label().toStdString()); !allowed)
+    return Error{allowed.error()};
+  if (auto checked = checkArguments(entry, args); !checked) return Error{checked.error()};
+  BridgeObject* bridge = caller.bridge();
+  if (!bridge) return Error{"the calling window has no bridge"};
+  return bridge;
+}
+
+QString Host::deferVaultCommand(AppWindow& caller, const CommandSpec& entry, Json args) {
   const auto refuse = [&](const std::string& text) {
     wipeJson(args);
     return QString::fromStdString(Json{{"err", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
   };
-  if (auto allowed = checkCaller(spec, caller.label().toStdString()); !allowed)
-    return refuse(allowed.error());
-  if (auto checked = checkArguments(spec, args); !checked) return refuse(checked.error());
-  BridgeObject* bridge = caller.bridge();
-  if (!bridge) return refuse("the calling window has no bridge");
+  auto checked = deferralBridge(caller, entry, args);
+  if (!checked) return refuse(checked.error());
+  BridgeObject* bridge = checked.value();
 
   const int id = bridge->reserveReply();
-  vault_.post([liveness = liveness_, store = platform_.credentials.get(), name = std::string(spec.name),
+  vault_.post([liveness = liveness_, store = platform_.credentials.get(), name = std::string(entry.name),
                args = std::move(args), bridge = QPointer<BridgeObject>(bridge), id]() mutable {
     Result<Json> result = runVaultCommand(*store, name, args);
     wipeJson(args);

@@ -85,11 +85,14 @@ class Host : public QObject, public HotkeyActions {
   // Vault commands run on the vault thread (a SerialWorker): the call
   // answers {"pending": id} at once, the answer follows on the bridge.
   static bool isVaultCommand(std::string_view name) { return name.starts_with("secret_"); }
-  QString deferVaultCommand(AppWindow& caller, const CommandSpec& spec, Json args);
+  QString deferVaultCommand(AppWindow& caller, const CommandSpec& entry, Json args);
+  // The caller's bridge for a deferred answer, once the caller and the
+  // arguments passed the catalogue's checks; else why not.
+  Result<BridgeObject*> deferralBridge(AppWindow& caller, const CommandSpec& entry, const Json& args);
   static Result<Json> runVaultCommand(CredentialStore& store, const std::string& name, const Json& args);
   // store_save from a page answers the same way, once its file is written
   // on the store's writer thread.
-  QString deferStoreSave(AppWindow& caller, const CommandSpec& spec, const Json& args);
+  QString deferStoreSave(AppWindow& caller, const CommandSpec& entry, const Json& args);
   Result<Json> runProgramCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> runFrameworkCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> simulate(const std::vector<std::vector<KeyStroke>>& batches);

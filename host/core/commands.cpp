@@ -208,29 +208,29 @@ const CommandSpec* findCommand(std::string_view name) {
 
 std::span<const std::string_view> hostEvents() { return kHostEvents; }
 
-Status checkCaller(const CommandSpec& spec, std::string_view windowLabel) {
+Status checkCaller(const CommandSpec& entry, std::string_view windowLabel) {
   const unsigned bit = windowLabel == "main"      ? kMainWindow
                        : windowLabel == "overlay" ? kOverlayWindow
                        : windowLabel == "pill"    ? kPillWindow
                                                   : 0u;
-  if ((spec.windows & bit) != 0) return okStatus();
-  return Error{"command " + std::string(spec.name) + " is not available to the " + std::string(windowLabel) +
+  if ((entry.windows & bit) != 0) return okStatus();
+  return Error{"command " + std::string(entry.name) + " is not available to the " + std::string(windowLabel) +
                " window"};
 }
 
-Status checkArguments(const CommandSpec& spec, const json& args) {
+Status checkArguments(const CommandSpec& entry, const json& args) {
   if (!args.is_null() && !args.is_object())
-    return Error{"invalid arguments for command `" + std::string(spec.name) + "`: expected an object"};
-  for (const auto& a : spec.args) {
+    return Error{"invalid arguments for command `" + std::string(entry.name) + "`: expected an object"};
+  for (const auto& a : entry.args) {
     const std::string key(a.name);
     const bool present = args.is_object() && args.contains(key);
     if (!present) {
       if (a.type == NumberOrNull || a.type == Any || a.type == OptionalBoolean) continue;
-      return Error{"invalid args `" + key + "` for command `" + std::string(spec.name) +
+      return Error{"invalid args `" + key + "` for command `" + std::string(entry.name) +
                    "`: missing required key, expected " + typeName(a.type)};
     }
     if (auto e = checkValue(a.type, args[key]); !e.empty())
-      return Error{"invalid args `" + key + "` for command `" + std::string(spec.name) + "`: " + e};
+      return Error{"invalid args `" + key + "` for command `" + std::string(entry.name) + "`: " + e};
   }
   return okStatus();
 }

@@ -54,14 +54,14 @@ const CommandSpec* findCommand(std::string_view name);
 
 // Refuses a command the calling window (by label) may not use; the error
 // names the command and the window.
-Status checkCaller(const CommandSpec& spec, std::string_view windowLabel);
+Status checkCaller(const CommandSpec& entry, std::string_view windowLabel);
 
 // Events the host itself emits.
 std::span<const std::string_view> hostEvents();
 
 // The framework's argument error, or ok. `args` must be an object (or null
 // for a command without arguments).
-Status checkArguments(const CommandSpec& spec, const nlohmann::json& args);
+Status checkArguments(const CommandSpec& entry, const nlohmann::json& args);
 
 // Reads an argument already accepted by checkArguments.
 AppHotkeys hotkeysFromJson(const nlohmann::json& value);

@@ -56,14 +56,19 @@ ensure_node() {
   fi
 }
 
+# Every package a configure step looks for is installed before the first
+# configure: CMake caches a tool it did not find, and a build folder made
+# before its installation would keep building without it.
 build_all() {
-  ensure_packages "${BUILD_PACKAGES[@]}"
+  ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
   ensure_node
   ensure_npm "$ROOT/web"
   say "Building the pages"
   (cd "$ROOT/web" && npx tsc --noEmit -p . && npx vite build --logLevel warn)
   say "Building the host"
-  if [[ ! -f "$ROOT/build/CMakeCache.txt" ]]; then
+  # Configured again until a configure has finished (a failed one leaves a
+  # cache but no build system behind).
+  if [[ ! -f "$ROOT/build/Makefile" ]]; then
     cmake --preset default -S "$ROOT" >/dev/null
   fi
   cmake --build --preset default
@@ -73,7 +78,7 @@ build_all() {
 # win32-backend preset into build-win32/ (never the Qt app).
 build_win32_backend() {
   ensure_packages "${WIN32_PACKAGES[@]}"
-  if [[ ! -f "$ROOT/build-win32/CMakeCache.txt" ]]; then
+  if [[ ! -f "$ROOT/build-win32/Makefile" ]]; then
     cmake --preset win32-backend -S "$ROOT" >/dev/null
   fi
   cmake --build --preset win32-backend

@@ -146,7 +146,7 @@ describe('closing the panel', () => {
   it('the Esc button closes like the key', async () => {
     await mount();
     await conversation(true);
-    fireEvent.click(screen.getByRole('button', { name: 'Esc' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close panel (Esc)' }));
     expect(sent().at(-1)).toBe('f9-new-chat');
     expect(fake.callsOf('hide_overlay')).toHaveLength(1);
   });
@@ -303,7 +303,7 @@ describe('free mode', () => {
       'Resize height',
       'Resize panel',
     ]);
-    fireEvent.pointerDown(screen.getByRole('button', { name: 'Esc' }));
+    fireEvent.pointerDown(screen.getByRole('button', { name: 'Close panel (Esc)' }));
     fireEvent.pointerDown(document.querySelector('.overlay-header')!, { button: 2 });
     expect(fake.callsOf('window_start_dragging')).toHaveLength(1);
     for (let i = 0; i < 5; i++) {

@@ -102,15 +102,16 @@ describe('navigation', () => {
     expect(shownPage()).toBe('dashboard');
   });
 
-  it('the logo toggles the sidebar; labels are tooltips only while collapsed', async () => {
+  it('the logo toggles the sidebar; tooltips name the label while collapsed, and the shortcut', async () => {
     await mount();
     const toggle = screen.getByRole('button', { name: 'Expand sidebar' });
     const history = screen.getByRole('button', { name: 'Chat History' });
-    expect(history.getAttribute('title')).toBe('Chat History');
+    expect(history.getAttribute('title')).toBe('Chat History (Ctrl+2)');
+    expect(history.getAttribute('aria-keyshortcuts')).toBe('Control+2');
     fireEvent.click(toggle);
     expect(toggle.getAttribute('title')).toBe('Collapse sidebar');
     expect(screen.getByRole('navigation').className).toContain('expanded');
-    expect(history.getAttribute('title')).toBeNull();
+    expect(history.getAttribute('title')).toBe('Ctrl+2');
   });
 });
 

@@ -1,0 +1,243 @@
+// The accessibility audit of every screen of the real windows: axe-core runs
+// inside the app's web engine over the onboarding's eight steps, each
+// main-window page empty and full, the dialogs and menus, the overlay's chat
+// and history views and the pill with a toast. A serious or critical
+// violation fails the test, named by screen, rule and element; the moderate
+// and minor ones are printed for a reader.
+
+import { describe, before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { startWorld, waitFor, sleep } from './lib/index.mjs';
+import { settleStartup } from './lib/keys-support.mjs';
+import { writeStore } from './lib/dictation-support.mjs';
+import { generateRecords, ONBOARDED } from './lib/list-pages-support.mjs';
+import { clickButton, openPage, waitText } from './lib/pages-support.mjs';
+import { auditLog, describeFinding } from './lib/axe-support.mjs';
+
+const PAGE_IDS = [
+  'dashboard',
+  'history',
+  'transcripts',
+  'transforms',
+  'analytics',
+  'dictionary',
+  'models',
+  'settings',
+];
+
+const words = (list) =>
+  list.map((word, i) => ({
+    id: randomUUID(),
+    word,
+    enabled: i % 3 !== 2,
+    createdAt: Date.now() - i * 60000,
+    updatedAt: Date.now() - i * 60000,
+  }));
+
+/** Clicks the first element matching `selector` through the page and waits a frame. */
+async function press(page, selector) {
+  const el = await page.waitForSelector(selector, { timeout: 10000 });
+  await el.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+  await el.click();
+  await sleep(250);
+}
+
+describe('accessibility audit', { timeout: 600000 }, () => {
+  let world;
+  let app;
+  const log = auditLog();
+
+  const relaunch = async (store) => {
+    await app?.stop();
+    writeStore(world, store);
+    app = await world.launchApp();
+    await settleStartup(app);
+  };
+
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+    },
+    { timeout: 120000 },
+  );
+
+  after(async () => {
+    for (const f of log.others()) console.log(`moderate/minor: ${describeFinding(f)}`);
+    await app?.stop();
+    await world?.teardown();
+  }, { timeout: 120000 });
+
+  const audit = (name, screen) => log.audit(app.pages[name], screen);
+
+  const assertClean = (prefix) => {
+    const found = log.blocking().filter((f) => f.screen.startsWith(prefix));
+    assert.equal(found.length, 0, `\n${found.map(describeFinding).join('\n')}`);
+  };
+
+  test('the onboarding steps', async () => {
+    await relaunch({ settings: {} });
+    const main = app.pages.main;
+    await waitFor(() => main.$('.ob-card[data-step="0"]'), { what: 'the first step' });
+    await audit('main', 'onboarding step 0 (name)');
+    await main.type('input[name="corvane-display-name"]', 'Alex');
+    await clickButton(main, 'Next');
+    for (let step = 1; step <= 7; step++) {
+      await waitFor(() => main.$(`.ob-card[data-step="${step}"]`), { what: `step ${step}` });
+      await sleep(300);
+      await audit('main', `onboarding step ${step}`);
+      if (step === 4 || step === 5) await clickButton(main, 'Skip');
+      else if (step < 7) await clickButton(main, 'Next');
+    }
+    assertClean('onboarding');
+  });
+
+  test('each page empty, with its dialogs and menus', async () => {
+    await relaunch({ settings: ONBOARDED });
+    const main = app.pages.main;
+    for (const id of PAGE_IDS) {
+      await openPage(main, id);
+      await sleep(400);
+      await audit('main', `${id} (empty)`);
+    }
+    await openPage(main, 'dictionary');
+    await clickButton(main, 'Add Word');
+    await waitFor(() => main.$('[role="dialog"]'), { what: 'the word dialog' });
+    await audit('main', 'dictionary (empty): word dialog');
+    await main.keyboard.press('Escape');
+    await clickButton(main, 'Cancel').catch(() => undefined);
+
+    await openPage(main, 'settings');
+    await clickButton(main, 'Wipe all data');
+    await waitText(main, 'Are you sure?');
+    await audit('main', 'settings (empty): wipe confirmation');
+    await clickButton(main, 'Cancel');
+    await press(main, '.hotkey-button');
+    await audit('main', 'settings (empty): capturing a shortcut');
+    await main.keyboard.press('Escape');
+
+    // The sidebar expanded shows every label.
+    await press(main, '.sidebar-logo');
+    await audit('main', 'sidebar (expanded)');
+    await press(main, '.sidebar-logo');
+    assertClean('');
+  });
+
+  test('each page full, with its dialogs and menus', async () => {
+    await relaunch({
+      settings: { ...ONBOARDED, name: 'Alice', f9Provider: 'openrouter', f9Model: 'x/unknown' },
+      ...generateRecords({ transcriptions: 300, sessions: 40, transforms: 60, days: 14 }),
+      dictionary: words(['PostgreSQL', 'Corvane', 'Groq', 'Kubernetes', 'Alice']),
+    });
+    const main = app.pages.main;
+    for (const id of PAGE_IDS) {
+      await openPage(main, id);
+      await sleep(600);
+      await audit('main', `${id} (full)`);
+    }
+
+    await openPage(main, 'history');
+    await press(main, '.page [role="listitem"] [role="button"]');
+    await waitFor(() => main.$('[role="dialog"]'), { what: 'the session dialog' });
+    await audit('main', 'history (full): session dialog');
+    await main.keyboard.press('Escape');
+    await press(main, 'button[aria-label="Filter by date"]');
+    await audit('main', 'history (full): date filter menu');
+    await main.keyboard.press('Escape');
+
+    await openPage(main, 'transcripts');
+    await press(main, 'button[aria-label="Filter by app"]');
+    await audit('main', 'transcripts (full): app filter menu');
+    await main.keyboard.press('Escape');
+
+    await openPage(main, 'transforms');
+    await press(main, '.page [role="listitem"] [role="button"]');
+    await waitFor(() => main.$('[role="dialog"]'), { what: 'the transform dialog' });
+    await audit('main', 'transforms (full): transform dialog');
+    await press(main, '.dialog-close');
+
+    await openPage(main, 'analytics');
+    await press(main, '.page .app-row');
+    await clickButton(main, 'Preview');
+    await audit('main', 'analytics (full): row details and preview');
+
+    await openPage(main, 'dictionary');
+    await clickButton(main, 'Manage');
+    await audit('main', 'dictionary (full): manage menu');
+    await clickButton(main, 'Manage');
+    await clickButton(main, 'Edit');
+    await waitFor(() => main.$('[role="dialog"]'), { what: 'the edit dialog' });
+    await audit('main', 'dictionary (full): edit dialog');
+    await main.keyboard.press('Escape');
+    await clickButton(main, 'Cancel').catch(() => undefined);
+
+    await openPage(main, 'models');
+    await press(main, '.picker-button');
+    await audit('main', 'models (full): model picker');
+    await main.keyboard.press('Escape');
+    assertClean('');
+  });
+
+  test('the overlay in its chat and history views', async () => {
+    const overlay = app.pages.overlay;
+    await app.call('main', 'show_overlay');
+    await app.call('main', 'overlay_sync_chat', {
+      continuous: true,
+      messages: [
+        { role: 'user', content: 'How do I list files?' },
+        {
+          role: 'assistant',
+          content:
+            'Use **ls**:\n\n```sh\nls -la\n```\n\nThe area is $\\pi r^2$.\n\n| a | b |\n|---|---|\n| 1 | 2 |',
+        },
+      ],
+    });
+    await app.call('main', 'overlay_stream_end');
+    await waitText(overlay, 'ls -la');
+    await sleep(300);
+    await audit('overlay', 'overlay: chat');
+    await app.call('main', 'overlay_sync_chat', { continuous: false, messages: [] });
+    await app.call('main', 'overlay_stream_end');
+    await sleep(200);
+    await audit('overlay', 'overlay: empty chat');
+    await app.call('main', 'emit_to', {
+      target: 'overlay',
+      event: 'overlay-sessions',
+      payload: [
+        {
+          id: 's1',
+          timestamp: Date.now(),
+          model: 'openai/gpt-oss-120b',
+          title: 'How do I list files?',
+          preview: 'Use ls',
+          turns: 3,
+        },
+      ],
+    });
+    await press(overlay, 'button[aria-label="Toggle session history"]');
+    await waitText(overlay, 'How do I list files?');
+    await audit('overlay', 'overlay: history');
+    await app.call('main', 'hide_overlay');
+    assertClean('overlay');
+  });
+
+  test('the pill with a toast, recording and hands-free', async () => {
+    const pill = app.pages.pill;
+    for (const [state, status] of [
+      ['recording', undefined],
+      ['handsfree', 'error'],
+      ['processing', undefined],
+    ]) {
+      await app.call('main', 'emit_to', { target: 'pill', event: 'pill-state', payload: { state } });
+      await app.call('main', 'emit_to', {
+        target: 'pill',
+        event: 'show-toast',
+        payload: { message: 'Select some text first', status },
+      });
+      await sleep(400);
+      await audit('pill', `pill: ${state} with a ${status ?? 'normal'} toast`);
+    }
+    await app.call('main', 'emit_to', { target: 'pill', event: 'pill-state', payload: {} });
+    assertClean('pill');
+  });
+});

@@ -321,3 +321,35 @@ describe('free mode', () => {
     expect(screen.queryByRole('separator')).toBeNull();
   });
 });
+
+describe('for screen readers', () => {
+  const announced = () => screen.getByTestId('answer-announcement');
+
+  it('announces the finished answer once, without its reasoning, and no token while it streams', async () => {
+    await mount();
+    expect(announced().getAttribute('aria-live')).toBe('polite');
+    await fire('sync-chat', { continuous: false, messages: [{ role: 'user', content: 'why?' }] });
+    expect(document.querySelector('.overlay-body')!.getAttribute('aria-busy')).toBe('true');
+    await fire('append-token', '<think>hmm</think>Because');
+    await fire('append-token', ' it is.');
+    expect(announced().textContent).toBe('');
+    await fire('stream-end');
+    expect(announced().textContent).toBe('Answer ready: Because it is.');
+    expect(document.querySelector('.overlay-body')!.getAttribute('aria-busy')).toBe('false');
+    // The next question clears it, so the next answer is announced anew.
+    await fire('sync-chat', { continuous: true, messages: [{ role: 'user', content: 'and?' }] });
+    expect(announced().textContent).toBe('');
+    // A stream that ends without an answer says nothing.
+    await fire('stream-end');
+    expect(announced().textContent).toBe('');
+  });
+
+  it('names the header buttons and exposes the history toggle as pressed', async () => {
+    await mount();
+    const history = screen.getByRole('button', { name: 'Toggle session history' });
+    expect(history.getAttribute('aria-pressed')).toBe('false');
+    fireEvent.click(history);
+    expect(history.getAttribute('aria-pressed')).toBe('true');
+    expect(screen.getByRole('button', { name: 'Close panel (Esc)' }).textContent).toBe('Esc');
+  });
+});

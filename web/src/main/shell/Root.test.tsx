@@ -115,6 +115,28 @@ describe('navigation', () => {
   });
 });
 
+describe('keyboard navigation', () => {
+  it('Ctrl+1 … Ctrl+8 open the pages; the arrow keys walk the sidebar, one Tab stop', async () => {
+    await mount();
+    fireEvent.keyDown(window, { key: '7', code: 'Digit7', ctrlKey: true });
+    expect(shownPage()).toBe('models');
+    fireEvent.keyDown(window, { key: '2', code: 'Digit2', ctrlKey: true, shiftKey: true });
+    expect(shownPage()).toBe('models');
+    const items = screen.getAllByRole('button').filter((b) => b.classList.contains('nav-item'));
+    expect(items.filter((b) => b.tabIndex === 0).map((b) => b.dataset.page)).toEqual(['models']);
+    expect(items[6].getAttribute('aria-current')).toBe('page');
+    items[6].focus();
+    fireEvent.keyDown(items[6], { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(items[7]);
+    fireEvent.keyDown(items[7], { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(items[0]);
+    fireEvent.keyDown(items[0], { key: 'End' });
+    expect(document.activeElement).toBe(items[7]);
+    // Moving the focus does not open a page; Enter on the button does.
+    expect(shownPage()).toBe('models');
+  });
+});
+
 describe('title bar', () => {
   it('minimises, hides to the tray, and drags from anywhere but its buttons', async () => {
     await mount();

@@ -50,6 +50,21 @@ afterEach(async () => {
 });
 
 describe('hotkey capture', () => {
+  it('a capturing button says how to leave it; focus moving away ends the capture unchanged', async () => {
+    await mount();
+    const button = shortcut('Voice → cursor');
+    const description = () =>
+      document.getElementById(button.getAttribute('aria-describedby')!)!.textContent;
+    expect(description()).toBe('Currently F8. Press Enter to record a new shortcut.');
+    fireEvent.click(button);
+    expect(description()).toContain('Press Escape to cancel');
+    fireEvent.blur(button, { relatedTarget: toggle('Toggle recording pill') });
+    expect(button.textContent).toBe('F8');
+    press('KeyK');
+    await wait(450);
+    expect(saves()).toBe(0);
+  });
+
   it('a modifier alone goes on capturing; Ctrl + K becomes the binding and is pushed everywhere', async () => {
     await mount();
     fireEvent.click(shortcut('Voice → AI'));

@@ -8,12 +8,41 @@
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startWorld, waitFor, sleep } from './lib/index.mjs';
 import { settleStartup } from './lib/keys-support.mjs';
 import { writeStore } from './lib/dictation-support.mjs';
 import { generateRecords, ONBOARDED } from './lib/list-pages-support.mjs';
 import { clickButton, openPage, waitText } from './lib/pages-support.mjs';
 import { auditLog, describeFinding } from './lib/axe-support.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const OUT = path.join(process.env.CORVANE_ARTEFACTS || path.join(here, 'artefacts'), 'accessibility');
+
+/**
+ * Runs in the page: texts that do not fit their box and are neither
+ * scrolled nor ended with an ellipsis (cut off), and a content region wider
+ * than the window (text pushed out sideways). One line per problem.
+ */
+function cutText() {
+  const out = [];
+  const content = document.querySelector('main.content');
+  if (content && content.scrollWidth > content.clientWidth + 1)
+    out.push(`the page is ${content.scrollWidth - content.clientWidth} px wider than the window`);
+  for (const el of document.querySelectorAll('main.content *')) {
+    const hasText = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+    if (!hasText || el.closest('[aria-hidden="true"], .visually-hidden')) continue;
+    const cs = getComputedStyle(el);
+    const clips = (v) => v === 'hidden' || v === 'clip';
+    if (cs.textOverflow === 'ellipsis' || cs.webkitLineClamp !== 'none') continue;
+    const cutX = clips(cs.overflowX) && el.scrollWidth > el.clientWidth + 1;
+    const cutY = clips(cs.overflowY) && el.scrollHeight > el.clientHeight + 1;
+    if (cutX || cutY) out.push(`cut text "${el.textContent.trim().slice(0, 40)}" (${el.className})`);
+  }
+  return out;
+}
 
 const PAGE_IDS = [
   'dashboard',
@@ -176,6 +205,36 @@ describe('accessibility audit', { timeout: 600000 }, () => {
     await audit('main', 'models (full): model picker');
     await main.keyboard.press('Escape');
     assertClean('');
+  });
+
+  test('each page holds at 200 % zoom: no text cut or pushed out of its box', async () => {
+    const main = app.pages.main;
+    const cdp = await main.createCDPSession();
+    const { width, height } = await main.evaluate(() => ({
+      width: window.innerWidth,
+      height: window.innerHeight,
+    }));
+    fs.mkdirSync(OUT, { recursive: true });
+    const problems = [];
+    try {
+      // What the engine's page zoom does: half the CSS pixels, each drawn twice as large.
+      await cdp.send('Emulation.setDeviceMetricsOverride', {
+        width: Math.round(width / 2),
+        height: Math.round(height / 2),
+        deviceScaleFactor: 2,
+        mobile: false,
+      });
+      for (const id of PAGE_IDS) {
+        await openPage(main, id);
+        await sleep(700);
+        for (const p of await main.evaluate(cutText)) problems.push(`${id}: ${p}`);
+        await main.screenshot({ path: path.join(OUT, `zoom200-${id}.png`) });
+      }
+    } finally {
+      await cdp.send('Emulation.clearDeviceMetricsOverride');
+      await cdp.detach();
+    }
+    assert.deepEqual(problems, []);
   });
 
   test('the overlay in its chat and history views', async () => {

@@ -123,7 +123,13 @@ export function DictionaryPage() {
         subtitle="Teach Corvane your names, jargon and spellings — works the same for F8 and F10"
       />
       <EngineCard />
-      <div aria-live="polite">{notice && <div className="notice">✨ {notice}</div>}</div>
+      <div aria-live="polite">
+        {notice && (
+          <div className="notice" role="status">
+            ✨ {notice}
+          </div>
+        )}
+      </div>
       <div className="dictionary-bar">
         <div className="counter">
           <span className="counter-value">{active}</span> Active words

@@ -99,12 +99,14 @@ describe('accessibility audit', { timeout: 600000 }, () => {
 
   const audit = (name, screen) => log.audit(app.pages[name], screen);
 
-  const assertClean = (prefix) => {
-    const found = log.blocking().filter((f) => f.screen.startsWith(prefix));
+  // Fails with the blocking findings made since `mark` (a test's own screens).
+  const assertClean = (mark) => {
+    const found = log.blocking().filter((f) => log.findings.indexOf(f) >= mark);
     assert.equal(found.length, 0, `\n${found.map(describeFinding).join('\n')}`);
   };
 
   test('the onboarding steps', async () => {
+    const mark = log.findings.length;
     await relaunch({ settings: {} });
     const main = app.pages.main;
     await waitFor(() => main.$('.ob-card[data-step="0"]'), { what: 'the first step' });
@@ -118,10 +120,11 @@ describe('accessibility audit', { timeout: 600000 }, () => {
       if (step === 4 || step === 5) await clickButton(main, 'Skip');
       else if (step < 7) await clickButton(main, 'Next');
     }
-    assertClean('onboarding');
+    assertClean(mark);
   });
 
   test('each page empty, with its dialogs and menus', async () => {
+    const mark = log.findings.length;
     await relaunch({ settings: ONBOARDED });
     const main = app.pages.main;
     for (const id of PAGE_IDS) {
@@ -149,10 +152,11 @@ describe('accessibility audit', { timeout: 600000 }, () => {
     await press(main, '.sidebar-logo');
     await audit('main', 'sidebar (expanded)');
     await press(main, '.sidebar-logo');
-    assertClean('');
+    assertClean(mark);
   });
 
   test('each page full, with its dialogs and menus', async () => {
+    const mark = log.findings.length;
     await relaunch({
       settings: { ...ONBOARDED, name: 'Alice', f9Provider: 'openrouter', f9Model: 'x/unknown' },
       ...generateRecords({ transcriptions: 300, sessions: 40, transforms: 60, days: 14 }),
@@ -170,12 +174,12 @@ describe('accessibility audit', { timeout: 600000 }, () => {
     await waitFor(() => main.$('[role="dialog"]'), { what: 'the session dialog' });
     await audit('main', 'history (full): session dialog');
     await main.keyboard.press('Escape');
-    await press(main, 'button[aria-label="Filter by date"]');
+    await press(main, 'button[aria-label^="Filter by date:"]');
     await audit('main', 'history (full): date filter menu');
     await main.keyboard.press('Escape');
 
     await openPage(main, 'transcripts');
-    await press(main, 'button[aria-label="Filter by app"]');
+    await press(main, 'button[aria-label^="Filter by app:"]');
     await audit('main', 'transcripts (full): app filter menu');
     await main.keyboard.press('Escape');
 
@@ -204,7 +208,7 @@ describe('accessibility audit', { timeout: 600000 }, () => {
     await press(main, '.picker-button');
     await audit('main', 'models (full): model picker');
     await main.keyboard.press('Escape');
-    assertClean('');
+    assertClean(mark);
   });
 
   test('each page holds at 200 % zoom: no text cut or pushed out of its box', async () => {
@@ -238,6 +242,7 @@ describe('accessibility audit', { timeout: 600000 }, () => {
   });
 
   test('the overlay in its chat and history views', async () => {
+    const mark = log.findings.length;
     const overlay = app.pages.overlay;
     await app.call('main', 'show_overlay');
     await app.call('main', 'overlay_sync_chat', {
@@ -274,13 +279,15 @@ describe('accessibility audit', { timeout: 600000 }, () => {
       ],
     });
     await press(overlay, 'button[aria-label="Toggle session history"]');
-    await waitText(overlay, 'How do I list files?');
+    // Opening the history asks the main page for its sessions, which replace these.
+    await waitFor(() => overlay.$('.overlay-history-item'), { what: 'the history list' });
     await audit('overlay', 'overlay: history');
     await app.call('main', 'hide_overlay');
-    assertClean('overlay');
+    assertClean(mark);
   });
 
   test('the pill with a toast, recording and hands-free', async () => {
+    const mark = log.findings.length;
     const pill = app.pages.pill;
     for (const [state, status] of [
       ['recording', undefined],
@@ -297,6 +304,6 @@ describe('accessibility audit', { timeout: 600000 }, () => {
       await audit('pill', `pill: ${state} with a ${status ?? 'normal'} toast`);
     }
     await app.call('main', 'emit_to', { target: 'pill', event: 'pill-state', payload: {} });
-    assertClean('pill');
+    assertClean(mark);
   });
 });

@@ -33,7 +33,7 @@ const fire = (event: string, payload: unknown) =>
   act(() => {
     listeners.get(event)!(payload);
   });
-const capsule = () => screen.getByRole('button', { name: 'Recording' });
+const capsule = () => screen.getByRole('group', { name: 'Recording' });
 const clickThrough = () =>
   calls
     .filter(([c]) => c === 'window_set_ignore_cursor_events')

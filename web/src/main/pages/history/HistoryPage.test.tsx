@@ -124,7 +124,7 @@ describe('Chat History page', () => {
     settleSearch();
     expect(cards()).toHaveLength(1);
     expect(screen.getByText('1 of 2')).toBeTruthy();
-    expect(screen.queryByRole('button', { name: 'Filter by app' })).toBeNull();
+    expect(screen.queryByRole('button', { name: /^Filter by app: / })).toBeNull();
 
     fireEvent.change(screen.getByRole('textbox'), { target: { value: 'nothing like it' } });
     settleSearch();

@@ -58,8 +58,8 @@ export function HotkeyEditor({
           <button
             type="button"
             className={`hotkey-button${capturing === key ? ' capturing' : ''}`}
-            aria-label={`${HOTKEY_LABELS[key]} shortcut`}
-            aria-describedby={capturing === key ? hintId : `${hintId}-${key}`}
+            aria-label={`${HOTKEY_LABELS[key]} shortcut: ${capturing === key ? 'Press keys…' : hotkeyDisplayName(hotkeys[key])}`}
+            aria-describedby={capturing === key ? hintId : undefined}
             onClick={() => onCapture(key)}
             onBlur={(e) => {
               if (capturing === key && e.relatedTarget) onLeave(key);
@@ -67,9 +67,6 @@ export function HotkeyEditor({
           >
             {capturing === key ? 'Press keys…' : hotkeyDisplayName(hotkeys[key])}
           </button>
-          <span id={`${hintId}-${key}`} className="visually-hidden">
-            {`Currently ${hotkeyDisplayName(hotkeys[key])}. Press Enter to record a new shortcut.`}
-          </span>
         </div>
       ))}
       <span id={hintId} className="visually-hidden" aria-live="polite">

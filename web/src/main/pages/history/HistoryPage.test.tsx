@@ -105,6 +105,8 @@ describe('Chat History page', () => {
     const question = screen.getByText('select me');
     const range = document.createRange();
     range.selectNodeContents(question);
+    // A range left by an earlier test would make addRange a no-op.
+    window.getSelection()!.removeAllRanges();
     window.getSelection()!.addRange(range);
     fireEvent.click(question);
     expect(screen.queryByRole('dialog')).toBeNull();

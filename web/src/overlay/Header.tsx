@@ -38,7 +38,7 @@ export function Header({ overlay }: { overlay: Overlay }) {
         <button
           type="button"
           className="overlay-pill-button overlay-close-button"
-          aria-label="Close panel (Esc)"
+          aria-label="Esc: close the panel"
           onClick={overlay.close}
         >
           Esc

@@ -146,7 +146,7 @@ describe('closing the panel', () => {
   it('the Esc button closes like the key', async () => {
     await mount();
     await conversation(true);
-    fireEvent.click(screen.getByRole('button', { name: 'Close panel (Esc)' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Esc: close the panel' }));
     expect(sent().at(-1)).toBe('f9-new-chat');
     expect(fake.callsOf('hide_overlay')).toHaveLength(1);
   });
@@ -303,7 +303,7 @@ describe('free mode', () => {
       'Resize height',
       'Resize panel',
     ]);
-    fireEvent.pointerDown(screen.getByRole('button', { name: 'Close panel (Esc)' }));
+    fireEvent.pointerDown(screen.getByRole('button', { name: 'Esc: close the panel' }));
     fireEvent.pointerDown(document.querySelector('.overlay-header')!, { button: 2 });
     expect(fake.callsOf('window_start_dragging')).toHaveLength(1);
     for (let i = 0; i < 5; i++) {
@@ -350,6 +350,6 @@ describe('for screen readers', () => {
     expect(history.getAttribute('aria-pressed')).toBe('false');
     fireEvent.click(history);
     expect(history.getAttribute('aria-pressed')).toBe('true');
-    expect(screen.getByRole('button', { name: 'Close panel (Esc)' }).textContent).toBe('Esc');
+    expect(screen.getByRole('button', { name: 'Esc: close the panel' }).textContent).toBe('Esc');
   });
 });

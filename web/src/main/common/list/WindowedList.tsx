@@ -36,6 +36,8 @@ export interface WindowedListProps<T> {
   renderItem: (item: T) => ReactNode;
   className?: string;
   'aria-label'?: string;
+  /** The rows are the options of a listbox around the list: no list roles of its own. */
+  inListbox?: boolean;
 }
 
 function scrollParentOf(el: HTMLElement): HTMLElement {
@@ -55,7 +57,7 @@ export function moveRowFocus(list: HTMLElement, e: KeyboardEvent<HTMLElement>): 
   if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
   const from = e.target as HTMLElement;
   if (from.matches('input, textarea, select')) return;
-  const row = from.closest('[role="listitem"]');
+  const row = from.closest('[data-index]');
   if (!row || row.parentElement !== list) return;
   const next = e.key === 'ArrowDown' ? row.nextElementSibling : row.previousElementSibling;
   if (!next) return;
@@ -77,6 +79,7 @@ export function WindowedList<T>({
   renderItem,
   className,
   'aria-label': ariaLabel,
+  inListbox,
 }: WindowedListProps<T>) {
   const listRef = useRef<HTMLDivElement>(null);
   const layoutRef = useRef<RowLayout | null>(null);
@@ -152,7 +155,7 @@ export function WindowedList<T>({
     <div
       ref={listRef}
       className={className ? `windowed-list ${className}` : 'windowed-list'}
-      role="list"
+      role={inListbox ? 'none' : 'list'}
       aria-label={ariaLabel}
       onKeyDown={(e) => moveRowFocus(e.currentTarget, e)}
       style={{ paddingTop: view.top, paddingBottom: view.bottom, marginBottom: -gap }}
@@ -163,7 +166,7 @@ export function WindowedList<T>({
           <div
             key={key}
             ref={observeRow}
-            role="listitem"
+            role={inListbox ? 'none' : 'listitem'}
             data-index={start + i}
             data-key={key}
             style={{ paddingBottom: gap }}

@@ -95,7 +95,6 @@ export function DashboardPage() {
             key={c.page}
             className="card stat-card"
             title={c.tip}
-            aria-label={`${c.badge} ${c.value.toLocaleString()} ${c.label}. ${c.tip}`}
             onActivate={() => setCurrentPage(c.page)}
           >
             <StatBody {...c} />

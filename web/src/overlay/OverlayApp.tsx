@@ -13,13 +13,14 @@ export function OverlayApp({ overlay }: { overlay: Overlay }) {
   const historyOpen = useStore(overlay.store, (s) => s.historyOpen);
   const streaming = useStore(overlay.store, (s) => s.streaming);
   return (
-    <div className="overlay-panel" data-free={free}>
+    <main className="overlay-panel" data-free={free}>
+      <h1 className="visually-hidden">Corvane Overlay</h1>
       <Header overlay={overlay} />
       <div className="overlay-body" aria-busy={streaming && !historyOpen}>
         {historyOpen ? <HistoryView overlay={overlay} /> : <ChatView overlay={overlay} />}
       </div>
       <AnswerAnnouncer overlay={overlay} />
       {free && <ResizeZones free={overlay.free} />}
-    </div>
+    </main>
   );
 }

@@ -16,12 +16,13 @@ export function PillApp({ store }: { store: PillStore }) {
   const view = useSyncExternalStore(store.subscribe, store.getView);
   const announced = useSyncExternalStore(store.subscribe, store.hasLeftIdle);
   return (
-    <>
+    <main>
+      <h1 className="visually-hidden">Corvane Recording Pill</h1>
       <Capsule store={store} view={view} />
       <div className="visually-hidden" aria-live="polite" data-testid="pill-state-announcement">
         {announced ? STATE_ANNOUNCEMENTS[view.state] : ''}
       </div>
       <Toast toast={view.toast} fit={store.fitToast} />
-    </>
+    </main>
   );
 }

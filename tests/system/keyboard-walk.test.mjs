@@ -133,7 +133,13 @@ describe('keyboard-only walk', { timeout: 420000 }, () => {
       { what: 'the word deleted from the store' },
     );
     await sleep(200);
-    assert.equal(describeFocus(await focused(page)), 'button[] "Add Word"', 'focus not lost');
+    // The focus goes to the Delete button of the card now in its place (or
+    // "Add Word" when none is left), not back to the start of the page.
+    const after = await focused(page);
+    assert.ok(
+      after?.text === 'Delete' || after?.text === 'Add Word',
+      `focus not lost: ${describeFocus(after)}`,
+    );
   });
 
   test('a setting changed', async () => {

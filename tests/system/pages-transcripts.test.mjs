@@ -65,7 +65,7 @@ describe('Transcripts page', { timeout: 300000 }, () => {
         world,
         app,
         win,
-        'button[aria-label="Transcripts"], button[title="Transcripts"]',
+        'nav button[data-page="transcripts"]',
       );
       await waitPage(app, 'Transcripts');
     },

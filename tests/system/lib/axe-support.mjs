@@ -3,14 +3,17 @@
 // security policy does not apply to the debugger), then axe.run() audits the
 // document as the real engine lays it out and paints it, colours included.
 
-import fs from 'node:fs';
-import { createRequire } from 'node:module';
+import fs from "node:fs";
+import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const AXE_SOURCE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+const AXE_SOURCE = fs.readFileSync(
+  require.resolve("axe-core/axe.min.js"),
+  "utf8",
+);
 
 /** Impacts that fail the audit; the others are reported for a reader. */
-export const BLOCKING = new Set(['serious', 'critical']);
+export const BLOCKING = new Set(["serious", "critical"]);
 
 /**
  * Audits a puppeteer page and returns one finding per element and rule:
@@ -19,14 +22,16 @@ export const BLOCKING = new Set(['serious', 'critical']);
 export async function auditPage(page, screen) {
   await page.evaluate(AXE_SOURCE);
   const violations = await page.evaluate(async () => {
-    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    const result = await window.axe.run(document, {
+      resultTypes: ["violations"],
+    });
     return result.violations.map((v) => ({
       rule: v.id,
       impact: v.impact,
       help: v.help,
       nodes: v.nodes.map((n) => ({
-        target: n.target.join(' '),
-        summary: (n.failureSummary ?? '').split('\n').slice(0, 3).join(' '),
+        target: n.target.join(" "),
+        summary: (n.failureSummary ?? "").split("\n").slice(0, 3).join(" "),
         html: n.html.slice(0, 160),
       })),
     }));

@@ -1,8 +1,7 @@
 // What a screen reader hears of the conversation: not every streamed token,
 // only the finished answer, once per "stream-end" (a polite live region that
 // stays in the page, so each new text is announced).
-import { useEffect, useRef, useState } from 'react';
-import { useStore } from 'zustand';
+import { useEffect, useState } from 'react';
 import { stripThinking } from '../shared/answer';
 import type { Overlay } from './connect';
 
@@ -19,19 +18,22 @@ export function answerAnnouncement(
 }
 
 export function AnswerAnnouncer({ overlay }: { overlay: Overlay }) {
-  const streaming = useStore(overlay.store, (s) => s.streaming);
   const [text, setText] = useState('');
-  const wasStreaming = useRef(false);
-  useEffect(() => {
-    if (wasStreaming.current && !streaming) {
-      setText(answerAnnouncement(overlay.store.getState().messages) ?? '');
-    } else if (streaming) {
-      setText('');
-    }
-    wasStreaming.current = streaming;
-  }, [streaming, overlay.store]);
+  useEffect(
+    () =>
+      overlay.store.subscribe((now, before) => {
+        if (before.streaming && !now.streaming) setText(answerAnnouncement(now.messages) ?? '');
+        else if (now.streaming && !before.streaming) setText('');
+      }),
+    [overlay.store],
+  );
   return (
-    <div className="visually-hidden" aria-live="polite" aria-atomic="true" data-testid="answer-announcement">
+    <div
+      className="visually-hidden"
+      aria-live="polite"
+      aria-atomic="true"
+      data-testid="answer-announcement"
+    >
       {text}
     </div>
   );

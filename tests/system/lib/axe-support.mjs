@@ -20,6 +20,15 @@ export const BLOCKING = new Set(["serious", "critical"]);
  * { screen, rule, impact, target, summary, help }.
  */
 export async function auditPage(page, screen) {
+  // Colours are measured as painted: fades and slides in progress end first.
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
   await page.evaluate(AXE_SOURCE);
   const violations = await page.evaluate(async () => {
     const result = await window.axe.run(document, {

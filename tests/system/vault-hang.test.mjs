@@ -83,8 +83,9 @@ describe('a Secret Service that never answers', { timeout: 240000 }, () => {
       intervalMs: 500,
       what: 'the vault call to settle',
     });
-    // Nothing was ever read: the call fails with the vault's own error.
-    assert.equal(settled.ok, false, JSON.stringify(settled));
-    assert.match(settled.e, /^Secret Service: cannot read the credential/);
+    // The session bus then starts the Secret Service it knows of (an empty
+    // gnome-keyring, activated on demand): the call gets that vault's answer,
+    // no key stored.
+    assert.deepEqual(settled, { ok: true, v: null });
   });
 });

@@ -73,7 +73,7 @@ if has 'Candidate: [0-9]' "$policy"; then
   check "apt can install it with its dependencies" \
     bash -c "apt-get install --simulate -qq '$deb' >/dev/null"
 else
-  skip "apt can install it with its dependencies" "no package lists on this machine (apt-get update)"
+  skip "apt can install it with its dependencies" "no package lists on this machine, apt-get update makes them"
 fi
 
 if ((fails)); then

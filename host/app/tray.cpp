@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
+#include <utility>
 
 namespace corvane {
 
@@ -48,6 +49,11 @@ void Tray::build() {
   }
   menu_->addSeparator();
   menu_->addAction("Paste last transcription", this, [this] { pasteLast_(); });
+  reloadEntry_ = menu_->addAction("Reload", this, [this] {
+    reloadEntry_->setVisible(false);
+    if (auto reload = std::exchange(reload_, nullptr)) reload();
+  });
+  reloadEntry_->setVisible(static_cast<bool>(reload_));
   menu_->addAction("Quit", this, [this] { quit_(); });
 
   // The icon next to the working directory wins; else the program's own.
@@ -63,6 +69,20 @@ void Tray::build() {
       menu_->popup(QCursor::pos());
   });
   icon_->show();
+  showReloadNotice();
+}
+
+void Tray::offerReload(std::function<void()> reload, const QString& notice) {
+  reload_ = std::move(reload);
+  reloadNotice_ = notice;
+  if (reloadEntry_) reloadEntry_->setVisible(true);
+  showReloadNotice();
+}
+
+void Tray::showReloadNotice() {
+  if (!icon_ || reloadNotice_.isEmpty()) return;
+  icon_->showMessage(QStringLiteral("Corvane"), std::exchange(reloadNotice_, QString()),
+                     QSystemTrayIcon::Warning);
 }
 
 }  // namespace corvane

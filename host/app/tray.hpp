@@ -9,7 +9,8 @@ namespace corvane {
 
 // The notification-area icon and its menu: the way back to the main window,
 // "Paste last transcription" (the main page pastes into the application in
-// front), and the only way to end the process.
+// front), "Reload" while the pages are down, and the only way to end the
+// process.
 class Tray : public QObject {
   Q_OBJECT
  public:
@@ -19,14 +20,22 @@ class Tray : public QObject {
   // added when one appears (checked every kWatchIntervalMs). UI thread.
   bool create();
   static constexpr int kWatchIntervalMs = 1000;
+  // Shows `notice` as a notification (when the icon appears, if it is not
+  // there yet) and the "Reload" entry, which runs `reload` and goes away
+  // again. UI thread.
+  void offerReload(std::function<void()> reload, const QString& notice);
 
  private:
   void build();
+  void showReloadNotice();
   std::unique_ptr<QTimer> watch_;
   std::function<void()> reveal_;
   std::function<void(const QString&)> navigate_;
   std::function<void()> pasteLast_;
   std::function<void()> quit_;
+  std::function<void()> reload_;
+  QString reloadNotice_;  // not shown yet
+  QAction* reloadEntry_ = nullptr;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <utility>
 
 #include "app/downloads.hpp"
 
@@ -105,15 +106,19 @@ AppWindow::AppWindow(const WindowSettings& settings, QWebEngineProfile* profile,
   }
   // A renderer that died (out of memory, killed) leaves a dead page that
   // still receives hotkeys: onRendererEnded decides whether to load it
-  // again. The renderer's process id is remembered while it runs: when its
-  // end is reported, the page no longer knows it.
-  connect(page_, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
-    if (pid != 0) rendererPid_ = pid;
-  });
+  // again. The renderer's process id is remembered while it runs (read at
+  // each load too: the engine does not always signal it), since the page no
+  // longer knows it when the end is reported; a renderer that ends before
+  // its page loaded is reported as unknown (0), never as the one before.
+  const auto rememberRenderer = [this] {
+    if (const qint64 pid = page_->renderProcessPid(); pid != 0) rendererPid_ = pid;
+  };
+  connect(page_, &QWebEnginePage::renderProcessPidChanged, this, rememberRenderer);
+  connect(page_, &QWebEnginePage::loadFinished, this, rememberRenderer);
   connect(page_, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (quitting_ || status == QWebEnginePage::NormalTerminationStatus) return;
-            if (onRendererEnded) onRendererEnded(rendererPid_);
+            if (onRendererEnded) onRendererEnded(std::exchange(rendererPid_, 0));
           });
 }
 

@@ -310,7 +310,7 @@ int main(int argc, char* argv[]) {
   recovery.onGaveUp = [&tray, &recovery] {
     tray.offerReload([&recovery] { recovery.reloadAll(); },
                      QStringLiteral("Corvane's windows stopped working several times in a row. Choose "
-                                    "\u201cReload\u201d in the tray menu to start them again."));
+                                    "\u201cReload\u201d here or in the tray menu to start them again."));
   };
 
   quitOnTerminationRequests();

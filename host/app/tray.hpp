@@ -1,5 +1,7 @@
 #pragma once
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
@@ -20,21 +22,22 @@ class Tray : public QObject {
   // added when one appears (checked every kWatchIntervalMs). UI thread.
   bool create();
   static constexpr int kWatchIntervalMs = 1000;
-  // Shows `notice` as a notification (when the icon appears, if it is not
-  // there yet) and the "Reload" entry, which runs `reload` and goes away
-  // again. UI thread.
+  // Tells the user `notice` in a small window with a "Reload" button and
+  // shows the menu's "Reload" entry; either runs `reload` once, then both
+  // go away. UI thread.
   void offerReload(std::function<void()> reload, const QString& notice);
+  static constexpr const char* kReloadNoticeTitle = "Corvane \u2014 windows stopped";
 
  private:
   void build();
-  void showReloadNotice();
+  void runReload();
   std::unique_ptr<QTimer> watch_;
   std::function<void()> reveal_;
   std::function<void(const QString&)> navigate_;
   std::function<void()> pasteLast_;
   std::function<void()> quit_;
   std::function<void()> reload_;
-  QString reloadNotice_;  // not shown yet
+  QPointer<QMessageBox> reloadNotice_;
   QAction* reloadEntry_ = nullptr;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;

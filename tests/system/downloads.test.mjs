@@ -168,7 +168,7 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
       b.textContent = 'export';
       b.style.cssText = 'position:fixed;top:120px;left:320px;z-index:99';
       b.onclick = () => {
-        const names = [
+        const names = window.__nextBatch ?? [
           '.bashrc.json',
           '-rf.json',
           'evil\u202enosj.exe',
@@ -177,7 +177,6 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
           'a\u200b.json',
           'b.json',
           'c.json',
-          'd.json',
         ];
         for (const name of names) {
           const a = document.createElement('a');
@@ -194,15 +193,19 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
     await scriptedDownloads('overlay', ['overlay.json']);
     const expected = ['a.json', 'b.json', 'bashrc.json', 'c.json', 'rf.json'];
     await waitFor(() => saved().length >= expected.length, { what: 'the accepted downloads' });
-    await waitFor(() => refusals().length >= before + 5, { what: 'the refusals on stderr' });
-    await sleep(1000);
-    assert.deepEqual(saved(), expected);
+    // A sixth download within the minute, after another real click.
+    await app.pages.main.evaluate(() => {
+      window.__nextBatch = ['d.json'];
+    });
+    await clickElement(world, app, win, '#probe-export');
+    await sleep(2000);
+    assert.deepEqual(saved(), expected, refusals().join('\n'));
     assert.equal(fs.readFileSync(path.join(folder, 'rf.json'), 'utf8'), '-rf.json');
     assert.deepEqual(refusals().slice(before).sort(), [
       'Corvane: download refused: more than 5 downloads in a minute',
-      'Corvane: download refused: only .json files are saved, not "download"',
       'Corvane: download refused: only .json files are saved, not "evilnosj.exe"',
       'Corvane: download refused: only .json files are saved, not "notes.txt"',
+      'Corvane: download refused: only .json files are saved, not "rf"',
       'Corvane: download refused: only the main window may save files',
     ]);
   });

@@ -1,10 +1,10 @@
 // The OpenRouter model picker's pure parts: the offline list, filtering and
 // where the popup goes in the window.
 import type { CatalogModel } from '../../engine/catalog';
-import { OPENROUTER_SUGGESTIONS } from '../../engine/routing';
+import { modelOptions } from '../../engine/routing';
 
 /** The built-in suggestions as catalog entries: not free, price and context unknown. */
-export const OFFLINE_MODELS: readonly CatalogModel[] = OPENROUTER_SUGGESTIONS.map((m) => ({
+export const OFFLINE_MODELS: readonly CatalogModel[] = modelOptions('openrouter', 'chat').map((m) => ({
   id: m.id,
   name: m.label,
   contextLength: 0,

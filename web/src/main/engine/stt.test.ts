@@ -58,7 +58,7 @@ describe('transcribe over HTTP', () => {
 
   it('Gemini chat model: generateContent with instruction, hint and inline audio', async () => {
     server.fake.script({
-      path: '/v1beta/models/gemini-2.5-flash:generateContent',
+      path: '/v1beta/models/gemini-3.5-flash-lite:generateContent',
       json: { candidates: [{ content: { parts: [{ text: ' Hello ' }, { text: 'there ' }] } }] },
     });
     const s = settings({ sttProvider: 'gemini', geminiApiKey: 'a b&c' });
@@ -110,7 +110,7 @@ describe('transcribe over HTTP', () => {
       'OpenAI transcription error 429: slow down',
     ],
     [
-      '/v1beta/models/gemini-2.5-flash:generateContent',
+      '/v1beta/models/gemini-3.5-flash-lite:generateContent',
       settings({ sttProvider: 'gemini', geminiApiKey: 'k' }),
       'Gemini transcription error 429: slow down',
     ],
@@ -152,8 +152,8 @@ describe('dictation language on the transcription requests', () => {
   });
 
   it.each([
-    ['es', ['model=gpt-4o-mini-transcribe', 'language=es', 'prompt=Corvane']],
-    ['auto', ['model=gpt-4o-mini-transcribe', 'prompt=Corvane']],
+    ['es', ['model=gpt-transcribe', 'language=es', 'prompt=Corvane']],
+    ['auto', ['model=gpt-transcribe', 'prompt=Corvane']],
   ])('OpenAI with %s', async (language, fields) => {
     const s = settings({ sttProvider: 'openai', openaiApiKey: 'k', dictationLanguage: language });
     await transcribe(s, clip(), { prompt: 'Corvane' });
@@ -169,7 +169,7 @@ describe('dictation language on the transcription requests', () => {
     ],
   ])('Gemini with %s', async (language, instruction) => {
     server.fake.script({
-      path: '/v1beta/models/gemini-2.5-flash:generateContent',
+      path: '/v1beta/models/gemini-3.5-flash-lite:generateContent',
       json: { candidates: [{ content: { parts: [{ text: 'Hallo' }] } }] },
     });
     const s = settings({ sttProvider: 'gemini', geminiApiKey: 'k', dictationLanguage: language });

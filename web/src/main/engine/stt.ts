@@ -52,7 +52,7 @@ export const KEYWORDS_MAX = 100;
 export function cleanKeywords(words: readonly string[]): string[] {
   const out: string[] = [];
   for (const w of words) {
-    const term = w.replace(/[\s\u0000-\u001f\u007f\u2028\u2029]+/g, ' ').trim();
+    const term = w.replace(/[\s\p{Cc}\u2028\u2029]+/gu, ' ').trim();
     if (term === '' || /[<>]/.test(term) || term.length > KEYWORD_MAX_CHARS) continue;
     if (out.includes(term)) continue;
     out.push(term);
@@ -187,7 +187,7 @@ export function transcribeOpenAI(
   { keywords }: { keywords?: readonly string[] } = {},
 ): Promise<string> {
   const m = model.trim() || defaultModel('openai', 'transcription');
-  // Only a model that takes terms gets them: the others refuse the field.
+  // Only a model documented to take a list of terms gets one.
   const terms = takesKeywords('openai', m) ? cleanKeywords(keywords ?? []) : [];
   return whisperRequest(
     `${chatApiBase('openai')}/audio/transcriptions`,
@@ -241,7 +241,8 @@ export async function transcribeGemini(
     body: JSON.stringify(body),
     signal,
   });
-  if (!res.ok) throw new ProviderHttpError('Gemini transcription error', res.status, await res.text());
+  if (!res.ok)
+    throw new ProviderHttpError('Gemini transcription error', res.status, await res.text());
   return extractGeminiText(await res.json());
 }
 

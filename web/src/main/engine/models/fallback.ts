@@ -56,7 +56,8 @@ export async function withCurrentModel<T>(
   try {
     return { value: await run(model), model };
   } catch (e) {
-    if (!(e instanceof ProviderHttpError) || !isModelGoneAnswer(provider, e.status, e.body)) throw e;
+    if (!(e instanceof ProviderHttpError) || !isModelGoneAnswer(provider, e.status, e.body))
+      throw e;
     markModelGone(provider, model);
     const next = replacementFor(provider, model, use, Date.now(), new Set([model]));
     if (next === '' || next === model) throw e;

@@ -24,8 +24,18 @@ export const GEMINI_MODELS_TABLE: ProviderModelTable = {
       kind: 'chat+transcription',
       checked: CHECKED,
     },
-    { id: 'gemini-3.5-flash', label: 'Gemini 3.5 Flash', kind: 'chat+transcription', checked: CHECKED },
-    { id: 'gemini-3.8-flash', label: 'Gemini 3.8 Flash', kind: 'chat+transcription', checked: CHECKED },
+    {
+      id: 'gemini-3.5-flash',
+      label: 'Gemini 3.5 Flash',
+      kind: 'chat+transcription',
+      checked: CHECKED,
+    },
+    {
+      id: 'gemini-3.8-flash',
+      label: 'Gemini 3.8 Flash',
+      kind: 'chat+transcription',
+      checked: CHECKED,
+    },
     {
       id: 'gemini-3.5-transcribe',
       label: 'Gemini 3.5 Transcribe',

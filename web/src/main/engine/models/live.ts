@@ -108,7 +108,9 @@ export async function readLiveLists(store: LiveListStore): Promise<LiveLists> {
   for (const p of LISTED_PROVIDERS) {
     const l = value[p];
     if (!isRecord(l) || typeof l.updatedAt !== 'number' || !l.updatedAt) continue;
-    const models = readOpenAiList({ data: Array.isArray(l.models) ? l.models.map(cachedAsWire) : null });
+    const models = readOpenAiList({
+      data: Array.isArray(l.models) ? l.models.map(cachedAsWire) : null,
+    });
     if (models) out[p] = { updatedAt: l.updatedAt, models };
   }
   return out;
@@ -144,7 +146,7 @@ export function liveModelsOf(provider: ProviderId): readonly LiveModel[] | undef
 export async function refreshLiveLists(
   store: LiveListStore,
   keys: Partial<Record<ListedProvider, string>>,
-  { force = false, now = Date.now } : { force?: boolean; now?: () => number } = {},
+  { force = false, now = Date.now }: { force?: boolean; now?: () => number } = {},
 ): Promise<ListedProvider[]> {
   const done = await Promise.all(
     LISTED_PROVIDERS.map(async (p) => {

@@ -3,7 +3,12 @@
 // provider refused a model as unknown. Changed settings are saved at once;
 // the user is told once what moved. Main page event loop.
 import * as host from '../../../shared/host';
-import { migrateModelChoices, modelChangeNotice, type ModelChange, type ModelFacts } from '../models/migration';
+import {
+  migrateModelChoices,
+  modelChangeNotice,
+  type ModelChange,
+  type ModelFacts,
+} from '../models/migration';
 import {
   LISTED_PROVIDERS,
   readLiveLists,

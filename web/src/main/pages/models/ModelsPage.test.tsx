@@ -109,7 +109,7 @@ describe('provider cards', () => {
     expect(host.vault.get('openai_api_key')).toBe('sk-good');
     expect(storedSettings().openaiApiKey).toBe('');
     expect(within(openai()).queryByText('(unsaved changes)')).toBeNull();
-    expect(within(openai()).getByText('7 models')).toBeTruthy();
+    expect(within(openai()).getByText('11 models')).toBeTruthy();
     const req = providers.fake
       .received()
       .filter((r) => r.path === '/v1/models')
@@ -148,12 +148,16 @@ describe('assignment cards', () => {
       geminiApiKey: 'AIza',
       groqApiKey: 'gsk',
       f9Provider: 'openai',
-      f9Model: 'gpt-4o',
+      f9Model: 'gpt-6.1-sol',
     });
     const f9 = () => within(card('F9 — Ask AI'));
-    expect(f9().getByRole('button', { name: 'GPT-4o' }).getAttribute('aria-pressed')).toBe('true');
+    expect(
+      f9().getByRole('button', { name: 'GPT-6.1 Sol' }).getAttribute('aria-pressed'),
+    ).toBe('true');
     fireEvent.click(f9().getByRole('button', { name: 'Gemini' }));
-    expect((f9().getByLabelText('F9 — Ask AI model id') as HTMLInputElement).value).toBe('gpt-4o');
+    expect((f9().getByLabelText('F9 — Ask AI model id') as HTMLInputElement).value).toBe(
+      'gpt-6.1-sol',
+    );
     const modelGroup = f9().getByRole('group', { name: 'F9 — Ask AI model' });
     expect(within(modelGroup).queryAllByRole('button', { pressed: true })).toHaveLength(0);
 
@@ -169,15 +173,15 @@ describe('automatic save', () => {
     await mount({ openaiApiKey: 'sk', f10Provider: 'openai' });
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const f10 = () => within(card('F10 — Transform selection'));
-    fireEvent.click(f10().getByRole('button', { name: 'GPT-4o' }));
+    fireEvent.click(f10().getByRole('button', { name: 'GPT-6.1 Sol' }));
     await vi.advanceTimersByTimeAsync(300);
-    fireEvent.click(f10().getByRole('button', { name: 'GPT-4.1' }));
+    fireEvent.click(f10().getByRole('button', { name: 'GPT-6.1 Terra' }));
     await vi.advanceTimersByTimeAsync(449);
     expect(settingsSaves()).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
     await settle();
     expect(settingsSaves()).toBe(1);
-    expect(storedSettings().f10Model).toBe('gpt-4.1');
+    expect(storedSettings().f10Model).toBe('gpt-6.1-terra');
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Models · Saved');
     await vi.advanceTimersByTimeAsync(1500);
     await settle();
@@ -185,7 +189,7 @@ describe('automatic save', () => {
 
     const input = f10().getByLabelText('F10 — Transform selection model id');
     fireEvent.change(input, { target: { value: 'x' } });
-    fireEvent.change(input, { target: { value: 'gpt-4.1' } });
+    fireEvent.change(input, { target: { value: 'gpt-6.1-terra' } });
     await vi.advanceTimersByTimeAsync(500);
     expect(settingsSaves()).toBe(1);
   });
@@ -295,6 +299,6 @@ describe('OpenRouter catalog and picker', () => {
     ).toBeTruthy();
     fireEvent.click(f9.getByRole('button', { expanded: false }));
     expect(screen.getByText('Offline list — connect to refresh.')).toBeTruthy();
-    expect(screen.getAllByRole('option')).toHaveLength(4);
+    expect(screen.getAllByRole('option')).toHaveLength(3);
   });
 });

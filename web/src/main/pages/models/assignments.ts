@@ -64,7 +64,11 @@ export const ASSIGNMENTS: readonly Assignment[] = [
  * The model buttons of openai and gemini, from the providers' tables with
  * retired models left out; none for groq (fixed) and openrouter (picker).
  */
-export function modelButtons(provider: string, speech: boolean, now = Date.now()): readonly ModelOption[] {
+export function modelButtons(
+  provider: string,
+  speech: boolean,
+  now = Date.now(),
+): readonly ModelOption[] {
   if (provider !== 'openai' && provider !== 'gemini') return [];
   return modelOptions(provider, speech ? 'transcription' : 'chat', now);
 }
@@ -72,7 +76,8 @@ export function modelButtons(provider: string, speech: boolean, now = Date.now()
 /** Model count a connected provider card shows (OpenRouter: the catalog's). */
 export const MODEL_COUNTS: Record<Exclude<ProviderId, 'openrouter'>, number> = {
   groq: 2,
-  openai: new Set([...modelButtons('openai', true), ...modelButtons('openai', false)].map((m) => m.id))
-    .size,
+  openai: new Set(
+    [...modelButtons('openai', true), ...modelButtons('openai', false)].map((m) => m.id),
+  ).size,
   gemini: modelButtons('gemini', true).length,
 };

@@ -4,15 +4,17 @@ import type { CatalogModel } from '../../engine/catalog';
 import { modelOptions } from '../../engine/routing';
 
 /** The built-in suggestions as catalog entries: not free, price and context unknown. */
-export const OFFLINE_MODELS: readonly CatalogModel[] = modelOptions('openrouter', 'chat').map((m) => ({
-  id: m.id,
-  name: m.label,
-  contextLength: 0,
-  promptPer1M: NaN,
-  completionPer1M: NaN,
-  free: false,
-  created: 0,
-}));
+export const OFFLINE_MODELS: readonly CatalogModel[] = modelOptions('openrouter', 'chat').map(
+  (m) => ({
+    id: m.id,
+    name: m.label,
+    contextLength: 0,
+    promptPer1M: NaN,
+    completionPer1M: NaN,
+    free: false,
+    created: 0,
+  }),
+);
 
 /** Keeps catalog order; the search matches name or id, case-insensitively. */
 export function filterModels(

@@ -3,7 +3,10 @@ import { withFakeProviders } from './testing/useFakeProviders';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from './settingsTypes';
 import {
   GEMINI_TRANSCRIBE_INSTRUCTION,
+  KEYWORDS_MAX,
   bytesToBase64,
+  cleanKeywords,
+  vocabOptions,
   extractGeminiText,
   transcribe,
   transcribeGroq,
@@ -212,5 +215,50 @@ describe('extractGeminiText', () => {
     expect(bytesToBase64(new Uint8Array([104, 105]))).toBe('aGk=');
     const big = new Uint8Array(200_000).map((_, i) => i & 255);
     expect(bytesToBase64(big)).toBe(Buffer.from(big).toString('base64'));
+  });
+});
+
+describe('keywords for a model that takes a list of terms', () => {
+  it.each([
+    ['kept as they are', ['Corvane', 'VS Code'], ['Corvane', 'VS Code']],
+    ['a line break becomes a space', ['New\r\nYork', 'a\nb'], ['New York', 'a b']],
+    ['white space and control characters squeezed', ['  Tab\there\u0007 '], ['Tab here']],
+    ['angle brackets drop the term', ['<b>bold</b>', 'a>b', 'fine'], ['fine']],
+    ['empty and blank terms dropped', ['', '   ', '\n'], []],
+    ['repeats dropped, first kept', ['Groq', 'Groq', ' Groq'], ['Groq']],
+    ['an over-long term dropped', ['x'.repeat(101), 'y'.repeat(100)], ['y'.repeat(100)]],
+    [
+      'at most KEYWORDS_MAX',
+      Array.from({ length: 150 }, (_, i) => `w${i}`),
+      Array.from({ length: KEYWORDS_MAX }, (_, i) => `w${i}`),
+    ],
+  ])('%s', (_, words, expected) => {
+    expect(cleanKeywords(words)).toEqual(expected);
+  });
+
+  it('only gpt-transcribe gets them, and never Gemini', async () => {
+    const entries = [
+      { id: '1', word: 'Corvane', enabled: true, createdAt: 0, updatedAt: 0 },
+      { id: '2', word: 'Off', enabled: false, createdAt: 0, updatedAt: 0 },
+      { id: '3', word: 'x<y', enabled: true, createdAt: 0, updatedAt: 0 },
+    ];
+    expect(vocabOptions(true, entries).keywords).toBeUndefined();
+    const options = vocabOptions(false, entries);
+    for (const model of ['gpt-transcribe', 'gpt-4o-transcribe']) {
+      await transcribe(
+        settings({ sttProvider: 'openai', openaiApiKey: 'k', sttModel: model }),
+        clip(),
+        options,
+      );
+    }
+    const terms = server.fake
+      .received()
+      .map((r) =>
+        (r.multipart ?? [])
+          .filter((p) => p.name === 'keywords[]')
+          .map((p) => 'value' in p && p.value),
+      );
+    expect(terms).toEqual([['Corvane'], []]);
+    expect(server.fake.received().map((r) => r.problems)).toEqual([[], []]);
   });
 });

@@ -104,7 +104,12 @@ export function AssignmentCard({
                   onClick={() => setModel(m.id)}
                 >
                   {m.label}
-                  {badge(m.id) && <span className="model-badge"> {badge(m.id)}</span>}
+                  {badge(m.id) && (
+                    <>
+                      {' '}
+                      <span className="model-badge">{badge(m.id)}</span>
+                    </>
+                  )}
                 </button>
               ))}
             </div>

@@ -12,6 +12,8 @@ import {
 import { initialPageStateData, usePageState } from '../../engine/store/pageState';
 import { defaultSettings, type Settings } from '../../engine/store/settings';
 import type { CatalogModel } from '../../engine/catalog';
+import { useLiveModels } from '../../engine/models/live';
+import { forgetGoneModels } from '../../engine/store/modelChoices';
 import { ModelsPage } from './ModelsPage';
 
 const providers = withFakeProviders();
@@ -65,6 +67,8 @@ const settingsSaves = () =>
 beforeEach(() => {
   host = installFakeHost();
   resetVaultCache();
+  forgetGoneModels();
+  useLiveModels.setState({ lists: {}, loading: {} });
 });
 afterEach(async () => {
   vi.useRealTimers();
@@ -151,9 +155,9 @@ describe('assignment cards', () => {
       f9Model: 'gpt-6.1-sol',
     });
     const f9 = () => within(card('F9 — Ask AI'));
-    expect(
-      f9().getByRole('button', { name: 'GPT-6.1 Sol' }).getAttribute('aria-pressed'),
-    ).toBe('true');
+    expect(f9().getByRole('button', { name: 'GPT-6.1 Sol' }).getAttribute('aria-pressed')).toBe(
+      'true',
+    );
     fireEvent.click(f9().getByRole('button', { name: 'Gemini' }));
     expect((f9().getByLabelText('F9 — Ask AI model id') as HTMLInputElement).value).toBe(
       'gpt-6.1-sol',
@@ -165,6 +169,43 @@ describe('assignment cards', () => {
     expect(stt.getByText('whisper-large-v3-turbo')).toBeTruthy();
     expect(stt.getByText('Fixed')).toBeTruthy();
     expect(stt.queryByPlaceholderText('Optional custom model id')).toBeNull();
+  });
+});
+
+describe('model lists', () => {
+  it('opening the page reads the live list: its shutdown dates and the models it lacks are marked', async () => {
+    providers.fake.models({
+      provider: 'openai',
+      listed: [
+        { id: 'gpt-6-luna', shutdown_date: '2027-06-30' },
+        { id: 'gpt-6.1-sol', shutdown_date: null },
+        { id: 'gpt-4o-mini', shutdown_date: '2027-01-14' },
+      ],
+    });
+    await mount({ openaiApiKey: 'sk', f9Provider: 'openai' });
+    const f9 = within(card('F9 — Ask AI'));
+    // Only the live list gives GPT-6 Luna a date.
+    expect(
+      await f9.findByRole('button', { name: 'GPT-6 Luna retires on 30 Jun 2027' }),
+    ).toBeTruthy();
+    expect(f9.getByRole('button', { name: 'GPT-4o mini retires on 14 Jan 2027' })).toBeTruthy();
+    expect(f9.getByRole('button', { name: 'GPT-6.1 Sol' })).toBeTruthy();
+    expect(f9.getByRole('button', { name: 'GPT-6.1 Terra not offered to your key' })).toBeTruthy();
+    const lists = providers.fake.received().filter((r) => r.path === '/v1/models');
+    expect(lists.map((r) => r.headers.authorization)).toEqual(['Bearer sk']);
+  });
+
+  it('a stored choice the live list says is shut down moves to its replacement, and is saved', async () => {
+    providers.fake.models({
+      provider: 'openai',
+      listed: [{ id: 'my-tuned', shutdown_date: '2026-01-01' }, { id: 'gpt-6-luna' }],
+    });
+    await mount({ openaiApiKey: 'sk', f10Provider: 'openai', f10Model: 'my-tuned' });
+    await waitFor(() => expect(storedSettings().f10Model).toBe('gpt-6-luna'));
+    const f10 = within(card('F10 — Transform selection'));
+    expect(
+      (f10.getByLabelText('F10 — Transform selection model id') as HTMLInputElement).value,
+    ).toBe('gpt-6-luna');
   });
 });
 

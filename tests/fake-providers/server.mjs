@@ -100,9 +100,11 @@ export const DEFAULT_MODELS = {
     // Shut down, still listed: the real list keeps such ids.
     ["gpt-5-mini", "2026-12-11"],
   ].map(([id, shutdown_date]) => ({ id, shutdown_date })),
-  groq: ["openai/gpt-oss-120b", "openai/gpt-oss-20b", "whisper-large-v3-turbo"].map(
-    (id) => ({ id }),
-  ),
+  groq: [
+    "openai/gpt-oss-120b",
+    "openai/gpt-oss-20b",
+    "whisper-large-v3-turbo",
+  ].map((id) => ({ id })),
   gemini: [
     "gemini-3.5-flash-lite",
     "gemini-3.5-flash",
@@ -298,8 +300,12 @@ function builtIn(rec, models) {
       problems.push("no model");
     // OpenAI's list of terms: one line each, no angle brackets; one bad
     // term refuses the whole request.
-    const terms = multipart.filter((p) => p.name === "keywords[]").map((p) => p.value);
-    if (terms.some((t) => typeof t !== "string" || t === "" || /[<>\r\n]/.test(t)))
+    const terms = multipart
+      .filter((p) => p.name === "keywords[]")
+      .map((p) => p.value);
+    if (
+      terms.some((t) => typeof t !== "string" || t === "" || /[<>\r\n]/.test(t))
+    )
       problems.push("bad keywords term");
     if (problems.length) return [error(400, problems.join("; ")), problems];
     return [
@@ -398,7 +404,8 @@ function builtIn(rec, models) {
         displayName: m.id,
         supportedGenerationMethods: ["generateContent", "countTokens"],
       }));
-      const next = from + size < all.length ? { nextPageToken: String(from + size) } : {};
+      const next =
+        from + size < all.length ? { nextPageToken: String(from + size) } : {};
       return [{ status: 200, json: { models: page, ...next } }, problems];
     }
   }
@@ -413,7 +420,13 @@ function builtIn(rec, models) {
     const groq = path === "/openai/v1/models";
     const data = models[groq ? "groq" : "openai"].listed.map((m) =>
       groq
-        ? { id: m.id, object: "model", created: 1754000000, owned_by: "Groq", active: true }
+        ? {
+            id: m.id,
+            object: "model",
+            created: 1754000000,
+            owned_by: "Groq",
+            active: true,
+          }
         : {
             id: m.id,
             object: "model",
@@ -490,7 +503,10 @@ export async function startFakeProviders({
   function setModels({ provider, listed, gone }) {
     const current = models[provider];
     if (!current) throw new Error(`no model list for ${provider}`);
-    if (listed) current.listed = listed.map((m) => (typeof m === "string" ? { id: m } : { ...m }));
+    if (listed)
+      current.listed = listed.map((m) =>
+        typeof m === "string" ? { id: m } : { ...m },
+      );
     if (gone) current.gone = new Set(gone);
   }
 

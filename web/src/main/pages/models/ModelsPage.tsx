@@ -131,6 +131,8 @@ export function ModelsPage() {
       usePageState.getState().setSettings({ [field]: key });
       await saveSettings(usePageState.getState().settings);
       setConnection(p, { state: 'ok' });
+      // A provider connected for the first time has no model list yet.
+      refreshModelLists(saveSettings).catch(() => undefined);
     } catch {
       setConnection(p, { state: 'error', message: 'Network error' });
     }

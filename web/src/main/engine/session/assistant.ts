@@ -11,9 +11,9 @@
 // (new chat, a reopened session, a double tap), still stores its answer but
 // no longer sends tokens or its final conversation there.
 import * as host from '../../../shared/host';
-import { chatComplete, DEFAULT_TEMPERATURE } from '../chat';
+import { DEFAULT_TEMPERATURE } from '../chat';
+import { chatWithCurrentModel } from '../models/fallback';
 import type { ChatMessage, ChatSession } from '../chatSession';
-import { vocabList } from '../dictionary';
 import { providerLabel, resolveAssistantRoute, resolveSttRoute } from '../routing';
 import { saveAiSessions, saveSettings } from '../store/persistence';
 import { usePageState } from '../store/pageState';
@@ -147,11 +147,10 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
       showToast('Add an API key for voice in Models');
       return;
     }
-    const list = vocabList(dictionary);
     const gemini = route.provider === 'gemini';
     let question: string;
     try {
-      question = (await transcribe(settings, clip, vocabOptions(gemini, list))).trim();
+      question = (await transcribe(settings, clip, vocabOptions(gemini, dictionary))).trim();
     } catch (e) {
       console.error('F9 transcribe error:', e);
       streamEnd();
@@ -201,8 +200,10 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     ]);
 
     let answer: string;
+    // The model that answered: the route's, or its replacement when the provider no longer has it.
+    let answeredBy = route.model;
     try {
-      answer = await chatComplete({
+      ({ answer, model: answeredBy } = await chatWithCurrentModel({
         provider: route.provider,
         apiKey: route.key,
         model: route.model,
@@ -213,7 +214,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
           if (turn !== overlayTurn) return;
           host.overlayAppendToken(token).catch(logged('overlay_append_token failed:'));
         },
-      });
+      }));
     } catch (e) {
       await overlayReady;
       console.error('F9 chat error:', e);
@@ -223,7 +224,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     }
     await overlayReady;
     if (turn === overlayTurn) streamEnd();
-    store(question, answer, route.model, continuous, session, skipResume, turn);
+    store(question, answer, answeredBy, continuous, session, skipResume, turn);
   }
 
   function store(

@@ -6,7 +6,7 @@
 // every press and release idempotent.
 import * as host from '../../../shared/host';
 import type { ClipInfo } from '../recorder';
-import { correctText, vocabList } from '../dictionary';
+import { correctText } from '../dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
 import { resolveSttRoute } from '../routing';
@@ -89,14 +89,13 @@ export async function dictationText(
   const route = resolveSttRoute(settings);
   if (!route) return { kind: 'no-route' };
   const useDictionary = settings.dictionaryEnabledF8;
-  const list = useDictionary ? vocabList(dictionary) : '';
   const gemini = route.provider === 'gemini';
   const deadline = new AbortController();
   const timer = setTimeout(() => deadline.abort(), deadlineMs);
   let text: string;
   try {
     text = await transcribe(settings, clip, {
-      ...vocabOptions(gemini, list),
+      ...vocabOptions(gemini, useDictionary ? dictionary : []),
       signal: deadline.signal,
     });
   } finally {

@@ -75,6 +75,28 @@ export interface PhysicalPosition {
   x: number;
   y: number;
 }
+/** One earlier conversation in the overlay's history view. */
+export interface SessionSummary {
+  id: string;
+  timestamp: number;
+  model: string;
+  /** The conversation's first question. */
+  title: string;
+  /** Its last answer without reasoning. */
+  preview: string;
+  /** How many questions it holds. */
+  turns: number;
+}
+export interface ToastPayload {
+  message: string;
+  /** "error" for failures; anything else gives the normal look. */
+  status?: string;
+}
+export interface PillContextPayload {
+  appId: string | null;
+  icon: string | null;
+  label: string | null;
+}
 
 // ---- The program's commands ----
 
@@ -167,10 +189,14 @@ export const windowSetSize = (width: number, height: number) =>
 export const windowStartDragging = () => call<null>('window_start_dragging');
 export const windowSetIgnoreCursorEvents = (ignore: boolean) =>
   call<null>('window_set_ignore_cursor_events', { ignore });
-export const emitEvent = (event: string, payload?: unknown) =>
+// A page event to all of its receivers, or to one of them.
+export const emitEvent = <E extends PageEventName>(event: E, payload?: PageEvents[E]) =>
   call<null>('emit', { event, payload: payload ?? null });
-export const emitTo = (target: 'main' | 'overlay' | 'pill', event: string, payload?: unknown) =>
-  call<null>('emit_to', { target, event, payload: payload ?? null });
+export const emitTo = <E extends PageEventName>(
+  target: PageEventReceiver<E>,
+  event: E,
+  payload?: PageEvents[E],
+) => call<null>('emit_to', { target, event, payload: payload ?? null });
 
 // Every command of the host catalogue, by its host name.
 export const COMMANDS = {
@@ -271,6 +297,8 @@ export const HOST_EVENTS: readonly (keyof HostEvents)[] = [
   'pill-recording',
   'pill-visibility',
   'paste-last-transcription',
+  'window-moved',
+  'window-resized',
 ];
 
 // Listens for a host event; resolves to the function that stops listening.
@@ -281,7 +309,65 @@ export function listen<E extends keyof HostEvents>(
   return bridge().listen(event, cb as (payload: unknown) => void);
 }
 
-// Events the pages send one another through the host, typed by their senders.
-export function listenPageEvent<T>(event: string, cb: (payload: T) => void): Promise<() => void> {
+// ---- Page events ----
+
+export type WindowLabel = 'main' | 'overlay' | 'pill';
+
+// Payloads of the events the pages send one another through the host. The
+// host passes on only these, from the windows that may send each to the
+// windows that receive it (PAGE_EVENTS, the same table as the host's). A
+// receiver still checks a payload's shape before use.
+export interface PageEvents {
+  'overlay-request-sessions': null;
+  'overlay-select-session': string;
+  'f9-new-chat': null;
+  'f9-continuous-changed': boolean;
+  'pill-confirm': Record<string, never>;
+  'pill-cancel': Record<string, never>;
+  'pill-ready': Record<string, never>;
+  'overlay-sessions': SessionSummary[];
+  'overlay-close-history': null;
+  'hotkeys-changed': AppHotkeys;
+  'show-toast': ToastPayload;
+  'pill-context': PillContextPayload;
+  'pill-state': { state: string };
+  'pill-recording': { recording: boolean };
+}
+export type PageEventName = keyof PageEvents;
+
+interface PageEventRoute {
+  readonly from: readonly WindowLabel[];
+  readonly to: readonly WindowLabel[];
+}
+
+export const PAGE_EVENTS = {
+  'overlay-request-sessions': { from: ['overlay'], to: ['main'] },
+  'overlay-select-session': { from: ['overlay'], to: ['main'] },
+  'f9-new-chat': { from: ['overlay'], to: ['main'] },
+  'f9-continuous-changed': { from: ['overlay'], to: ['main'] },
+  'pill-confirm': { from: ['pill'], to: ['main'] },
+  'pill-cancel': { from: ['pill'], to: ['main'] },
+  'pill-ready': { from: ['pill'], to: ['main'] },
+  'overlay-sessions': { from: ['main'], to: ['overlay'] },
+  'overlay-close-history': { from: ['main'], to: ['overlay'] },
+  'hotkeys-changed': { from: ['main'], to: ['overlay', 'pill'] },
+  'show-toast': { from: ['main'], to: ['pill'] },
+  'pill-context': { from: ['main'], to: ['pill'] },
+  'pill-state': { from: ['main'], to: ['pill'] },
+  'pill-recording': { from: ['main'], to: ['pill'] },
+} as const satisfies Record<PageEventName, PageEventRoute>;
+
+/** The windows that receive page event E. */
+export type PageEventReceiver<E extends PageEventName> = (typeof PAGE_EVENTS)[E]['to'][number];
+/** The page events window W may send. */
+export type PageEventFrom<W extends WindowLabel> = {
+  [E in PageEventName]: W extends (typeof PAGE_EVENTS)[E]['from'][number] ? E : never;
+}[PageEventName];
+
+// Listens for a page event sent by another page.
+export function listenPageEvent<E extends PageEventName>(
+  event: E,
+  cb: (payload: PageEvents[E]) => void,
+): Promise<() => void> {
   return bridge().listen(event, cb as (payload: unknown) => void);
 }

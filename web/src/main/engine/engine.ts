@@ -104,8 +104,11 @@ export function startSessions(): Engine {
     });
     stops.push(() => void pending.then((f) => f()));
   };
-  const onPage = <T = unknown>(event: string, cb: (payload: T) => void) => {
-    const pending = host.listenPageEvent<T>(event, cb);
+  const onPage = <E extends host.PageEventName>(
+    event: E,
+    cb: (payload: host.PageEvents[E]) => void,
+  ) => {
+    const pending = host.listenPageEvent(event, cb);
     stops.push(() => void pending.then((f) => f()));
   };
   on('f8-start', () => dictation.press());
@@ -114,11 +117,11 @@ export function startSessions(): Engine {
   on('f9-stop', () => assistant.release());
   on('f9-overlay-escaped', () => assistant.overlayEscaped());
   onPage('f9-new-chat', () => assistant.newChat());
-  onPage<unknown>('f9-continuous-changed', (on) => {
+  onPage('f9-continuous-changed', (on) => {
     if (typeof on === 'boolean') assistant.continuousChanged(on);
   });
   onPage('overlay-request-sessions', () => assistant.requestSessions());
-  onPage<unknown>('overlay-select-session', (id) => {
+  onPage('overlay-select-session', (id) => {
     if (typeof id === 'string') assistant.selectSession(id);
   });
   on('transform-start', () => transform.press());

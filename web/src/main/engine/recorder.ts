@@ -1,6 +1,14 @@
-// Microphone capture for hotkey sessions: one WebM/Opus clip per recording.
-// Runs on the main page's event loop; the session rules guarantee at most one
-// recording at a time.
+// Microphone capture for hotkey sessions: one WebM/Opus clip per recording
+// for the cloud providers, and beside it the same audio as 16 kHz 16-bit
+// samples for the offline engine (which must not get the Opus clip: the
+// codec's losses cost it a sixth of its accuracy). Runs on the main page's
+// event loop; the session rules guarantee at most one recording at a time.
+import {
+  Downsampler,
+  MAX_SPEECH_SECONDS,
+  SPEECH_SAMPLE_RATE,
+  joinPcm,
+} from './local/pcm';
 
 const RECORDER_TYPE = 'audio/webm;codecs=opus';
 const CLIP_TYPE = 'audio/webm';
@@ -26,7 +34,15 @@ interface LevelMeter {
   ctx: AudioContext;
   peak: number;
   frames: number;
+  // The 16 kHz copy, converted piece by piece as the audio arrives; past the
+  // offline engine's limit only the count goes on, so that a long hands-free
+  // recording does not grow without end and is still known to be too long.
+  downsampler: Downsampler;
+  pcm: Int16Array[];
+  pcmLength: number;
 }
+
+const MAX_PCM_SAMPLES = MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE;
 
 interface ActiveRecording {
   recorder: MediaRecorder;
@@ -40,6 +56,7 @@ interface ActiveRecording {
 
 let active: ActiveRecording | null = null;
 let lastInfo: ClipInfo = { durationMs: 0, silent: false };
+let lastPcm: Int16Array | null = null;
 // The start still waiting for the microphone: a stop that comes first (a
 // press shorter than the device's opening time) waits for it, so the stream
 // that opens afterwards is stopped too and never left running.
@@ -108,7 +125,14 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
   if (!Ctx) return null;
   try {
     const ctx = new Ctx();
-    const meter: LevelMeter = { ctx, peak: 0, frames: 0 };
+    const meter: LevelMeter = {
+      ctx,
+      peak: 0,
+      frames: 0,
+      downsampler: new Downsampler(ctx.sampleRate),
+      pcm: [],
+      pcmLength: 0,
+    };
     const source = ctx.createMediaStreamSource(stream);
     const probe = ctx.createScriptProcessor(METER_FRAMES, 1, 1);
     probe.onaudioprocess = (e) => {
@@ -120,6 +144,7 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
       }
       meter.peak = peak;
       meter.frames += data.length;
+      keepPcm(meter, meter.downsampler.push(data));
     };
     source.connect(probe);
     // The processor runs only while connected to an output; it writes silence.
@@ -129,6 +154,22 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
   } catch {
     return null;
   }
+}
+
+function keepPcm(meter: LevelMeter, piece: Int16Array): void {
+  if (meter.pcmLength <= MAX_PCM_SAMPLES) {
+    meter.pcm.push(piece);
+  }
+  meter.pcmLength += piece.length;
+}
+
+// The recording's 16 kHz samples; over the limit, a stand-in of the right
+// length-check (one sample past it) instead of the whole.
+function takePcm(meter: LevelMeter | null): Int16Array | null {
+  if (!meter || meter.frames === 0) return null;
+  keepPcm(meter, meter.downsampler.flush());
+  if (meter.pcmLength > MAX_PCM_SAMPLES) return new Int16Array(MAX_PCM_SAMPLES + 1);
+  return joinPcm(meter.pcm);
 }
 
 /** Whether a measured level says "silence": see ClipInfo.silent. */
@@ -150,11 +191,20 @@ function finish(rec: ActiveRecording): Blob {
     durationMs,
     silent: judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs),
   };
+  lastPcm = takePcm(m);
   m?.ctx.close().catch(() => undefined);
   stopTracks(rec.stream);
   if (active === rec) active = null;
   rec.chunks = [];
   return clip;
+}
+
+/**
+ * The last completed recording as 16 kHz 16-bit samples, or null when the
+ * audio could not be tapped (no audio context).
+ */
+export function lastClipPcm(): Int16Array | null {
+  return lastPcm;
 }
 
 /** Length and level of the clip the last stop completed. */

@@ -19,6 +19,7 @@ import type { Settings } from '../../engine/store/settings';
 import { localFromSettings, type LocalKey, type LocalValues } from './form';
 import { HotkeyEditor } from './HotkeyEditor';
 import { LanguageSection } from './LanguageSection';
+import { OfflineModelSection } from './OfflineModelSection';
 import { DangerZone, Footer, SetupWizard } from './Resets';
 import { saveSettingsPage } from './saveFlow';
 import { useHotkeyCapture } from './useHotkeyCapture';
@@ -154,6 +155,11 @@ export function SettingsPage() {
       <LanguageSection
         value={local.dictationLanguage}
         onChange={(code) => change('dictationLanguage', code)}
+      />
+
+      <OfflineModelSection
+        value={local.offlineModelKeepMinutes}
+        onChange={(minutes) => change('offlineModelKeepMinutes', minutes)}
       />
 
       <section className="settings-section" aria-label="F9 panel position">

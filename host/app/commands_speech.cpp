@@ -23,8 +23,8 @@ QString Host::deferSpeechCommand(AppWindow& caller, const CommandSpec& entry, Js
   if (entry.name == "local_stt_load") {
     offlineSpeech_.load(static_cast<int>(args["keepLoadedMinutes"].get<double>()), std::move(answer));
   } else {
-    offlineSpeech_.transcribe(std::move(args["audio"].get_ref<std::string&>()), args["sampleRate"].get<double>(),
-                              std::move(answer));
+    offlineSpeech_.transcribe(std::move(args["audio"].get_ref<std::string&>()),
+                              args["sampleRate"].get<double>(), std::move(answer));
   }
   return text(Json{{"pending", id}});
 }

@@ -12,9 +12,8 @@ namespace {
 using Json = nlohmann::json;
 
 Json statusJson(const SpeechEngineStatus& s) {
-  return {{"available", s.available},     {"reason", s.unavailableReason},
-          {"loaded", s.loaded},           {"languages", s.languages},
-          {"memoryBytes", s.memoryBytes}, {"model", s.model}};
+  return {{"available", s.available}, {"reason", s.unavailableReason}, {"loaded", s.loaded},
+          {"languages", s.languages}, {"memoryBytes", s.memoryBytes},  {"model", s.model}};
 }
 
 }  // namespace

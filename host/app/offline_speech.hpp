@@ -29,7 +29,8 @@ class OfflineSpeech : public QObject {
   // `minute`: the length of one minute of the keep-loaded setting (tests
   // shorten it).
   explicit OfflineSpeech(std::unique_ptr<SpeechEngine> engine,
-                         std::chrono::milliseconds minute = std::chrono::minutes(1), QObject* parent = nullptr);
+                         std::chrono::milliseconds minute = std::chrono::minutes(1),
+                         QObject* parent = nullptr);
   ~OfflineSpeech() override;
 
   // {available, reason, loaded, languages, memoryBytes, model}, as of the
@@ -50,7 +51,7 @@ class OfflineSpeech : public QObject {
   struct Shared {
     explicit Shared(std::unique_ptr<SpeechEngine> e) : engine(std::move(e)) {}
     std::unique_ptr<SpeechEngine> engine;
-    std::mutex mu;             // guards `status`
+    std::mutex mu;              // guards `status`
     SpeechEngineStatus status;  // written by the speech thread after each job
   };
   std::shared_ptr<Shared> shared_;

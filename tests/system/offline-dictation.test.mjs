@@ -12,6 +12,7 @@ import {
   checkScriptedRequests,
   holdKey,
   readStore,
+  recordTimed,
   startDictationWorld,
   waitPillState,
 } from './lib/dictation-support.mjs';
@@ -46,6 +47,7 @@ describe('offline dictation with no key', { timeout: 600000 }, () => {
     const status = await app.pages.main.evaluate(() => window.__corvane.invoke('local_stt_status'));
     assert.equal(status.available, true, JSON.stringify(status));
     assert.deepEqual(status.languages, ['en']);
+    await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
 
     await holdKey(ctx.driver, 'F8', CLIP_0930.seconds * 1000 + 700);
     const text = await waitFor(() => editor.text() || null, {

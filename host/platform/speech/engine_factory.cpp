@@ -19,7 +19,9 @@ class UnavailableEngine : public SpeechEngine {
   }
   Status load() override { return Error{std::string(kReason)}; }
   void unload() override {}
-  Result<std::string> transcribe(std::span<const std::int16_t>) override { return Error{std::string(kReason)}; }
+  Result<std::string> transcribe(std::span<const std::int16_t>) override {
+    return Error{std::string(kReason)};
+  }
   Result<std::unique_ptr<SpeechUtterance>> startUtterance() override { return Error{std::string(kReason)}; }
 
  private:
@@ -30,8 +32,8 @@ class UnavailableEngine : public SpeechEngine {
 
 std::unique_ptr<SpeechEngine> makeSpeechEngine(const SpeechEngineOptions& options) {
 #if CORVANE_HAVE_POCKETSPHINX
-  return std::make_unique<PocketsphinxEngine>(options.modelDir.empty() ? std::string(CORVANE_POCKETSPHINX_MODEL_DIR)
-                                                                       : options.modelDir);
+  return std::make_unique<PocketsphinxEngine>(
+      options.modelDir.empty() ? std::string(CORVANE_POCKETSPHINX_MODEL_DIR) : options.modelDir);
 #else
   (void)options;
   return std::make_unique<UnavailableEngine>();

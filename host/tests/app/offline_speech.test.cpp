@@ -41,7 +41,8 @@ Result<Json> await(const std::function<void(OfflineSpeech::Answer)>& call) {
   return answer ? std::move(*answer) : Result<Json>(Error{"no answer within a minute"});
 }
 
-Result<Json> transcribe(OfflineSpeech& speech, const std::vector<std::int16_t>& samples, double rate = 16000) {
+Result<Json> transcribe(OfflineSpeech& speech, const std::vector<std::int16_t>& samples,
+                        double rate = 16000) {
   return await([&](auto done) { speech.transcribe(base64Of(samples), rate, std::move(done)); });
 }
 
@@ -68,7 +69,8 @@ TEST(OfflineSpeechService, AnswersATidiedSentenceOrAClearReason) {
     const char* error;  // nullptr: answers empty text
   };
   const std::vector<Case> cases = {
-      {"44.1 kHz samples", std::vector<std::int16_t>(44100, 100), 44100, "needs 16000 Hz audio, not 44100 Hz"},
+      {"44.1 kHz samples", std::vector<std::int16_t>(44100, 100), 44100,
+       "needs 16000 Hz audio, not 44100 Hz"},
       {"a 0.2 s clip", std::vector<std::int16_t>(3200, 300), 16000, nullptr},
       {"no samples", {}, 16000, nullptr},
       {"over ten minutes", std::vector<std::int16_t>(601 * 16000, 0), 16000, "at most 10 minutes"},

@@ -14,8 +14,8 @@ TEST(SpeechInput, SamplesFromBase64) {
     const char* base64;
     const char* error;
   };
-  for (const Case& c : {Case{"AQD", "not Base64"}, Case{"AQ*AAAAA", "not Base64"}, Case{"A=AAAAAA", "not Base64"},
-                        Case{"AQA=", ""}, Case{"AQ==", "odd byte count"}}) {
+  for (const Case& c : {Case{"AQD", "not Base64"}, Case{"AQ*AAAAA", "not Base64"},
+                        Case{"A=AAAAAA", "not Base64"}, Case{"AQA=", ""}, Case{"AQ==", "odd byte count"}}) {
     auto r = speechSamplesFromBase64(c.base64);
     if (*c.error == 0) {
       EXPECT_TRUE(r) << c.base64;

@@ -81,8 +81,8 @@ int main() {
     return 1;
   }
   std::printf("model load (first): %.2f s\n", seconds(Clock::now() - start));
-  std::printf("memory: %.0f MiB before load, %.0f MiB loaded (engine's own estimate %.0f MiB)\n", idle, residentMiB(),
-              static_cast<double>(engine->status().memoryBytes) / (1024 * 1024));
+  std::printf("memory: %.0f MiB before load, %.0f MiB loaded (engine's own estimate %.0f MiB)\n", idle,
+              residentMiB(), static_cast<double>(engine->status().memoryBytes) / (1024 * 1024));
 
   for (const double length : {5.0, 15.0}) {
     const Speech s = utterance(length);
@@ -92,10 +92,11 @@ int main() {
     const double wait = decodeAfterRelease(*engine, s, whole);
     engine->unload();
     const double tail = feedWhileSpeaking(*engine, s, fed);
-    std::printf("%.1f s of speech: release to text %.2f s decoded after release (WER %.0f %%), %.2f s fed while "
-                "speaking (WER %.0f %%)\n",
-                static_cast<double>(s.samples.size()) / SpeechEngine::kSampleRate, wait, errorRate(s.reference, whole),
-                tail, errorRate(s.reference, fed));
+    std::printf(
+        "%.1f s of speech: release to text %.2f s decoded after release (WER %.0f %%), %.2f s fed while "
+        "speaking (WER %.0f %%)\n",
+        static_cast<double>(s.samples.size()) / SpeechEngine::kSampleRate, wait,
+        errorRate(s.reference, whole), tail, errorRate(s.reference, fed));
   }
 
   // Accuracy both ways over the five clips, each on a fresh decoder.

@@ -56,7 +56,8 @@ inline std::vector<std::string> words(const std::string& text) {
 }
 
 // Word-level edit distance (substitutions, insertions, deletions).
-inline std::size_t wordErrors(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
+inline std::size_t wordErrors(const std::vector<std::string>& reference,
+                              const std::vector<std::string>& hypothesis) {
   std::vector<std::size_t> row(hypothesis.size() + 1);
   for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= reference.size(); ++i) {
@@ -89,7 +90,8 @@ inline const std::vector<ReadClip>& librivoxClips() {
        "unless to be rather cold hearted and rather selfish is to be ill disposed"},
       {"librivox/sense_and_sensibility_01_austen_64kb-0920.wav",
        "had he married a more a amiable woman he might have been made still more respectable than he was"},
-      {"librivox/sense_and_sensibility_01_austen_64kb-0930.wav", "he might even have been made amiable himself"},
+      {"librivox/sense_and_sensibility_01_austen_64kb-0930.wav",
+       "he might even have been made amiable himself"},
   };
   return clips;
 }

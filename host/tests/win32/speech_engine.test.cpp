@@ -1,8 +1,8 @@
 // The Windows build has no offline engine: it says so, and every call fails
 // with the same plain reason instead of crashing.
-#include <gtest/gtest.h>
-
 #include "platform/speech_engine.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace corvane;
 

@@ -14,7 +14,9 @@ import { startEditor } from '../lib/keys-support.mjs';
 import { holdKey, startDictationWorld, waitPillState } from '../lib/dictation-support.mjs';
 import { CLIPS_15S, CLIP_0890, librivoxWav, wordErrorRate } from '../lib/offline-speech.mjs';
 
-const { values: opts } = parseArgs({ options: { runs: { type: 'string', default: '3' } } });
+const { values: opts } = parseArgs({
+  options: { runs: { type: 'string', default: '3' } },
+});
 const RUNS = Number(opts.runs);
 
 const rssMiB = (pid) => {
@@ -23,7 +25,14 @@ const rssMiB = (pid) => {
 };
 
 for (const [name, clip] of [
-  ['5 s', { files: [CLIP_0890.file], seconds: CLIP_0890.seconds, reference: CLIP_0890.reference }],
+  [
+    '5 s',
+    {
+      files: [CLIP_0890.file],
+      seconds: CLIP_0890.seconds,
+      reference: CLIP_0890.reference,
+    },
+  ],
   ['15 s', CLIPS_15S],
 ]) {
   const ctx = await startDictationWorld();
@@ -38,7 +47,10 @@ for (const [name, clip] of [
       const editor = await startEditor(ctx.world);
       await editor.focus();
       const { up } = await holdKey(ctx.driver, 'F8', clip.seconds * 1000 + 700);
-      const text = await waitFor(() => editor.text() || null, { timeoutMs: 120000, intervalMs: 10 });
+      const text = await waitFor(() => editor.text() || null, {
+        timeoutMs: 120000,
+        intervalMs: 10,
+      });
       waits.push(Date.now() - up);
       wer = wordErrorRate(clip.reference, text);
       await waitPillState(app, 'idle', { timeoutMs: 20000 });

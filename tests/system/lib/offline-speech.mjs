@@ -36,10 +36,19 @@ export async function librivoxWav(files, out, { padMs = 400 } = {}) {
   await run(
     'ffmpeg',
     [
-      '-hide_banner', '-loglevel', 'error', '-y',
+      '-hide_banner',
+      '-loglevel',
+      'error',
+      '-y',
       ...inputs,
-      '-filter_complex', `${joined},adelay=${padMs}:all=1,apad=pad_dur=${pad}`,
-      '-ar', '48000', '-ac', '1', '-c:a', 'pcm_s16le',
+      '-filter_complex',
+      `${joined},adelay=${padMs}:all=1,apad=pad_dur=${pad}`,
+      '-ar',
+      '48000',
+      '-ac',
+      '1',
+      '-c:a',
+      'pcm_s16le',
       out,
     ],
     { timeoutMs: 30000 },
@@ -62,7 +71,11 @@ export function wordErrorRate(reference, typed) {
   for (let i = 1; i <= ref.length; i++) {
     const next = [i];
     for (let j = 1; j <= hyp.length; j++) {
-      next[j] = Math.min(row[j] + 1, next[j - 1] + 1, row[j - 1] + (ref[i - 1] === hyp[j - 1] ? 0 : 1));
+      next[j] = Math.min(
+        row[j] + 1,
+        next[j - 1] + 1,
+        row[j - 1] + (ref[i - 1] === hyp[j - 1] ? 0 : 1),
+      );
     }
     row = next;
   }

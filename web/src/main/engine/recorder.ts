@@ -3,12 +3,7 @@
 // samples for the offline engine (which must not get the Opus clip: the
 // codec's losses cost it a sixth of its accuracy). Runs on the main page's
 // event loop; the session rules guarantee at most one recording at a time.
-import {
-  Downsampler,
-  MAX_SPEECH_SECONDS,
-  SPEECH_SAMPLE_RATE,
-  joinPcm,
-} from './local/pcm';
+import { Downsampler, MAX_SPEECH_SECONDS, SPEECH_SAMPLE_RATE, joinPcm } from './local/pcm';
 
 const RECORDER_TYPE = 'audio/webm;codecs=opus';
 const CLIP_TYPE = 'audio/webm';
@@ -20,7 +15,12 @@ export const SILENCE_PEAK = 0.01;
 // long) before its verdict counts; otherwise the clip is sent as always.
 const MIN_MEASURED_SHARE = 0.5;
 const MIN_MEASURED_MS = 200;
-const METER_FRAMES = 2048;
+// The tap runs on the page's own loop: a buffer this large (about 170 ms at
+// 48 kHz) rides out a busy moment there without losing audio, and the stop
+// waits for the buffer in flight (TAIL_WAIT_MS at most) so the last words
+// are kept.
+const METER_FRAMES = 8192;
+const TAIL_WAIT_MS = 400;
 
 export interface ClipInfo {
   durationMs: number;
@@ -40,6 +40,8 @@ interface LevelMeter {
   downsampler: Downsampler;
   pcm: Int16Array[];
   pcmLength: number;
+  // Called once by the next audio buffer.
+  onBuffer: (() => void) | null;
 }
 
 const MAX_PCM_SAMPLES = MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE;
@@ -132,6 +134,7 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
       downsampler: new Downsampler(ctx.sampleRate),
       pcm: [],
       pcmLength: 0,
+      onBuffer: null,
     };
     const source = ctx.createMediaStreamSource(stream);
     const probe = ctx.createScriptProcessor(METER_FRAMES, 1, 1);
@@ -145,6 +148,9 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
       meter.peak = peak;
       meter.frames += data.length;
       keepPcm(meter, meter.downsampler.push(data));
+      const waiting = meter.onBuffer;
+      meter.onBuffer = null;
+      waiting?.();
     };
     source.connect(probe);
     // The processor runs only while connected to an output; it writes silence.
@@ -156,6 +162,19 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
   }
 }
 
+// The audio tap's next buffer (the one holding the recording's last words),
+// or the time-out when the audio clock does not run.
+function untilNextBuffer(meter: LevelMeter | null): Promise<void> {
+  if (!meter || meter.frames === 0) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, TAIL_WAIT_MS);
+    meter.onBuffer = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+  });
+}
+
 function keepPcm(meter: LevelMeter, piece: Int16Array): void {
   if (meter.pcmLength <= MAX_PCM_SAMPLES) {
     meter.pcm.push(piece);
@@ -163,8 +182,8 @@ function keepPcm(meter: LevelMeter, piece: Int16Array): void {
   meter.pcmLength += piece.length;
 }
 
-// The recording's 16 kHz samples; over the limit, a stand-in of the right
-// length-check (one sample past it) instead of the whole.
+// The recording's 16 kHz samples; over the offline limit, an empty array one
+// sample longer than the limit stands in, so the length check refuses it.
 function takePcm(meter: LevelMeter | null): Int16Array | null {
   if (!meter || meter.frames === 0) return null;
   keepPcm(meter, meter.downsampler.flush());
@@ -232,7 +251,11 @@ export async function stopRecording(): Promise<Blob> {
       resolve(finish(rec));
       return;
     }
-    rec.recorder.addEventListener('stop', () => resolve(finish(rec)), { once: true });
+    rec.recorder.addEventListener(
+      'stop',
+      () => void untilNextBuffer(rec.meter).then(() => resolve(finish(rec))),
+      { once: true },
+    );
     try {
       rec.recorder.stop();
     } catch (e) {

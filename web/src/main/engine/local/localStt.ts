@@ -103,7 +103,8 @@ export async function transcribeLocal(audio: {
   pcm: Int16Array | null;
 }): Promise<{ text: string; model: string }> {
   const samples = audio.pcm ?? (await decodeClipToPcm(audio.clip));
-  if (samples.length > MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE) throw new Error(TOO_LONG_FOR_OFFLINE);
+  if (samples.length > MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE)
+    throw new Error(TOO_LONG_FOR_OFFLINE);
   const answer = await host.localSttTranscribe(pcmToBase64(samples), SPEECH_SAMPLE_RATE);
   void refreshLocalStt();
   return { text: typeof answer?.text === 'string' ? answer.text : '', model: answer?.model ?? '' };

@@ -1,6 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../settingsTypes';
-import { NO_VOICE_KEY, resolveVoiceRoute, type LocalEngineInfo, type VoiceRoute } from './voiceRoute';
+import {
+  NO_VOICE_KEY,
+  resolveVoiceRoute,
+  type LocalEngineInfo,
+  type VoiceRoute,
+} from './voiceRoute';
 
 const english: LocalEngineInfo = { available: true, languages: ['en'] };
 const missing: LocalEngineInfo = {
@@ -17,7 +22,12 @@ describe('voice route', () => {
     ['no key: this computer', {}, english, 'local'],
     ['no key, Auto-detect: this computer', { dictationLanguage: 'auto' }, english, 'local'],
     ['a Groq key: the cloud', { groqApiKey: 'gsk_1' }, english, 'cloud groq'],
-    ['only an OpenRouter key (cannot transcribe): this computer', { openRouterApiKey: 'sk-or' }, english, 'local'],
+    [
+      'only an OpenRouter key (cannot transcribe): this computer',
+      { openRouterApiKey: 'sk-or' },
+      english,
+      'local',
+    ],
     [
       '"On this computer" chosen, with a key: this computer',
       { groqApiKey: 'gsk_1', sttProvider: 'local', aiProvider: 'local' },
@@ -30,7 +40,12 @@ describe('voice route', () => {
       english,
       'Offline dictation is English only — add a key in Models for German',
     ],
-    ['German with a key: the cloud', { dictationLanguage: 'de', openaiApiKey: 'sk' }, english, 'cloud openai'],
+    [
+      'German with a key: the cloud',
+      { dictationLanguage: 'de', openaiApiKey: 'sk' },
+      english,
+      'cloud openai',
+    ],
     [
       '"On this computer" chosen, German: the reason, never the cloud',
       { dictationLanguage: 'de', groqApiKey: 'gsk_1', sttProvider: 'local' },
@@ -46,6 +61,8 @@ describe('voice route', () => {
     ],
   ];
   it.each(cases)('%s', (_, change, local, expected) => {
-    expect(summary(resolveVoiceRoute({ ...ENGINE_SETTINGS_DEFAULTS, ...change }, local))).toBe(expected);
+    expect(summary(resolveVoiceRoute({ ...ENGINE_SETTINGS_DEFAULTS, ...change }, local))).toBe(
+      expected,
+    );
   });
 });

@@ -21,9 +21,7 @@ export interface LocalEngineInfo {
 }
 
 export type VoiceRoute =
-  | { kind: 'cloud'; route: ProviderRoute }
-  | { kind: 'local' }
-  | { kind: 'none'; message: string };
+  { kind: 'cloud'; route: ProviderRoute } | { kind: 'local' } | { kind: 'none'; message: string };
 
 export function offlineLanguageMessage(language: string): string {
   const name = englishName(language) ?? language;
@@ -31,7 +29,9 @@ export function offlineLanguageMessage(language: string): string {
 }
 
 function understands(local: LocalEngineInfo, language: string): boolean {
-  return language === AUTO_DETECT ? local.languages.includes('en') : local.languages.includes(language);
+  return language === AUTO_DETECT
+    ? local.languages.includes('en')
+    : local.languages.includes(language);
 }
 
 export function resolveVoiceRoute(settings: EngineSettings, local: LocalEngineInfo): VoiceRoute {
@@ -46,7 +46,8 @@ export function resolveVoiceRoute(settings: EngineSettings, local: LocalEngineIn
   const cloud = resolveSttRoute(settings);
   if (cloud) return { kind: 'cloud', route: cloud };
   if (!local.available) return { kind: 'none', message: NO_VOICE_KEY };
-  if (!understands(local, language)) return { kind: 'none', message: offlineLanguageMessage(language) };
+  if (!understands(local, language))
+    return { kind: 'none', message: offlineLanguageMessage(language) };
   return { kind: 'local' };
 }
 

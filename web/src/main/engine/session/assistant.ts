@@ -35,7 +35,6 @@ import {
   syncOverlayChat,
 } from './overlaySession';
 
-
 function noChatKeyMessage(aiProvider: string): string {
   return `Add your ${providerLabel(aiProvider)} API key in Models & providers`;
 }

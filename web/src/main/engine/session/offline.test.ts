@@ -89,7 +89,9 @@ describe('offline speech with no key', () => {
     const d = createDictationController(recorder, cues);
     await hold(d);
     await d.idle();
-    expect(toasts()).toEqual(['Offline dictation is English only — add a key in Models for German']);
+    expect(toasts()).toEqual([
+      'Offline dictation is English only — add a key in Models for German',
+    ]);
     expect(fake.callsOf('local_stt_load')).toEqual([]);
     expect(fake.callsOf('local_stt_transcribe')).toEqual([]);
   });

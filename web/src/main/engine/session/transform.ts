@@ -34,7 +34,6 @@ import {
   transformUserMessage,
 } from './transformText';
 
-
 const NO_TRANSFORM_KEY = 'Add your AI provider API key in Models & providers';
 
 export const MIN_RECORDING_MS = 380;

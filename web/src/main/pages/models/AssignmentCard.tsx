@@ -61,7 +61,10 @@ export function AssignmentCard({
           );
         })}
         {a.speech && (
-          <LocalChoiceButton selected={local} onChoose={() => onChoice(a.providerKey, LOCAL_PROVIDER)} />
+          <LocalChoiceButton
+            selected={local}
+            onChoose={() => onChoice(a.providerKey, LOCAL_PROVIDER)}
+          />
         )}
       </div>
       {local ? (

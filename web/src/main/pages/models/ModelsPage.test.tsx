@@ -315,7 +315,9 @@ describe('offline voice', () => {
     engine(true);
     await mount({ openRouterApiKey: 'sk-or', aiProvider: 'openrouter', sttProvider: 'groq' });
     const voice = () => card('Voice-to-Text');
-    expect(within(voice()).getByText(/No voice key yet\. Offline dictation works now/)).toBeTruthy();
+    expect(
+      within(voice()).getByText(/No voice key yet\. Offline dictation works now/),
+    ).toBeTruthy();
     fireEvent.click(within(voice()).getByRole('button', { name: /On this computer/ }));
     await waitFor(() => expect(storedSettings().sttProvider).toBe('local'), { timeout: 2000 });
     expect(storedSettings().aiProvider).toBe('openrouter');

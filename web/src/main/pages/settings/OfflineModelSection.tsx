@@ -16,8 +16,8 @@ export function OfflineModelSection(props: { value: number; onChange(minutes: nu
       <div>
         <h2>Keep the offline model loaded</h2>
         <p className="setting-desc">
-          Dictation without a key runs on this computer. Its model loads when you press a
-          shortcut and is unloaded after this long without use, freeing its memory.
+          Dictation without a key runs on this computer. Its model loads when you press a shortcut
+          and is unloaded after this long without use, freeing its memory.
         </p>
       </div>
       <select

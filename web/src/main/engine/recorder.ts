@@ -21,6 +21,10 @@ const MIN_MEASURED_MS = 200;
 // are kept.
 const METER_FRAMES = 8192;
 const TAIL_WAIT_MS = 400;
+// The tap starts a little after the recorder (the audio graph opens first);
+// past that allowance it must have heard this share of the recording.
+const MIN_TAP_SHARE = 0.9;
+const TAP_START_MS = 300;
 
 export interface ClipInfo {
   durationMs: number;
@@ -184,10 +188,17 @@ function keepPcm(meter: LevelMeter, piece: Int16Array): void {
 
 // The recording's 16 kHz samples; over the offline limit, an empty array one
 // sample longer than the limit stands in, so the length check refuses it.
-function takePcm(meter: LevelMeter | null): Int16Array | null {
+function takePcm(meter: LevelMeter | null, durationMs: number): Int16Array | null {
   if (!meter || meter.frames === 0) return null;
   keepPcm(meter, meter.downsampler.flush());
   if (meter.pcmLength > MAX_PCM_SAMPLES) return new Int16Array(MAX_PCM_SAMPLES + 1);
+  // A tap that missed buffers (a page too busy to take them) would hand the
+  // engine speech with holes in it: the clip, decoded, is the better copy.
+  const heardMs = (meter.pcmLength / SPEECH_SAMPLE_RATE) * 1000;
+  if (heardMs < MIN_TAP_SHARE * durationMs - TAP_START_MS) {
+    console.warn(`Audio tap heard ${Math.round(heardMs)} of ${durationMs} ms; using the clip`);
+    return null;
+  }
   return joinPcm(meter.pcm);
 }
 
@@ -210,7 +221,7 @@ function finish(rec: ActiveRecording): Blob {
     durationMs,
     silent: judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs),
   };
-  lastPcm = takePcm(m);
+  lastPcm = takePcm(m, durationMs);
   m?.ctx.close().catch(() => undefined);
   stopTracks(rec.stream);
   if (active === rec) active = null;

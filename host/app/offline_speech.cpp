@@ -59,8 +59,11 @@ void OfflineSpeech::post(std::function<Result<Json>(SpeechEngine&)> job, Answer 
     }
     // The application object outlives every window and this service; the
     // answer checks that the service is still there before touching it.
+    // A job left behind at exit may finish after the application is gone.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [self, done = std::move(done), result = std::move(result)]() mutable {
           if (!self) return;
           if (self->status().value("loaded", false)) self->restartIdleTimer();

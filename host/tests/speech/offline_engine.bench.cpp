@@ -31,11 +31,11 @@ struct Speech {
   std::string reference;
 };
 
-// The LibriVox clips end to end, cut after the clip that reaches `length`.
-Speech utterance(double length) {
+// Some of the LibriVox clips end to end (by their place in the list).
+Speech utterance(std::initializer_list<std::size_t> clips) {
   Speech s;
-  for (const auto& clip : librivoxClips()) {
-    if (s.samples.size() >= length * SpeechEngine::kSampleRate) break;
+  for (const std::size_t i : clips) {
+    const auto& clip = librivoxClips()[i];
     const auto samples = readSamples(testData(clip.file));
     s.samples.insert(s.samples.end(), samples.begin(), samples.end());
     s.reference += std::string(s.reference.empty() ? "" : " ") + clip.reference;
@@ -84,8 +84,8 @@ int main() {
   std::printf("memory: %.0f MiB before load, %.0f MiB loaded (engine's own estimate %.0f MiB)\n", idle,
               residentMiB(), static_cast<double>(engine->status().memoryBytes) / (1024 * 1024));
 
-  for (const double length : {5.0, 15.0}) {
-    const Speech s = utterance(length);
+  // About 5 s (one clip) and 15 s (three).
+  for (const Speech& s : {utterance({2}), utterance({0, 3, 1})}) {
     std::string whole, fed;
     // A fresh decoder for each way: the app's first dictation after a load.
     engine->unload();

@@ -11,7 +11,12 @@ import fs from 'node:fs';
 import { parseArgs } from 'node:util';
 import { sleep, waitFor } from '../lib/index.mjs';
 import { startEditor } from '../lib/keys-support.mjs';
-import { holdKey, startDictationWorld, waitPillState } from '../lib/dictation-support.mjs';
+import {
+  holdKey,
+  recordTimed,
+  startDictationWorld,
+  waitPillState,
+} from '../lib/dictation-support.mjs';
 import { CLIPS_15S, CLIP_0890, librivoxWav, wordErrorRate } from '../lib/offline-speech.mjs';
 
 const { values: opts } = parseArgs({
@@ -46,6 +51,7 @@ for (const [name, clip] of [
     for (let i = 0; i < RUNS; i++) {
       const editor = await startEditor(ctx.world);
       await editor.focus();
+      await recordTimed(app, 'pill', ['pill-state']);
       const { up } = await holdKey(ctx.driver, 'F8', clip.seconds * 1000 + 700);
       const text = await waitFor(() => editor.text() || null, {
         timeoutMs: 120000,

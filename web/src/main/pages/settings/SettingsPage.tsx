@@ -13,6 +13,7 @@ import {
 } from '../../../shared/hotkeys';
 import { platformWords } from '../../../shared/platform';
 import { providerLabel } from '../../engine/routing';
+import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
 import { saveSettings, wipeAllData } from '../../engine/store/persistence';
 import { usePageState } from '../../engine/store/pageState';
 import type { Settings } from '../../engine/store/settings';
@@ -41,7 +42,9 @@ const POSITIONS = [
 function providersLine(s: Settings): string {
   const general = s.aiProvider || 'groq';
   const label = (p: string | undefined, fallback: string) => providerLabel(p || fallback);
-  return `Voice: ${label(s.sttProvider, 'groq')} · F9: ${label(s.f9Provider, general)} · F10: ${label(
+  const voice =
+    s.sttProvider === LOCAL_PROVIDER ? LOCAL_PROVIDER_LABEL : label(s.sttProvider, 'groq');
+  return `Voice: ${voice} · F9: ${label(s.f9Provider, general)} · F10: ${label(
     s.f10Provider,
     general,
   )} · Polish: ${label(s.polishProvider, general)}`;

@@ -1,5 +1,6 @@
 // Dictation with no key at all: the real app, the fake microphone playing a
-// LibriVox read-speech clip, F8 held over the test editor. The host's
+// LibriVox read-speech clip (19 words, so that one word heard otherwise from
+// run to run moves the error rate by 5 %, not by an eighth), F8 held over the test editor. The host's
 // offline engine transcribes it, the text lands in the editor within 40 %
 // word error rate, the record names the offline provider, and the fake
 // provider server never hears of it.
@@ -16,7 +17,7 @@ import {
   startDictationWorld,
   waitPillState,
 } from './lib/dictation-support.mjs';
-import { librivoxWav, wordErrorRate, CLIP_0930 } from './lib/offline-speech.mjs';
+import { librivoxWav, wordErrorRate, CLIP_0920 } from './lib/offline-speech.mjs';
 
 describe('offline dictation with no key', { timeout: 600000 }, () => {
   checkScriptedRequests();
@@ -28,7 +29,7 @@ describe('offline dictation with no key', { timeout: 600000 }, () => {
     async () => {
       ctx = await startDictationWorld();
       // The fake microphone plays the clip at the microphone's usual rate.
-      await librivoxWav([CLIP_0930.file], ctx.wav);
+      await librivoxWav([CLIP_0920.file], ctx.wav);
       app = await ctx.launch({ settings: { onboardingDone: true } });
     },
     { timeout: 180000 },
@@ -49,12 +50,12 @@ describe('offline dictation with no key', { timeout: 600000 }, () => {
     assert.deepEqual(status.languages, ['en']);
     await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
 
-    await holdKey(ctx.driver, 'F8', CLIP_0930.seconds * 1000 + 700);
+    await holdKey(ctx.driver, 'F8', CLIP_0920.seconds * 1000 + 700);
     const text = await waitFor(() => editor.text() || null, {
       timeoutMs: 60000,
       what: 'text in the editor',
     });
-    const wer = wordErrorRate(CLIP_0930.reference, text);
+    const wer = wordErrorRate(CLIP_0920.reference, text);
     t.diagnostic(`typed ${JSON.stringify(text)}: WER ${(wer * 100).toFixed(0)} %`);
     assert.ok(wer <= 0.4, `word error rate ${wer} of ${JSON.stringify(text)}`);
     assert.match(text, /^[A-Z].*\.$/, 'a sentence: capital first letter, full stop');

@@ -5,10 +5,11 @@ import { run } from './proc.mjs';
 
 const DATA = '/usr/share/pocketsphinx/test/data/librivox';
 
-export const CLIP_0930 = {
-  file: 'sense_and_sensibility_01_austen_64kb-0930.wav',
-  seconds: 3.3,
-  reference: 'he might even have been made amiable himself',
+export const CLIP_0920 = {
+  file: 'sense_and_sensibility_01_austen_64kb-0920.wav',
+  seconds: 6.1,
+  reference:
+    'had he married a more a amiable woman he might have been made still more respectable than he was',
 };
 export const CLIP_0890 = {
   file: 'sense_and_sensibility_01_austen_64kb-0890.wav',

@@ -57,7 +57,7 @@ describe('Dictionary page', { timeout: 400000 }, () => {
       world,
       app,
       win,
-      'button[aria-label="Dictionary"], button[title="Dictionary"]',
+      'nav button[data-page="dictionary"]',
     );
     await waitPage(app, 'Dictionary');
   }

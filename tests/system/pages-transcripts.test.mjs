@@ -65,7 +65,7 @@ describe('Transcripts page', { timeout: 300000 }, () => {
         world,
         app,
         win,
-        'button[aria-label="Transcripts"], button[title="Transcripts"]',
+        'nav button[data-page="transcripts"]',
       );
       await waitPage(app, 'Transcripts');
     },
@@ -106,7 +106,7 @@ describe('Transcripts page', { timeout: 300000 }, () => {
 
   test('the app filter narrows the list to one application', async () => {
     const slack = transcriptions.filter((t) => t.app === 'slack').length;
-    await clickElement(world, app, win, 'button[aria-label="Filter by app"]');
+    await clickElement(world, app, win, 'button[aria-label^="Filter by app:"]');
     await clickElement(world, app, win, '[role="option"]', 'Slack');
     await waitFor(async () => (await count()) === `${slack} of ${transcriptions.length}`, {
       what: `the count for Slack (${slack})`,

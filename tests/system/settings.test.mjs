@@ -61,13 +61,13 @@ describe('settings page', { timeout: 600000 }, () => {
       window.__pressesSeen = 0;
       window.__corvane.listen('transform-start', () => window.__pressesSeen++);
     });
-    await clickButton(page, 'Transform selection shortcut');
+    await clickButton(page, 'Transform selection shortcut: F10');
     await waitText(page, 'Press keys…');
     await hold('shift', 'F11');
     await waitFor(
       () =>
         page.$eval(
-          '[aria-label="Transform selection shortcut"]',
+          '[aria-label^="Transform selection shortcut:"]',
           (b) => b.textContent === 'Shift + F11',
         ),
       { what: 'the captured binding shown' },

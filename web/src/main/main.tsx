@@ -1,4 +1,5 @@
 import { runStartup, startSessions } from './engine/engine';
+import '../shared/a11y/a11y.css';
 import './main.css';
 
 // The engine lives as long as the page, independent of React's lifecycle. The

@@ -20,6 +20,7 @@ export function Header({ overlay }: { overlay: Overlay }) {
         data-open={historyOpen}
         title={historyOpen ? 'Back to chat' : 'View history'}
         aria-label="Toggle session history"
+        aria-pressed={historyOpen}
         onClick={overlay.toggleHistory}
       >
         <span className="overlay-sidebar-icon" aria-hidden="true" />
@@ -37,6 +38,7 @@ export function Header({ overlay }: { overlay: Overlay }) {
         <button
           type="button"
           className="overlay-pill-button overlay-close-button"
+          aria-label="Esc: close the panel"
           onClick={overlay.close}
         >
           Esc

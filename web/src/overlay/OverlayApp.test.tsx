@@ -146,7 +146,7 @@ describe('closing the panel', () => {
   it('the Esc button closes like the key', async () => {
     await mount();
     await conversation(true);
-    fireEvent.click(screen.getByRole('button', { name: 'Esc' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Esc: close the panel' }));
     expect(sent().at(-1)).toBe('f9-new-chat');
     expect(fake.callsOf('hide_overlay')).toHaveLength(1);
   });
@@ -303,7 +303,7 @@ describe('free mode', () => {
       'Resize height',
       'Resize panel',
     ]);
-    fireEvent.pointerDown(screen.getByRole('button', { name: 'Esc' }));
+    fireEvent.pointerDown(screen.getByRole('button', { name: 'Esc: close the panel' }));
     fireEvent.pointerDown(document.querySelector('.overlay-header')!, { button: 2 });
     expect(fake.callsOf('window_start_dragging')).toHaveLength(1);
     for (let i = 0; i < 5; i++) {
@@ -319,5 +319,37 @@ describe('free mode', () => {
     await vi.advanceTimersByTimeAsync(500);
     expect(fake.callsOf('save_overlay_free_bounds')).toHaveLength(1);
     expect(screen.queryByRole('separator')).toBeNull();
+  });
+});
+
+describe('for screen readers', () => {
+  const announced = () => screen.getByTestId('answer-announcement');
+
+  it('announces the finished answer once, without its reasoning, and no token while it streams', async () => {
+    await mount();
+    expect(announced().getAttribute('aria-live')).toBe('polite');
+    await fire('sync-chat', { continuous: false, messages: [{ role: 'user', content: 'why?' }] });
+    expect(document.querySelector('.overlay-body')!.getAttribute('aria-busy')).toBe('true');
+    await fire('append-token', '<think>hmm</think>Because');
+    await fire('append-token', ' it is.');
+    expect(announced().textContent).toBe('');
+    await fire('stream-end');
+    expect(announced().textContent).toBe('Answer ready: Because it is.');
+    expect(document.querySelector('.overlay-body')!.getAttribute('aria-busy')).toBe('false');
+    // The next question clears it, so the next answer is announced anew.
+    await fire('sync-chat', { continuous: true, messages: [{ role: 'user', content: 'and?' }] });
+    expect(announced().textContent).toBe('');
+    // A stream that ends without an answer says nothing.
+    await fire('stream-end');
+    expect(announced().textContent).toBe('');
+  });
+
+  it('names the header buttons and exposes the history toggle as pressed', async () => {
+    await mount();
+    const history = screen.getByRole('button', { name: 'Toggle session history' });
+    expect(history.getAttribute('aria-pressed')).toBe('false');
+    fireEvent.click(history);
+    expect(history.getAttribute('aria-pressed')).toBe('true');
+    expect(screen.getByRole('button', { name: 'Esc: close the panel' }).textContent).toBe('Esc');
   });
 });

@@ -6,6 +6,8 @@ import { Wave } from './Wave';
 // The capsule: Cancel, the centre group (badge, wave, spinner) and Confirm.
 // Its look follows data-state in pill.css; the store flips that attribute
 // directly on a state change so the size transition is not held up by React.
+// For assistive technology it is a group named "Recording" around the two
+// hands-free buttons (a button around buttons would hide them).
 export function Capsule({ store, view }: { store: PillStore; view: PillView }) {
   const capsule = useRef<HTMLDivElement>(null);
   useLayoutEffect(
@@ -28,7 +30,7 @@ export function Capsule({ store, view }: { store: PillStore; view: PillView }) {
       ref={capsule}
       className="pill-capsule"
       data-state={view.state}
-      role="button"
+      role="group"
       aria-label="Recording"
     >
       <button

@@ -42,7 +42,7 @@ const fire = (event: string, payload: unknown) =>
   act(() => {
     listeners.get(event)!(payload);
   });
-const capsule = () => screen.getByRole('button', { name: 'Recording' });
+const capsule = () => screen.getByRole('group', { name: 'Recording' });
 const clickThrough = () =>
   calls
     .filter(([c]) => c === 'window_set_ignore_cursor_events')
@@ -234,4 +234,36 @@ it('runs without the host bridge', () => {
   delete (globalThis as Record<string, unknown>).__corvane;
   expect(() => mount()).not.toThrow();
   expect(capsule().dataset.state).toBe('idle');
+});
+
+describe('for screen readers', () => {
+  const announced = () => screen.getByTestId('pill-state-announcement');
+
+  it('announces each state change after the first session starts, idle included', async () => {
+    mount();
+    expect(announced().getAttribute('aria-live')).toBe('polite');
+    expect(announced().textContent).toBe('');
+    const heard = [];
+    for (const state of ['recording', 'handsfree', 'processing', 'idle']) {
+      await fire('pill-state', { state });
+      heard.push(announced().textContent);
+    }
+    expect(heard).toEqual([
+      'Recording',
+      'Recording hands-free: Confirm to finish, Cancel to discard',
+      'Processing',
+      'Idle',
+    ]);
+  });
+
+  it('toasts appear inside a live region that stays in the page', async () => {
+    vi.useFakeTimers();
+    mount();
+    const slot = document.querySelector('.pill-toast-slot')!;
+    expect(slot.getAttribute('aria-live')).toBe('polite');
+    await fire('show-toast', { message: 'Select some text first' });
+    expect(slot.textContent).toBe('Select some text first');
+    await act(() => vi.advanceTimersByTime(2400));
+    expect(document.querySelector('.pill-toast-slot')).toBe(slot);
+  });
 });

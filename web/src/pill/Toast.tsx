@@ -5,6 +5,8 @@ import type { Toast as ToastData } from './store';
 // is a new element and plays its fade-in from the start. After each render
 // it reports the width its whole text needs (the element's scroll width,
 // padding included, plus its border), so the window can grow to hold it.
+// The slot stays in the page as a polite live region, so that a screen
+// reader announces each toast added to it.
 export function Toast({
   toast,
   fit,
@@ -22,7 +24,7 @@ export function Toast({
     fit(el.scrollWidth + (el.offsetWidth - el.clientWidth));
   }, [toast, fit]);
   return (
-    <div className="pill-toast-slot">
+    <div className="pill-toast-slot" aria-live="polite">
       {toast && (
         <div
           key={toast.id}

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import type { PillStore } from './store';
-import { createWave, waveFrame, WAVE_HEIGHT, WAVE_WIDTH } from './wave';
+import { createWave, stillWave, waveFrame, WAVE_HEIGHT, WAVE_WIDTH } from './wave';
 
 // An ordinary display frame, for the first frame after a pause.
 const FRAME_MS = 1000 / 60;
@@ -9,6 +9,7 @@ const FRAME_MS = 1000 / 60;
 // hands-free). The frame loop runs while the wave shows and sleeps otherwise,
 // so an idle pill costs no CPU; on waking, the last frame time is set one
 // ordinary frame back, so the bars go on exactly as if the loop had run.
+// With the desktop's reduced-motion setting the bars are drawn once, at rest.
 export function Wave({ store }: { store: PillStore }) {
   const canvas = useRef<HTMLCanvasElement>(null);
 
@@ -29,8 +30,16 @@ export function Wave({ store }: { store: PillStore }) {
         running = false;
       }
     };
+    const reduced =
+      typeof window.matchMedia === 'function'
+        ? window.matchMedia('(prefers-reduced-motion: reduce)')
+        : null;
     const wake = () => {
       if (running || !showing()) return;
+      if (reduced?.matches) {
+        stillWave(wave, canvas.current, window.devicePixelRatio);
+        return;
+      }
       running = true;
       frame = requestAnimationFrame((now) => {
         if (wave.lastFrame !== null) wave.lastFrame = now - FRAME_MS;

@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createPill } from './connect';
 import { PillApp } from './PillApp';
+import '../shared/a11y/a11y.css';
 import './pill.css';
 
 // Listeners and click-through are set up once, before the first render, and

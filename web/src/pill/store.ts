@@ -51,6 +51,7 @@ export class PillStore {
   private view: PillView = { state: 'idle', badge: null, toast: null };
   private toastTimer: ReturnType<typeof setTimeout> | null = null;
   private toastCount = 0;
+  private leftIdle = false;
   private width = PILL_WIDTH;
   private readonly listeners = new Set<() => void>();
   private readonly lookHooks = new Set<(state: DisplayState) => void>();
@@ -58,6 +59,9 @@ export class PillStore {
   constructor(private readonly effects: PillEffects) {}
 
   getView = (): PillView => this.view;
+
+  /** Whether a session has shown in the pill yet (its state changes are announced from then on). */
+  hasLeftIdle = (): boolean => this.leftIdle;
 
   subscribe = (fn: () => void): (() => void) => {
     this.listeners.add(fn);
@@ -76,6 +80,7 @@ export class PillStore {
     if (next === 'idle' && view.badge) view = { ...view, badge: null };
     if (next !== view.state) {
       view = { ...view, state: next };
+      if (next !== 'idle') this.leftIdle = true;
       this.effects.setClickThrough(next !== 'handsfree');
       for (const hook of this.lookHooks) hook(next);
     }

@@ -51,6 +51,7 @@ function drawFrame(
   canvas: HTMLCanvasElement,
   frameMs: number,
   devicePixelRatio: number | undefined,
+  stepMs?: number,
 ): void {
   const r = surfaceRatio(devicePixelRatio);
   const w = Math.max(1, Math.round(WAVE_WIDTH * r));
@@ -62,7 +63,7 @@ function drawFrame(
   ctx.setTransform(r, 0, 0, r, 0, 0);
   ctx.clearRect(0, 0, WAVE_WIDTH, WAVE_HEIGHT);
 
-  const dt = wave.lastFrame === null ? 16 : clamp(frameMs - wave.lastFrame, 1, 50);
+  const dt = stepMs ?? (wave.lastFrame === null ? 16 : clamp(frameMs - wave.lastFrame, 1, 50));
   stepBars(wave.heights, frameMs, dt);
 
   ctx.fillStyle = '#ffffff';
@@ -89,4 +90,17 @@ export function waveFrame(
 ): void {
   if (showing && canvas) drawFrame(wave, canvas, frameMs, devicePixelRatio);
   wave.lastFrame = frameMs;
+}
+
+// The moment whose bar shape stands still when the desktop asks for reduced motion.
+const STILL_FRAME_MS = 400;
+
+// Draws the bars at rest, at one fixed moment's heights (a step so long that
+// the smoothing reaches its targets at once), for the reduced-motion setting.
+export function stillWave(
+  wave: WaveState,
+  canvas: HTMLCanvasElement | null,
+  devicePixelRatio: number | undefined,
+): void {
+  if (canvas) drawFrame(wave, canvas, STILL_FRAME_MS, devicePixelRatio, 10 * 60_000);
 }

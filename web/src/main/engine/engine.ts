@@ -17,8 +17,11 @@ import {
   applyOverlayLayout,
   listenForFreeBounds,
   loadAll,
+  saveSettings,
   takeLoadProblem,
+  takeModelNotice,
 } from './store/persistence';
+import { refreshModelLists } from './store/modelChoices';
 import { refreshFailedClips } from './store/failedClips';
 import { refreshLocalStt } from './local/localStt';
 import { usePageState } from './store/pageState';
@@ -61,6 +64,23 @@ export async function runStartup(): Promise<void> {
   cues.initCueGraph();
   const problem = takeLoadProblem();
   if (problem) tellAfterStartup(problem);
+  const moved = takeModelNotice();
+  if (moved) tellAfterStartup(moved);
+  checkModelLists();
+}
+
+// The providers' model lists are read at most once a day while the page
+// runs (the Models page reads them whenever it opens); the check itself is
+// cheap, so a coarse timer does, throttled or not.
+export const MODEL_LIST_CHECK_MS = 3_600_000;
+
+function checkModelLists(): void {
+  refreshModelLists(saveSettings).catch((e) => console.error('Model list check failed:', e));
+}
+
+function keepModelListsFresh(): () => void {
+  const timer = setInterval(checkModelLists, MODEL_LIST_CHECK_MS);
+  return () => clearInterval(timer);
 }
 
 // Start-up problems for the user: shown in the pill now, and once more when
@@ -117,6 +137,7 @@ export function startSessions(): Engine {
     }),
   );
   stops.push(startPillUpkeep());
+  stops.push(keepModelListsFresh());
   stops.push(listenForFreeBounds());
   return {
     dictation,

@@ -102,15 +102,38 @@ describe('navigation', () => {
     expect(shownPage()).toBe('dashboard');
   });
 
-  it('the logo toggles the sidebar; labels are tooltips only while collapsed', async () => {
+  it('the logo toggles the sidebar; tooltips name the label while collapsed, and the shortcut', async () => {
     await mount();
     const toggle = screen.getByRole('button', { name: 'Expand sidebar' });
     const history = screen.getByRole('button', { name: 'Chat History' });
-    expect(history.getAttribute('title')).toBe('Chat History');
+    expect(history.getAttribute('title')).toBe('Chat History (Ctrl+2)');
+    expect(history.getAttribute('aria-keyshortcuts')).toBe('Control+2');
     fireEvent.click(toggle);
     expect(toggle.getAttribute('title')).toBe('Collapse sidebar');
     expect(screen.getByRole('navigation').className).toContain('expanded');
-    expect(history.getAttribute('title')).toBeNull();
+    expect(history.getAttribute('title')).toBe('Ctrl+2');
+  });
+});
+
+describe('keyboard navigation', () => {
+  it('Ctrl+1 … Ctrl+8 open the pages; the arrow keys walk the sidebar, one Tab stop', async () => {
+    await mount();
+    fireEvent.keyDown(window, { key: '7', code: 'Digit7', ctrlKey: true });
+    expect(shownPage()).toBe('models');
+    fireEvent.keyDown(window, { key: '2', code: 'Digit2', ctrlKey: true, shiftKey: true });
+    expect(shownPage()).toBe('models');
+    const items = screen.getAllByRole('button').filter((b) => b.classList.contains('nav-item'));
+    expect(items.filter((b) => b.tabIndex === 0).map((b) => b.dataset.page)).toEqual(['models']);
+    expect(items[6].getAttribute('aria-current')).toBe('page');
+    items[6].focus();
+    fireEvent.keyDown(items[6], { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(items[7]);
+    fireEvent.keyDown(items[7], { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(items[0]);
+    fireEvent.keyDown(items[0], { key: 'End' });
+    expect(document.activeElement).toBe(items[7]);
+    // Moving the focus does not open a page; Enter on the button does.
+    expect(shownPage()).toBe('models');
   });
 });
 

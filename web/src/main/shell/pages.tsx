@@ -45,3 +45,22 @@ export const PAGES: readonly PageEntry[] = ROWS.map(([id, label, icon, Page]) =>
 export function pageFor(id: string): PageEntry {
   return PAGES.find((p) => p.id === id) ?? PAGES[0];
 }
+
+/** The keyboard shortcut of the page at `index` in the sidebar: Ctrl+1 … Ctrl+8. */
+export function pageShortcut(index: number): { text: string; aria: string } {
+  return { text: `Ctrl+${index + 1}`, aria: `Control+${index + 1}` };
+}
+
+/** The page a key press opens, if it is one of the page shortcuts. */
+export function shortcutPage(e: {
+  key: string;
+  code?: string;
+  ctrlKey: boolean;
+  altKey: boolean;
+  shiftKey: boolean;
+  metaKey: boolean;
+}): PageId | null {
+  if (!e.ctrlKey || e.altKey || e.shiftKey || e.metaKey) return null;
+  const digit = /^(?:Digit|Numpad)([1-8])$/.exec(e.code ?? '')?.[1] ?? /^[1-8]$/.exec(e.key)?.[0];
+  return digit ? PAGES[Number(digit) - 1].id : null;
+}

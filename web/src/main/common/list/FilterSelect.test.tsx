@@ -19,7 +19,7 @@ function renderSelect(value = 'all') {
       onChange={onChange}
     />,
   );
-  return { onChange, button: screen.getByRole('button', { name: 'Filter by date' }) };
+  return { onChange, button: screen.getByRole('button', { name: /^Filter by date: / }) };
 }
 
 describe('FilterSelect', () => {

@@ -105,7 +105,7 @@ export function FilterSelect({ value, allLabel, options, onChange, label }: Filt
         type="button"
         className={open ? 'select-button open' : 'select-button'}
         title={label}
-        aria-label={label}
+        aria-label={`${label}: ${chosen?.label ?? allLabel}`}
         aria-haspopup="listbox"
         aria-expanded={open}
         onClick={toggle}

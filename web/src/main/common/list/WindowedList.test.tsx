@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { WindowedList } from './WindowedList';
 
 afterEach(cleanup);
@@ -45,5 +45,35 @@ describe('WindowedList', () => {
     expect(shown()[0]).toBe(`row ${(10_000 - 800) / 50}`);
     expect(shown().at(-1)).toBe(`row ${(10_000 + 500 + 800) / 50 - 1}`);
     expect(list.style.paddingTop).toBe(`${10_000 - 800}px`);
+  });
+});
+
+describe('WindowedList keyboard', () => {
+  it('the arrow keys move to the same control of the next or previous row', () => {
+    render(
+      <WindowedList
+        items={items.slice(0, 3)}
+        keyOf={(r) => r.id}
+        estimate={40}
+        gap={10}
+        renderItem={(r) => (
+          <div>
+            {r.id !== 'r1' && <button className="more">more {r.id}</button>}
+            <button className="copy">copy {r.id}</button>
+          </div>
+        )}
+      />,
+    );
+    const copy = (id: string) => screen.getByRole('button', { name: `copy ${id}` });
+    copy('r0').focus();
+    fireEvent.keyDown(copy('r0'), { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(copy('r1'));
+    fireEvent.keyDown(copy('r1'), { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(copy('r2'));
+    // The last row keeps the focus; up goes back.
+    fireEvent.keyDown(copy('r2'), { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(copy('r2'));
+    fireEvent.keyDown(copy('r2'), { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(copy('r1'));
   });
 });

@@ -5,8 +5,19 @@
 // it grows or shrinks, e.g. "Show more"), and the rows left out are stood in
 // for by padding of their measured or estimated height. The engine's scroll
 // anchoring keeps the view steady when a row's real height replaces the
-// estimate. Runs on the main page's event loop.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+// estimate. The up and down arrow keys move the focus to the same control
+// of the row above or below (the rows next to a focused one are always
+// rendered). Runs on the main page's event loop.
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
+import { tabbables } from '../../../shared/a11y/focus';
 import { RowLayout, sameWindow, type RowWindow } from './rowLayout';
 import './list.css';
 
@@ -25,6 +36,8 @@ export interface WindowedListProps<T> {
   renderItem: (item: T) => ReactNode;
   className?: string;
   'aria-label'?: string;
+  /** The rows are the options of a listbox around the list: no list roles of its own. */
+  inListbox?: boolean;
 }
 
 function scrollParentOf(el: HTMLElement): HTMLElement {
@@ -35,6 +48,29 @@ function scrollParentOf(el: HTMLElement): HTMLElement {
   return (document.scrollingElement as HTMLElement | null) ?? document.documentElement;
 }
 
+/**
+ * Moves the focus from a control of one row to the matching control of the
+ * neighbouring row: the same kind of control when it has one, else the one at
+ * the same place, else its first. Text fields keep their arrow keys.
+ */
+export function moveRowFocus(list: HTMLElement, e: KeyboardEvent<HTMLElement>): void {
+  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+  const from = e.target as HTMLElement;
+  if (from.matches('input, textarea, select')) return;
+  const row = from.closest('[data-index]');
+  if (!row || row.parentElement !== list) return;
+  const next = e.key === 'ArrowDown' ? row.nextElementSibling : row.previousElementSibling;
+  if (!next) return;
+  const options = tabbables(next);
+  if (options.length === 0) return;
+  e.preventDefault();
+  const at = tabbables(row).indexOf(from);
+  const target =
+    options.find((o) => o.tagName === from.tagName && o.className === from.className) ??
+    options[Math.min(Math.max(at, 0), options.length - 1)];
+  target.focus();
+}
+
 export function WindowedList<T>({
   items,
   keyOf,
@@ -43,6 +79,7 @@ export function WindowedList<T>({
   renderItem,
   className,
   'aria-label': ariaLabel,
+  inListbox,
 }: WindowedListProps<T>) {
   const listRef = useRef<HTMLDivElement>(null);
   const layoutRef = useRef<RowLayout | null>(null);
@@ -118,8 +155,9 @@ export function WindowedList<T>({
     <div
       ref={listRef}
       className={className ? `windowed-list ${className}` : 'windowed-list'}
-      role="list"
+      role={inListbox ? 'none' : 'list'}
       aria-label={ariaLabel}
+      onKeyDown={(e) => moveRowFocus(e.currentTarget, e)}
       style={{ paddingTop: view.top, paddingBottom: view.bottom, marginBottom: -gap }}
     >
       {rows.map((item, i) => {
@@ -128,7 +166,7 @@ export function WindowedList<T>({
           <div
             key={key}
             ref={observeRow}
-            role="listitem"
+            role={inListbox ? 'none' : 'listitem'}
             data-index={start + i}
             data-key={key}
             style={{ paddingBottom: gap }}

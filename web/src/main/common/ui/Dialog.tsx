@@ -1,7 +1,11 @@
 // The modal dialog of the main-window pages: a dimmed, blurred backdrop below
 // the title bar (the bar stays usable), a panel with a header and a scrolling
 // body. A click on the backdrop or Escape closes it; a click inside does not.
-import { useEffect, useId, type ReactNode } from 'react';
+// The keyboard focus moves into the panel when it opens (a control that
+// focuses itself keeps it), Tab stays inside it, and closing gives the focus
+// back to what had it before, usually the button or card that opened it.
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { restoreFocus, trapTab } from '../../../shared/a11y/focus';
 
 export interface DialogProps {
   title: string;
@@ -13,9 +17,20 @@ export interface DialogProps {
 
 export function Dialog({ title, meta, wide, onClose, children }: DialogProps) {
   const titleId = useId();
+  const panel = useRef<HTMLDivElement>(null);
+  // Read while rendering: a field with autoFocus takes the focus before effects run.
+  const [opener] = useState(() => document.activeElement);
+
+  useEffect(() => {
+    const el = panel.current;
+    if (el && !el.contains(document.activeElement)) el.focus();
+    return () => restoreFocus(opener);
+  }, [opener]);
+
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') onClose();
+      else if (panel.current) trapTab(panel.current, e);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
@@ -29,10 +44,12 @@ export function Dialog({ title, meta, wide, onClose, children }: DialogProps) {
       }}
     >
       <div
+        ref={panel}
         className={wide ? 'dialog dialog-wide' : 'dialog'}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
+        tabIndex={-1}
       >
         <header className="dialog-header">
           <div className="dialog-heading">

@@ -12,7 +12,7 @@ export function PageHeader({ title, subtitle, children }: PageHeaderProps) {
   return (
     <header className="page-header">
       <div className="page-header-text">
-        <h1>{title}</h1>
+        <h1 tabIndex={-1}>{title}</h1>
         {subtitle !== undefined && <p className="page-subtitle">{subtitle}</p>}
       </div>
       {children !== undefined && <div className="page-header-actions">{children}</div>}

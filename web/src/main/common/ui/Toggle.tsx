@@ -5,17 +5,20 @@ export interface ToggleProps {
   onChange: (on: boolean) => void;
   /** Accessible name. */
   label: string;
+  /** The id of an element that says what the switch is about. */
+  describedBy?: string;
   small?: boolean;
   disabled?: boolean;
 }
 
-export function Toggle({ checked, onChange, label, small, disabled }: ToggleProps) {
+export function Toggle({ checked, onChange, label, describedBy, small, disabled }: ToggleProps) {
   return (
     <button
       type="button"
       role="switch"
       aria-checked={checked}
       aria-label={label}
+      aria-describedby={describedBy}
       disabled={disabled}
       className={`toggle${small ? ' toggle-small' : ''}${checked ? ' on' : ''}`}
       onClick={() => onChange(!checked)}

@@ -64,6 +64,38 @@ describe('Dialog', () => {
   });
 });
 
+describe('Dialog focus', () => {
+  it('takes the focus, keeps Tab inside, and gives the focus back to its opener', () => {
+    function Host({ open }: { open: boolean }) {
+      return (
+        <>
+          <button>opener</button>
+          {open && (
+            <Dialog title="Details" onClose={() => undefined}>
+              <button>inside</button>
+            </Dialog>
+          )}
+        </>
+      );
+    }
+    const { rerender } = render(<Host open={false} />);
+    const opener = screen.getByRole('button', { name: 'opener' });
+    opener.focus();
+    rerender(<Host open />);
+    const dialog = screen.getByRole('dialog', { name: 'Details' });
+    expect(document.activeElement).toBe(dialog);
+    const close = screen.getByRole('button', { name: 'Close' });
+    const inside = screen.getByRole('button', { name: 'inside' });
+    inside.focus();
+    fireEvent.keyDown(window, { key: 'Tab' });
+    expect(document.activeElement).toBe(close);
+    fireEvent.keyDown(window, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(inside);
+    rerender(<Host open={false} />);
+    expect(document.activeElement).toBe(opener);
+  });
+});
+
 describe('Toggle', () => {
   it('reports the opposite state and nothing while disabled', () => {
     const onChange = vi.fn();

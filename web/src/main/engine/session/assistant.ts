@@ -11,9 +11,9 @@
 // (new chat, a reopened session, a double tap), still stores its answer but
 // no longer sends tokens or its final conversation there.
 import * as host from '../../../shared/host';
-import { chatComplete, DEFAULT_TEMPERATURE } from '../chat';
+import { DEFAULT_TEMPERATURE } from '../chat';
+import { chatWithCurrentModel } from '../models/fallback';
 import type { ChatMessage, ChatSession } from '../chatSession';
-import { vocabList } from '../dictionary';
 import { providerLabel, resolveAssistantRoute } from '../routing';
 import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
 import { saveAiSessions, saveSettings } from '../store/persistence';
@@ -160,14 +160,13 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
       showToast(noChatKeyMessage(settings.aiProvider));
       return;
     }
-    const list = vocabList(dictionary);
     const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
     let question: string;
     try {
       question = (
         voice.kind === 'local'
           ? (await transcribeLocal({ clip, pcm })).text
-          : await transcribe(settings, clip, vocabOptions(gemini, list))
+          : await transcribe(settings, clip, vocabOptions(gemini, dictionary))
       ).trim();
     } catch (e) {
       console.error('F9 transcribe error:', e);
@@ -218,8 +217,10 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     ]);
 
     let answer: string;
+    // The model that answered: the route's, or its replacement when the provider no longer has it.
+    let answeredBy = route.model;
     try {
-      answer = await chatComplete({
+      ({ answer, model: answeredBy } = await chatWithCurrentModel({
         provider: route.provider,
         apiKey: route.key,
         model: route.model,
@@ -230,7 +231,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
           if (turn !== overlayTurn) return;
           host.overlayAppendToken(token).catch(logged('overlay_append_token failed:'));
         },
-      });
+      }));
     } catch (e) {
       await overlayReady;
       console.error('F9 chat error:', e);
@@ -240,7 +241,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     }
     await overlayReady;
     if (turn === overlayTurn) streamEnd();
-    store(question, answer, route.model, continuous, session, skipResume, turn);
+    store(question, answer, answeredBy, continuous, session, skipResume, turn);
   }
 
   function store(

@@ -6,7 +6,7 @@
 // every press and release idempotent.
 import * as host from '../../../shared/host';
 import type { ClipInfo } from '../recorder';
-import { correctText, vocabList } from '../dictionary';
+import { correctText } from '../dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
 import { resolvePolishRoute } from '../routing';
@@ -99,7 +99,6 @@ export async function dictationText(
   if (voice.kind === 'none') return { kind: 'no-route', message: voice.message };
   const { settings, dictionary } = usePageState.getState();
   const useDictionary = settings.dictionaryEnabledF8;
-  const list = useDictionary ? vocabList(dictionary) : '';
   const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
   let text: string;
   if (voice.kind === 'local') {
@@ -111,7 +110,7 @@ export async function dictationText(
     const timer = setTimeout(() => deadline.abort(), deadlineMs);
     try {
       text = await transcribe(settings, audio.clip, {
-        ...vocabOptions(gemini, list),
+        ...vocabOptions(gemini, useDictionary ? dictionary : []),
         signal: deadline.signal,
       });
     } finally {

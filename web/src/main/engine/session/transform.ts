@@ -6,8 +6,8 @@
 // pressed flag makes repeated reports of one press a no-op.
 import { keepLanguageLine } from '../languages';
 import * as host from '../../../shared/host';
-import { correctText, relevantEntries, vocabList, vocabRules } from '../dictionary';
-import { chatComplete } from '../chat';
+import { correctText, relevantEntries, vocabRules } from '../dictionary';
+import { chatWithCurrentModel } from '../models/fallback';
 import { GENERIC_PROFILE, pasteText, type AppProfile } from '../profiles';
 import { resolveTransformRoute } from '../routing';
 import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
@@ -144,14 +144,13 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   }
 
   const relevant = settings.dictionaryEnabledF10 ? relevantEntries(selection, dictionary) : [];
-  const list = relevant.length ? vocabList(relevant) : '';
   const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
   let instruction: string;
   try {
     instruction = (
       voice.kind === 'local'
         ? (await transcribeLocal({ clip, pcm })).text
-        : await transcribe(settings, clip, vocabOptions(gemini, list))
+        : await transcribe(settings, clip, vocabOptions(gemini, relevant))
     ).trim();
   } catch (e) {
     console.error('Transform instruction transcribe error:', e);
@@ -179,8 +178,10 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     return restoreClipboard(s);
   }
   let answer: string;
+  // The model that answered: the route's, or its replacement when the provider no longer has it.
+  let answeredBy = route.model;
   try {
-    answer = await chatComplete({
+    ({ answer, model: answeredBy } = await chatWithCurrentModel({
       provider: route.provider,
       apiKey: route.key,
       model: route.model,
@@ -188,7 +189,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
       messages: [{ role: 'user', content: userMessage }],
       temperature: 0,
       onToken: () => undefined,
-    });
+    }));
   } catch (e) {
     console.error('Transform AI error:', e);
     await restoreClipboard(s);
@@ -206,7 +207,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     instruction,
     resultText,
     timestamp: Date.now(),
-    model: route.model,
+    model: answeredBy,
     app: s.target.id,
   });
   if (!result || isUnusableTransform(result, selection)) {

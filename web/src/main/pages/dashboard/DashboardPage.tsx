@@ -13,6 +13,9 @@ import { RecentActivity } from './RecentActivity';
 import './dashboard.css';
 
 export const DASHBOARD_COLOURS = { f8: '#4ade80', f9: 'var(--accent)', f10: '#a855f7' } as const;
+// A badge's text in a lighter tint of its colour where the colour itself
+// falls short of 4.5:1 on the card; the border keeps the colour.
+const BADGE_TEXT: Record<string, string> = { [DASHBOARD_COLOURS.f10]: '#c084fc' };
 
 export function DashboardPage() {
   // The counts go over every record: a new one (a dictation just finished)
@@ -92,7 +95,6 @@ export function DashboardPage() {
             key={c.page}
             className="card stat-card"
             title={c.tip}
-            aria-label={`${c.value} ${c.label}. ${c.tip}`}
             onActivate={() => setCurrentPage(c.page)}
           >
             <StatBody {...c} />
@@ -117,7 +119,10 @@ export function DashboardPage() {
 function StatBody(props: { value: number; label: string; badge: string; colour: string }) {
   return (
     <>
-      <span className="stat-badge mono" style={{ color: props.colour, borderColor: props.colour }}>
+      <span
+        className="stat-badge mono"
+        style={{ color: BADGE_TEXT[props.colour] ?? props.colour, borderColor: props.colour }}
+      >
         {props.badge}
       </span>
       <div className="stat-value">{props.value.toLocaleString()}</div>

@@ -32,6 +32,24 @@ function replaceList(list: DictionaryEntry[]): void {
 
 type WordDialogState = { editing: DictionaryEntry | null } | null;
 
+const LIST_LABEL = 'Dictionary words';
+
+// After a delete made from the keyboard, the focus goes to the Delete button
+// of the card that took the deleted one's place (or of the card before it),
+// else to "Add Word", instead of being lost with the card.
+function focusAfterDelete(index: number): void {
+  const rows = [
+    ...document.querySelectorAll<HTMLElement>(`[aria-label="${LIST_LABEL}"] [role="listitem"]`),
+  ];
+  const row =
+    rows.find((r) => Number(r.dataset.index) === index) ??
+    rows.find((r) => Number(r.dataset.index) === index - 1);
+  const target =
+    row?.querySelector<HTMLElement>('.word-button.danger') ??
+    document.querySelector<HTMLElement>('.dictionary-bar .accent-button');
+  target?.focus();
+}
+
 export function DictionaryPage() {
   const dictionary = usePageState((s) => s.dictionary);
   const search = useListSearch({
@@ -70,9 +88,14 @@ export function DictionaryPage() {
 
   const onDelete = useCallback(
     (entry: DictionaryEntry) => {
+      const row = document.activeElement?.closest<HTMLElement>('[role="listitem"]');
       usePageState.getState().deleteDictionaryEntry(entry.id);
       saveCurrent();
       show(`Removed "${entry.word}"`);
+      if (row) {
+        const index = Number(row.dataset.index);
+        requestAnimationFrame(() => focusAfterDelete(index));
+      }
     },
     [show],
   );
@@ -100,11 +123,13 @@ export function DictionaryPage() {
         subtitle="Teach Corvane your names, jargon and spellings — works the same for F8 and F10"
       />
       <EngineCard />
-      {notice && (
-        <div className="notice" role="status">
-          ✨ {notice}
-        </div>
-      )}
+      <div aria-live="polite">
+        {notice && (
+          <div className="notice" role="status">
+            ✨ {notice}
+          </div>
+        )}
+      </div>
       <div className="dictionary-bar">
         <div className="counter">
           <span className="counter-value">{active}</span> Active words
@@ -147,7 +172,7 @@ export function DictionaryPage() {
         </EmptyState>
       ) : (
         <WindowedList
-          aria-label="Dictionary words"
+          aria-label={LIST_LABEL}
           items={search.listed}
           keyOf={keyOf}
           estimate={66}

@@ -105,6 +105,8 @@ describe('Chat History page', () => {
     const question = screen.getByText('select me');
     const range = document.createRange();
     range.selectNodeContents(question);
+    // A range left by an earlier test would make addRange a no-op.
+    window.getSelection()!.removeAllRanges();
     window.getSelection()!.addRange(range);
     fireEvent.click(question);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -124,7 +126,7 @@ describe('Chat History page', () => {
     settleSearch();
     expect(cards()).toHaveLength(1);
     expect(screen.getByText('1 of 2')).toBeTruthy();
-    expect(screen.queryByRole('button', { name: 'Filter by app' })).toBeNull();
+    expect(screen.queryByRole('button', { name: /^Filter by app: / })).toBeNull();
 
     fireEvent.change(screen.getByRole('textbox'), { target: { value: 'nothing like it' } });
     settleSearch();

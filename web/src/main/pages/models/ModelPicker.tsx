@@ -155,6 +155,7 @@ function PickerPopup(props: PopupProps) {
           {/* Only the rows near the view are in the document: a keystroke
               over 400 models re-renders a few dozen rows, not all of them. */}
           <WindowedList
+            inListbox
             items={shown}
             keyOf={(m) => m.id}
             estimate={ROW_HEIGHT_ESTIMATE}

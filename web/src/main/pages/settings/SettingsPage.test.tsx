@@ -32,7 +32,8 @@ const wait = async (ms: number) => {
 };
 const stored = () => host.saved.get(DATA_STORE)?.settings as Settings;
 const saves = () => host.callsOf('store_set').filter((c) => c.args.key === 'settings').length;
-const shortcut = (label: string) => screen.getByRole('button', { name: `${label} shortcut` });
+const shortcut = (label: string) =>
+  screen.getByRole('button', { name: new RegExp(`^${label} shortcut: `) });
 const press = (code: string, mods: Partial<KeyboardEventInit> = {}) =>
   fireEvent.keyDown(window, { code, key: code, ...mods });
 const toggle = (name: string) => screen.getByRole('switch', { name });
@@ -50,6 +51,23 @@ afterEach(async () => {
 });
 
 describe('hotkey capture', () => {
+  it('a capturing button says how to leave it; focus moving away ends the capture unchanged', async () => {
+    await mount();
+    const button = shortcut('Voice → cursor');
+    // The name carries the binding shown, so it can be said to voice control.
+    expect(button.getAttribute('aria-label')).toBe('Voice → cursor shortcut: F8');
+    expect(button.getAttribute('aria-describedby')).toBeNull();
+    fireEvent.click(button);
+    const hint = document.getElementById(button.getAttribute('aria-describedby')!)!;
+    expect(hint.textContent).toContain('Press Escape to cancel');
+    expect(hint.getAttribute('aria-live')).toBe('polite');
+    fireEvent.blur(button, { relatedTarget: toggle('Toggle recording pill') });
+    expect(button.textContent).toBe('F8');
+    press('KeyK');
+    await wait(450);
+    expect(saves()).toBe(0);
+  });
+
   it('a modifier alone goes on capturing; Ctrl + K becomes the binding and is pushed everywhere', async () => {
     await mount();
     fireEvent.click(shortcut('Voice → AI'));

@@ -137,6 +137,7 @@ export function SettingsPage() {
           hotkeys={local.hotkeys}
           capturing={capture.capturing}
           onCapture={capture.toggle}
+          onLeave={capture.stop}
           onReset={() => change('hotkeys', defaultHotkeys())}
         />
       </section>

@@ -72,5 +72,7 @@ export function useHotkeyCapture(
 
   /** A click on a row's button: start, stop (same row) or move the capture. */
   const toggle = (row: HotkeyFeature) => setCapturing((cur) => (cur === row ? null : row));
-  return { capturing, toggle };
+  /** Ends the capture of `row`, if it still runs, without a change. */
+  const stop = (row: HotkeyFeature) => setCapturing((cur) => (cur === row ? null : cur));
+  return { capturing, toggle, stop };
 }

@@ -34,7 +34,7 @@ describe('Transcripts page', () => {
       'No transcriptions yet. Hold F8 and speak to dictate.',
     );
     expect(screen.getByText('F8').tagName).toBe('CODE');
-    expect(screen.queryByLabelText('Filter by date')).toBeNull();
+    expect(screen.queryByLabelText(/^Filter by date: /)).toBeNull();
   });
 
   it('shortens beyond 280 characters, expands per row and copies the whole text', async () => {
@@ -126,7 +126,7 @@ describe('Transcripts page', () => {
     expect(rowOf('no app').querySelector('.app-badge')).toBeNull();
     expect(within(rowOf('code comment')).getByTitle('VS Code')).toBeTruthy();
 
-    fireEvent.click(screen.getByRole('button', { name: 'Filter by app' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Filter by app: / }));
     const menu = screen.getByRole('listbox', { name: 'Filter by app' });
     expect(
       within(menu)
@@ -138,13 +138,13 @@ describe('Transcripts page', () => {
     expect(rows()).toHaveLength(2);
     expect(screen.getByText('2 of 4')).toBeTruthy();
 
-    fireEvent.click(screen.getByRole('button', { name: 'Filter by date' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Filter by date: / }));
     fireEvent.click(screen.getByRole('option', { name: 'Today' }));
     expect(rows().map((r) => r.textContent)).toEqual([expect.stringContaining('slack message')]);
 
-    fireEvent.click(screen.getByRole('button', { name: 'Filter by app' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Filter by app: / }));
     fireEvent.click(screen.getByRole('option', { name: 'VS Code' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Filter by date' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Filter by date: / }));
     fireEvent.click(screen.getByRole('option', { name: 'Yesterday' }));
     expect(screen.getByText('No results for your search.')).toBeTruthy();
     expect(screen.getByText('0 of 4')).toBeTruthy();
@@ -153,8 +153,8 @@ describe('Transcripts page', () => {
   it('offers no app select when no record has an application', () => {
     fake = setUpPage({ transcriptions: [transcript('one'), transcript('two')] });
     render(<TranscriptsPage />);
-    expect(screen.queryByRole('button', { name: 'Filter by app' })).toBeNull();
-    expect(screen.getByRole('button', { name: 'Filter by date' }).textContent).toContain(
+    expect(screen.queryByRole('button', { name: /^Filter by app: / })).toBeNull();
+    expect(screen.getByRole('button', { name: /^Filter by date: / }).textContent).toContain(
       'All time',
     );
   });

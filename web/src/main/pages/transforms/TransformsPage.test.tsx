@@ -35,7 +35,7 @@ describe('Transforms page', () => {
     expect(screen.getByText(/^F10 selection transforms/).textContent).toBe(
       'F10 selection transforms — drag text, hold Ctrl + Alt + T, speak the edit, release',
     );
-    expect(screen.queryByLabelText('Filter by date')).toBeNull();
+    expect(screen.queryByLabelText(/^Filter by date: /)).toBeNull();
   });
 
   it('shows a failed attempt and an empty instruction on the card and in the dialog', () => {

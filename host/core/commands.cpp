@@ -47,6 +47,10 @@ constexpr ArgSpec kIgnore[] = {{"ignore", Boolean}};
 constexpr ArgSpec kClipName[] = {{"name", String}};
 constexpr ArgSpec kClip[] = {{"name", String},       {"time", Number, kEpochMs}, {"profile", String},
                              {"durationMs", Number}, {"mimeType", String},       {"audio", String}};
+// Whole minutes up to a day: the idle timer's milliseconds stay well inside an int.
+constexpr NumberRange kKeepLoadedMinutes{0, 24 * 60, true};
+constexpr ArgSpec kSpeechLoad[] = {{"keepLoadedMinutes", Number, kKeepLoadedMinutes}};
+constexpr ArgSpec kSpeechAudio[] = {{"audio", String}, {"sampleRate", Number}};
 constexpr ArgSpec kEmit[] = {{"event", String}, {"payload", Any}};
 constexpr ArgSpec kEmitTo[] = {{"target", String}, {"event", String}, {"payload", Any}};
 
@@ -79,6 +83,9 @@ const std::array kCatalogue = {
     CommandSpec{"failed_clip_list", none(), true, kMainWindow},
     CommandSpec{"failed_clip_read", kClipName, true, kMainWindow},
     CommandSpec{"failed_clip_delete", kClipName, true, kMainWindow},
+    CommandSpec{"local_stt_status", none(), true, kMainWindow},
+    CommandSpec{"local_stt_load", kSpeechLoad, true, kMainWindow},
+    CommandSpec{"local_stt_transcribe", kSpeechAudio, true, kMainWindow},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},

@@ -71,6 +71,24 @@ export interface FailedClipRecord extends FailedClipInfo {
   /** The audio, standard Base64. */
   audio: string;
 }
+/** What the host's offline speech engine can do, as of its last job. */
+export interface LocalSttStatus {
+  available: boolean;
+  /** Why not, when not available. */
+  reason: string;
+  loaded: boolean;
+  /** ISO 639-1 codes the model understands. */
+  languages: string[];
+  /** What the loaded model holds in memory; 0 when unloaded. */
+  memoryBytes: number;
+  /** The model's name. */
+  model: string;
+}
+export interface LocalTranscript {
+  /** The tidied sentence; "" when nothing was heard. */
+  text: string;
+  model: string;
+}
 export interface PhysicalPosition {
   x: number;
   y: number;
@@ -145,6 +163,14 @@ export const failedClipList = () => call<FailedClipInfo[]>('failed_clip_list');
 export const failedClipRead = (name: string) =>
   call<FailedClipRecord>('failed_clip_read', { name });
 export const failedClipDelete = (name: string) => call<boolean>('failed_clip_delete', { name });
+// Speech to text on this computer, with no key and no network. Loading and
+// transcribing answer once the host's speech thread is done.
+export const localSttStatus = () => call<LocalSttStatus>('local_stt_status');
+export const localSttLoad = (keepLoadedMinutes: number) =>
+  call<LocalSttStatus>('local_stt_load', { keepLoadedMinutes });
+/** `audio`: 16-bit little-endian mono samples in Base64. */
+export const localSttTranscribe = (audio: string, sampleRate: number) =>
+  call<LocalTranscript>('local_stt_transcribe', { audio, sampleRate });
 
 // ---- Framework facilities ----
 
@@ -225,6 +251,9 @@ export const COMMANDS = {
   failed_clip_list: failedClipList,
   failed_clip_read: failedClipRead,
   failed_clip_delete: failedClipDelete,
+  local_stt_status: localSttStatus,
+  local_stt_load: localSttLoad,
+  local_stt_transcribe: localSttTranscribe,
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,

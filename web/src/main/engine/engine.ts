@@ -23,6 +23,7 @@ import {
 } from './store/persistence';
 import { refreshModelLists } from './store/modelChoices';
 import { refreshFailedClips } from './store/failedClips';
+import { refreshLocalStt } from './local/localStt';
 import { usePageState } from './store/pageState';
 
 export interface Engine {
@@ -39,6 +40,7 @@ export async function runStartup(): Promise<void> {
   try {
     await loadAll();
     void refreshFailedClips();
+    void refreshLocalStt();
     const { settings } = usePageState.getState();
     // The settings show start at login as actually in force; nothing is
     // saved, so the next start tries the stored choice again.

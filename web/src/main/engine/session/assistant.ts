@@ -14,7 +14,8 @@ import * as host from '../../../shared/host';
 import { DEFAULT_TEMPERATURE } from '../chat';
 import { chatWithCurrentModel } from '../models/fallback';
 import type { ChatMessage, ChatSession } from '../chatSession';
-import { providerLabel, resolveAssistantRoute, resolveSttRoute } from '../routing';
+import { providerLabel, resolveAssistantRoute } from '../routing';
+import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
 import { saveAiSessions, saveSettings } from '../store/persistence';
 import { usePageState } from '../store/pageState';
 import { transcribe, vocabOptions } from '../stt';
@@ -33,6 +34,10 @@ import {
   startNewChat,
   syncOverlayChat,
 } from './overlaySession';
+
+function noChatKeyMessage(aiProvider: string): string {
+  return `Add your ${providerLabel(aiProvider)} API key in Models & providers`;
+}
 
 export const FIRST_SUMMARIES_MS = 800;
 const PILL_MIN_AFTER_START_MS = 650;
@@ -140,17 +145,29 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
       streamEnd();
       return;
     }
+    const pcm = recorder.lastClipPcm?.() ?? null;
+    const voice = await voiceRouteNow();
     const { settings, dictionary } = usePageState.getState();
-    const route = resolveSttRoute(settings);
-    if (!route) {
+    if (voice.kind === 'none') {
       streamEnd();
-      showToast('Add an API key for voice in Models');
+      showToast(voice.message);
       return;
     }
-    const gemini = route.provider === 'gemini';
+    // Offline speech, but the answer needs a chat key: said before the
+    // transcription's wait, not after it.
+    if (voice.kind === 'local' && !resolveAssistantRoute(settings)) {
+      streamEnd();
+      showToast(noChatKeyMessage(settings.aiProvider));
+      return;
+    }
+    const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
     let question: string;
     try {
-      question = (await transcribe(settings, clip, vocabOptions(gemini, dictionary))).trim();
+      question = (
+        voice.kind === 'local'
+          ? (await transcribeLocal({ clip, pcm })).text
+          : await transcribe(settings, clip, vocabOptions(gemini, dictionary))
+      ).trim();
     } catch (e) {
       console.error('F9 transcribe error:', e);
       streamEnd();
@@ -185,7 +202,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     const { settings } = usePageState.getState();
     const route = resolveAssistantRoute(settings);
     if (!route) {
-      showToast(`Add your ${providerLabel(settings.aiProvider)} API key in Models & providers`);
+      showToast(noChatKeyMessage(settings.aiProvider));
       return;
     }
 
@@ -341,6 +358,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
       host.showRecordingPill().catch(logged('show_recording_pill failed:'));
       emitPillState('recording');
       void probeTarget();
+      if (resolveAssistantRoute(s.settings)) prepareLocalStt();
       recorder.startRecording().catch(logged('Failed to start recording:'));
     },
 

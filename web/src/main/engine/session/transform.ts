@@ -9,7 +9,8 @@ import * as host from '../../../shared/host';
 import { correctText, relevantEntries, vocabRules } from '../dictionary';
 import { chatWithCurrentModel } from '../models/fallback';
 import { GENERIC_PROFILE, pasteText, type AppProfile } from '../profiles';
-import { resolveSttRoute, resolveTransformRoute } from '../routing';
+import { resolveTransformRoute } from '../routing';
+import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
 import { transcribe, vocabOptions } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { saveTransforms } from '../store/persistence';
@@ -32,6 +33,8 @@ import {
   transformSystemPrompt,
   transformUserMessage,
 } from './transformText';
+
+const NO_TRANSFORM_KEY = 'Add your AI provider API key in Models & providers';
 
 export const MIN_RECORDING_MS = 380;
 export const COPY_POLLS = 8;
@@ -111,6 +114,7 @@ async function pollForSelection(baseline: string): Promise<string> {
 async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const { settings, dictionary } = usePageState.getState();
   const clip = await recorder.stopRecording();
+  const pcm = recorder.lastClipPcm?.() ?? null;
 
   let selection = s.captured.trim();
   if (selection === '') {
@@ -127,17 +131,27 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     showToast(`Selection too long (${selection.length} chars, max ${MAX_SELECTION_CHARS})`);
     return restoreClipboard(s);
   }
-  const sttRoute = resolveSttRoute(settings);
-  if (!sttRoute) {
-    showToast('Add an API key for voice in Models');
+  const voice = await voiceRouteNow();
+  if (voice.kind === 'none') {
+    showToast(voice.message);
+    return restoreClipboard(s);
+  }
+  // Offline speech, but the rewrite needs a chat key: said before the
+  // transcription's wait, not after it.
+  if (voice.kind === 'local' && !resolveTransformRoute(settings)) {
+    showToast(NO_TRANSFORM_KEY);
     return restoreClipboard(s);
   }
 
   const relevant = settings.dictionaryEnabledF10 ? relevantEntries(selection, dictionary) : [];
-  const gemini = sttRoute.provider === 'gemini';
+  const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
   let instruction: string;
   try {
-    instruction = (await transcribe(settings, clip, vocabOptions(gemini, relevant))).trim();
+    instruction = (
+      voice.kind === 'local'
+        ? (await transcribeLocal({ clip, pcm })).text
+        : await transcribe(settings, clip, vocabOptions(gemini, relevant))
+    ).trim();
   } catch (e) {
     console.error('Transform instruction transcribe error:', e);
     await restoreClipboard(s);
@@ -160,7 +174,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const userMessage = transformUserMessage(selection, instruction);
   const route = resolveTransformRoute(settings);
   if (!route) {
-    showToast('Add your AI provider API key in Models & providers');
+    showToast(NO_TRANSFORM_KEY);
     return restoreClipboard(s);
   }
   let answer: string;
@@ -363,6 +377,7 @@ export function createTransformController(recorder: Recorder, cues: CopyCues): T
       const probed = probeTarget().then((profile) => {
         s.target = profile;
       });
+      if (resolveTransformRoute(state.settings)) prepareLocalStt();
       track(capture(s, probed, ready));
     },
 

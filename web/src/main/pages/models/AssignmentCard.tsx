@@ -9,6 +9,9 @@ import type { Settings } from '../../engine/store/settings';
 import { modelButtons, type Assignment } from './assignments';
 import type { Choices } from './choices';
 import { ModelPicker, type ModelPickerProps } from './ModelPicker';
+import { LocalChoiceButton, OfflineVoiceNote } from './OfflineVoice';
+import { LOCAL_PROVIDER } from '../../engine/local/voiceRoute';
+import { resolveSttRoute } from '../../engine/routing';
 
 export interface AssignmentCardProps {
   assignment: Assignment;
@@ -53,6 +56,7 @@ export function AssignmentCard({
         live: live?.models,
       }),
     );
+  const local = a.speech && current === LOCAL_PROVIDER;
   return (
     <section className="card assignment-card" aria-label={a.title}>
       <div className="assignment-head">
@@ -83,8 +87,16 @@ export function AssignmentCard({
             </button>
           );
         })}
+        {a.speech && (
+          <LocalChoiceButton
+            selected={local}
+            onChoose={() => onChoice(a.providerKey, LOCAL_PROVIDER)}
+          />
+        )}
       </div>
-      {current === 'groq' ? (
+      {local ? (
+        <OfflineVoiceNote chosen />
+      ) : current === 'groq' ? (
         <div className="fixed-model">
           <span className="mono">{a.groqModel}</span>
           <span className="fixed-word">Fixed</span>
@@ -124,12 +136,13 @@ export function AssignmentCard({
           />
         </>
       )}
-      {!hasKey(stored, current) && (
+      {!local && !hasKey(stored, current) && (
         <div className="warn-line">
           This assignment has no key. Corvane will fall back to a connected provider until you add
           one.
         </div>
       )}
+      {a.speech && !local && !resolveSttRoute(stored) && <OfflineVoiceNote chosen={false} />}
     </section>
   );
 }

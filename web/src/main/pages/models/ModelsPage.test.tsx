@@ -15,6 +15,7 @@ import type { CatalogModel } from '../../engine/catalog';
 import { useLiveModels } from '../../engine/models/live';
 import { forgetGoneModels } from '../../engine/store/modelChoices';
 import { ModelsPage } from './ModelsPage';
+import { useLocalStt } from '../../engine/local/localStt';
 
 const providers = withFakeProviders();
 let host: FakeHost;
@@ -341,5 +342,40 @@ describe('OpenRouter catalog and picker', () => {
     fireEvent.click(f9.getByRole('button', { expanded: false }));
     expect(screen.getByText('Offline list — connect to refresh.')).toBeTruthy();
     expect(screen.getAllByRole('option')).toHaveLength(3);
+  });
+});
+
+describe('offline voice', () => {
+  const engine = (available: boolean) =>
+    useLocalStt.setState({
+      available,
+      reason: available ? undefined : 'This build has no offline speech engine',
+      languages: available ? ['en'] : [],
+      loaded: false,
+      memoryBytes: 0,
+      model: 'pocketsphinx-en-us',
+    });
+
+  it('with no voice key the card says what offline does; "On this computer" is chosen on purpose and keeps the general provider', async () => {
+    engine(true);
+    await mount({ openRouterApiKey: 'sk-or', aiProvider: 'openrouter', sttProvider: 'groq' });
+    const voice = () => card('Voice-to-Text');
+    expect(
+      within(voice()).getByText(/No voice key yet\. Offline dictation works now/),
+    ).toBeTruthy();
+    fireEvent.click(within(voice()).getByRole('button', { name: /On this computer/ }));
+    await waitFor(() => expect(storedSettings().sttProvider).toBe('local'), { timeout: 2000 });
+    expect(storedSettings().aiProvider).toBe('openrouter');
+    expect(within(voice()).getByText(/Nothing leaves this computer/)).toBeTruthy();
+    expect(within(voice()).queryByText(/This assignment has no key/)).toBeNull();
+  });
+
+  it('a build without the engine offers no offline choice', async () => {
+    engine(false);
+    await mount();
+    const local = within(card('Voice-to-Text')).getByRole('button', { name: /On this computer/ });
+    expect((local as HTMLButtonElement).disabled).toBe(true);
+    expect(local.title).toBe('This build has no offline speech engine');
+    expect(within(card('Voice-to-Text')).queryByText(/Offline dictation works now/)).toBeNull();
   });
 });

@@ -238,6 +238,23 @@ describe('the level meter', () => {
     vi.setSystemTime(Date.now() + 1000);
     await rec.stopRecording();
     expect(rec.lastClipInfo()).toEqual({ durationMs: 1000, silent });
+    await rec.lastClipPcm();
+    expect(ctx.closed).toBe(true);
+  });
+
+  it('hands over the clip at once and completes the 16 kHz copy with the buffer in flight', async () => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    const [ctx] = FakeAudioContext.made;
+    ctx.play(samples(512, () => 0.1));
+    vi.setSystemTime(Date.now() + 600);
+    // No buffer comes between the stop and the clip: a cloud route never
+    // waits for the tap.
+    await rec.stopRecording();
+    const pcm = rec.lastClipPcm();
+    expect(ctx.closed).toBe(false);
+    ctx.play(samples(171, () => 0.1));
+    expect((await pcm)?.length).toBe(((512 + 171) * 16) | 0);
     expect(ctx.closed).toBe(true);
   });
 });

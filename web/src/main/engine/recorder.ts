@@ -16,9 +16,9 @@ export const SILENCE_PEAK = 0.01;
 const MIN_MEASURED_SHARE = 0.5;
 const MIN_MEASURED_MS = 200;
 // The tap runs on the page's own loop: a buffer this large (about 170 ms at
-// 48 kHz) rides out a busy moment there without losing audio, and the stop
-// waits for the buffer in flight (TAIL_WAIT_MS at most) so the last words
-// are kept.
+// 48 kHz) rides out a busy moment there without losing audio; the 16 kHz
+// copy waits for the buffer in flight (TAIL_WAIT_MS at most) so the last
+// words are kept, while the clip is handed over at once.
 const METER_FRAMES = 8192;
 const TAIL_WAIT_MS = 400;
 // The tap starts a little after the recorder (the audio graph opens first);
@@ -62,7 +62,7 @@ interface ActiveRecording {
 
 let active: ActiveRecording | null = null;
 let lastInfo: ClipInfo = { durationMs: 0, silent: false };
-let lastPcm: Int16Array | null = null;
+let lastPcm: Promise<Int16Array | null> = Promise.resolve(null);
 // The start still waiting for the microphone: a stop that comes first (a
 // press shorter than the device's opening time) waits for it, so the stream
 // that opens afterwards is stopped too and never left running.
@@ -213,6 +213,10 @@ export function judgeSilence(
   return meter.peak < SILENCE_PEAK;
 }
 
+// The clip is complete once the recorder reports its stop: the cloud routes
+// get it at once. The 16 kHz copy still lacks the tap's buffer in flight
+// (the recording's last words), so it is completed separately, and only the
+// offline route waits for it.
 function finish(rec: ActiveRecording): Blob {
   const clip = new Blob(rec.chunks, { type: CLIP_TYPE });
   const durationMs = Date.now() - rec.startedAt;
@@ -221,8 +225,13 @@ function finish(rec: ActiveRecording): Blob {
     durationMs,
     silent: judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs),
   };
-  lastPcm = takePcm(m, durationMs);
-  m?.ctx.close().catch(() => undefined);
+  // The tap keeps running on the stopped track (it hears silence after the
+  // stop), so its next buffer still comes.
+  lastPcm = untilNextBuffer(m).then(() => {
+    const pcm = takePcm(m, durationMs);
+    m?.ctx.close().catch(() => undefined);
+    return pcm;
+  });
   stopTracks(rec.stream);
   if (active === rec) active = null;
   rec.chunks = [];
@@ -233,7 +242,7 @@ function finish(rec: ActiveRecording): Blob {
  * The last completed recording as 16 kHz 16-bit samples, or null when the
  * audio could not be tapped (no audio context).
  */
-export function lastClipPcm(): Int16Array | null {
+export function lastClipPcm(): Promise<Int16Array | null> {
   return lastPcm;
 }
 
@@ -262,11 +271,7 @@ export async function stopRecording(): Promise<Blob> {
       resolve(finish(rec));
       return;
     }
-    rec.recorder.addEventListener(
-      'stop',
-      () => void untilNextBuffer(rec.meter).then(() => resolve(finish(rec))),
-      { once: true },
-    );
+    rec.recorder.addEventListener('stop', () => resolve(finish(rec)), { once: true });
     try {
       rec.recorder.stop();
     } catch (e) {

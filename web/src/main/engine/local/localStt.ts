@@ -98,11 +98,17 @@ export function prepareLocalStt(route: VoiceRoute = currentVoiceRoute()): void {
  * or, when it has none (a kept clip retried), from its WebM/Opus clip decoded
  * in the page. Throws with the host's reason.
  */
+/**
+ * A recording's 16 kHz samples, or the promise of them: the recorder completes
+ * them after its clip, and only this route waits for them.
+ */
+export type PendingPcm = Int16Array | null | Promise<Int16Array | null>;
+
 export async function transcribeLocal(audio: {
   clip: Blob;
-  pcm: Int16Array | null;
+  pcm: PendingPcm;
 }): Promise<{ text: string; model: string }> {
-  const samples = audio.pcm ?? (await decodeClipToPcm(audio.clip));
+  const samples = (await audio.pcm) ?? (await decodeClipToPcm(audio.clip));
   if (samples.length > MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE)
     throw new Error(TOO_LONG_FOR_OFFLINE);
   const answer = await host.localSttTranscribe(pcmToBase64(samples), SPEECH_SAMPLE_RATE);

@@ -11,7 +11,12 @@ import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
 import { resolvePolishRoute } from '../routing';
 import { transcribe, vocabOptions } from '../stt';
-import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
+import {
+  prepareLocalStt,
+  transcribeLocal,
+  voiceRouteNow,
+  type PendingPcm,
+} from '../local/localStt';
 import { voiceProvider } from '../local/voiceRoute';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { keepFailedClip } from '../store/failedClips';
@@ -35,13 +40,13 @@ export interface Recorder {
   /** Length and level of the clip the last stop completed, where measured. */
   lastClipInfo?(): ClipInfo;
   /** The same recording as 16 kHz 16-bit samples, where they could be had. */
-  lastClipPcm?(): Int16Array | null;
+  lastClipPcm?(): PendingPcm;
 }
 
 /** A recording as the voice routes take it: the clip, and its samples where the recorder had them. */
 export interface SpokenAudio {
   clip: Blob;
-  pcm: Int16Array | null;
+  pcm: PendingPcm;
 }
 
 export interface Cues {

@@ -49,20 +49,24 @@ describe('reduced motion', { timeout: 300000 }, () => {
       'Net/ThemeName "Adwaita"\nGtk/CursorBlinkTime 1200\nGtk/EnableAnimations 0\n',
     );
     const daemon = world.start('xsettingsd', 'xsettingsd', ['-c', config]);
-    await waitFor(
-      async () =>
-        (
-          await run('python3', [xhelper, 'owner', '_XSETTINGS_S0'], { env: world.env })
-        ).stdout.trim() !== '0',
-      { timeoutMs: 10000, what: 'xsettingsd to own _XSETTINGS_S0' },
-    );
-    assert.equal(await pagesReduceMotion(), true, 'animations off on the desktop');
-    assert.equal(
-      await pagesReduceMotion({ CORVANE_REDUCED_MOTION: '0' }),
-      false,
-      'override to full motion',
-    );
-    await daemon.stop('SIGTERM', 2000);
+    try {
+      await waitFor(
+        async () =>
+          (
+            await run('python3', [xhelper, 'owner', '_XSETTINGS_S0'], { env: world.env })
+          ).stdout.trim() !== '0',
+        { timeoutMs: 10000, what: 'xsettingsd to own _XSETTINGS_S0' },
+      );
+      assert.equal(await pagesReduceMotion(), true, 'animations off on the desktop');
+      assert.equal(
+        await pagesReduceMotion({ CORVANE_REDUCED_MOTION: '0' }),
+        false,
+        'override to full motion',
+      );
+    } finally {
+      // The next test needs a desktop without settings.
+      await daemon.stop('SIGTERM', 2000);
+    }
   });
 
   test('without a settings daemon the pages keep full motion unless the override asks', async () => {

@@ -134,12 +134,21 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
     return Json(nullptr);
   }
 
-  const Json payload = args.contains("payload") ? args["payload"] : Json(nullptr);
-  if (name == "emit") return fromStatus(emitAll(QString::fromStdString(str("event")), payload));
-  if (name == "emit_to") {
-    if (str("target").empty()) return Error{"emit_to needs a window label"};
-    return fromStatus(
-        emitTo(QString::fromStdString(str("target")), QString::fromStdString(str("event")), payload));
+  if (name == "emit" || name == "emit_to") {
+    const std::string target = name == "emit_to" ? str("target") : std::string();
+    if (name == "emit_to" && target.empty()) return Error{"emit_to needs a window label"};
+    // Only the page events, each from its senders to its receivers.
+    const auto receivers = pageEventReceivers(str("event"), caller.label().toStdString(), target);
+    if (!receivers) return Error{receivers.error()};
+    const QString event = QString::fromStdString(str("event"));
+    const Json payload = args.contains("payload") ? args["payload"] : Json(nullptr);
+    std::string failed;
+    for (const char* label : {"main", "overlay", "pill"}) {
+      if ((receivers.value() & windowBit(label)) == 0) continue;
+      if (auto sent = emitTo(label, event, payload); !sent && failed.empty()) failed = sent.error();
+    }
+    if (!failed.empty()) return Error{failed};
+    return Json(nullptr);
   }
   return Error{"command " + name + " not found"};
 }

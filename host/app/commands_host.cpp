@@ -30,7 +30,8 @@ Host::Host(Platform& platform, StoreService& stores, const OriginPolicy& policy,
       stores_(stores),
       policy_(policy),
       dispatcher_(*this),
-      failedClips_(stores.dataDir()) {}
+      failedClips_(stores.dataDir()),
+      offlineSpeech_(makeSpeechEngine()) {}
 
 Host::~Host() {
   {
@@ -85,6 +86,7 @@ QString Host::handle(AppWindow& caller, const QString& name, const QString& args
   if (args.is_discarded()) return answer(Error{"invalid arguments: not JSON"});
   if (entry && isVaultCommand(command)) return deferVaultCommand(caller, *entry, std::move(args));
   if (entry && command == "store_save") return deferStoreSave(caller, *entry, args);
+  if (entry && isDeferredSpeechCommand(command)) return deferSpeechCommand(caller, *entry, std::move(args));
   return answer(run(caller, command, args));
 }
 
@@ -164,6 +166,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
   }
   if (name.starts_with("secret_")) return runVaultCommand(*platform_.credentials, name, args);
   if (name.starts_with("failed_clip_")) return failedClipCommand(name, args);
+  if (name.starts_with("local_stt_")) return speechCommand(name);
   if (name == "show_overlay") {
     AppWindow* overlay = window("overlay");
     if (!overlay) return Error{"overlay window not found"};

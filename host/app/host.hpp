@@ -15,6 +15,7 @@
 
 #include "app/app_window.hpp"
 #include "app/failed_clips.hpp"
+#include "app/offline_speech.hpp"
 #include "app/serial_worker.hpp"
 #include "app/store_service.hpp"
 #include "core/app_config.hpp"
@@ -93,6 +94,12 @@ class Host : public QObject, public HotkeyActions {
   // store_save from a page answers the same way, once its file is written
   // on the store's writer thread.
   QString deferStoreSave(AppWindow& caller, const CommandSpec& entry, const Json& args);
+  // Offline transcription: loading and transcribing answer later, like the vault.
+  static bool isDeferredSpeechCommand(std::string_view name) {
+    return name == "local_stt_load" || name == "local_stt_transcribe";
+  }
+  QString deferSpeechCommand(AppWindow& caller, const CommandSpec& entry, Json args);
+  Result<Json> speechCommand(const std::string& name);
   Result<Json> runProgramCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> runFrameworkCommand(AppWindow& caller, const std::string& name, const Json& args);
   Result<Json> simulate(const std::vector<std::vector<KeyStroke>>& batches);
@@ -116,6 +123,7 @@ class Host : public QObject, public HotkeyActions {
   HotkeyDispatcher dispatcher_;
   std::atomic<bool> appReady_{false};
   FailedClips failedClips_;
+  OfflineSpeech offlineSpeech_;
 
   // Overlay layout: read and written on the UI thread only.
   OverlayLayout layout_;

@@ -47,6 +47,10 @@ constexpr ArgSpec kIgnore[] = {{"ignore", Boolean}};
 constexpr ArgSpec kClipName[] = {{"name", String}};
 constexpr ArgSpec kClip[] = {{"name", String},       {"time", Number, kEpochMs}, {"profile", String},
                              {"durationMs", Number}, {"mimeType", String},       {"audio", String}};
+// Whole minutes up to a day: the idle timer's milliseconds stay well inside an int.
+constexpr NumberRange kKeepLoadedMinutes{0, 24 * 60, true};
+constexpr ArgSpec kSpeechLoad[] = {{"keepLoadedMinutes", Number, kKeepLoadedMinutes}};
+constexpr ArgSpec kSpeechAudio[] = {{"audio", String}, {"sampleRate", Number}};
 constexpr ArgSpec kEmit[] = {{"event", String}, {"payload", Any}};
 constexpr ArgSpec kEmitTo[] = {{"target", String}, {"event", String}, {"payload", Any}};
 
@@ -79,6 +83,9 @@ const std::array kCatalogue = {
     CommandSpec{"failed_clip_list", none(), true, kMainWindow},
     CommandSpec{"failed_clip_read", kClipName, true, kMainWindow},
     CommandSpec{"failed_clip_delete", kClipName, true, kMainWindow},
+    CommandSpec{"local_stt_status", none(), true, kMainWindow},
+    CommandSpec{"local_stt_load", kSpeechLoad, true, kMainWindow},
+    CommandSpec{"local_stt_transcribe", kSpeechAudio, true, kMainWindow},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},
@@ -109,7 +116,7 @@ const std::array kCatalogue = {
     CommandSpec{"emit_to", kEmitTo, false, kEveryWindow},
 };
 
-constexpr std::array<std::string_view, 17> kHostEvents = {
+constexpr std::array<std::string_view, 19> kHostEvents = {
     "f8-start",
     "f8-stop",
     "f9-start",
@@ -127,6 +134,29 @@ constexpr std::array<std::string_view, 17> kHostEvents = {
     "pill-recording",
     "pill-visibility",
     "paste-last-transcription",
+    // Told to the window that moved or was resized.
+    "window-moved",
+    "window-resized",
+};
+
+constexpr PageEventSpec kPageEvents[] = {
+    // The overlay's requests: the main page owns the conversations.
+    {"overlay-request-sessions", kOverlayWindow, kMainWindow},
+    {"overlay-select-session", kOverlayWindow, kMainWindow},
+    {"f9-new-chat", kOverlayWindow, kMainWindow},
+    {"f9-continuous-changed", kOverlayWindow, kMainWindow},
+    // The pill's hands-free buttons, and its word that it listens.
+    {"pill-confirm", kPillWindow, kMainWindow},
+    {"pill-cancel", kPillWindow, kMainWindow},
+    {"pill-ready", kPillWindow, kMainWindow},
+    // What the main page shows in the other two.
+    {"overlay-sessions", kMainWindow, kOverlayWindow},
+    {"overlay-close-history", kMainWindow, kOverlayWindow},
+    {"hotkeys-changed", kMainWindow, kOverlayWindow | kPillWindow},
+    {"show-toast", kMainWindow, kPillWindow},
+    {"pill-context", kMainWindow, kPillWindow},
+    {"pill-state", kMainWindow, kPillWindow},
+    {"pill-recording", kMainWindow, kPillWindow},
 };
 
 const char* typeName(ArgType t) {
@@ -233,11 +263,36 @@ const CommandSpec* findCommand(std::string_view name) {
 
 std::span<const std::string_view> hostEvents() { return kHostEvents; }
 
+std::span<const PageEventSpec> pageEvents() { return kPageEvents; }
+
+unsigned windowBit(std::string_view windowLabel) {
+  return windowLabel == "main"      ? kMainWindow
+         : windowLabel == "overlay" ? kOverlayWindow
+         : windowLabel == "pill"    ? kPillWindow
+                                    : 0u;
+}
+
+Result<unsigned> pageEventReceivers(std::string_view event, std::string_view sender, std::string_view target) {
+  const std::string name(event);
+  const PageEventSpec* spec = nullptr;
+  for (const auto& e : kPageEvents)
+    if (e.name == event) spec = &e;
+  if (!spec) {
+    for (const auto& own : kHostEvents)
+      if (own == event) return Error{"event " + name + " is sent by the host only"};
+    return Error{"event " + name + " is not a page event"};
+  }
+  if ((spec->senders & windowBit(sender)) == 0)
+    return Error{"event " + name + " cannot be sent by the " + std::string(sender) + " window"};
+  if (target.empty()) return spec->receivers;
+  const unsigned to = windowBit(target);
+  if ((spec->receivers & to) == 0)
+    return Error{"event " + name + " is not for the " + std::string(target) + " window"};
+  return to;
+}
+
 Status checkCaller(const CommandSpec& entry, std::string_view windowLabel) {
-  const unsigned bit = windowLabel == "main"      ? kMainWindow
-                       : windowLabel == "overlay" ? kOverlayWindow
-                       : windowLabel == "pill"    ? kPillWindow
-                                                  : 0u;
+  const unsigned bit = windowBit(windowLabel);
   if ((entry.windows & bit) != 0) return okStatus();
   return Error{"command " + std::string(entry.name) + " is not available to the " + std::string(windowLabel) +
                " window"};

@@ -73,6 +73,27 @@ Status checkCaller(const CommandSpec& entry, std::string_view windowLabel);
 // Events the host itself emits.
 std::span<const std::string_view> hostEvents();
 
+// An event the pages send one another through `emit` and `emit_to`: which
+// windows may send it and which receive it. Every other name, the host's own
+// events included, is refused, so no page can stand in for the hotkeys, the
+// tray or another page.
+struct PageEventSpec {
+  std::string_view name;
+  unsigned senders;    // WindowAccess bits
+  unsigned receivers;  // WindowAccess bits
+};
+std::span<const PageEventSpec> pageEvents();
+
+// The WindowAccess bit of a window label; 0 for a label that is none of ours.
+unsigned windowBit(std::string_view windowLabel);
+
+// The windows (WindowAccess bits) that get `event` sent by the `sender`
+// window: every receiver when `target` is empty, else `target` alone. The
+// error says why not: a host or unknown event, a sender not allowed, or a
+// target that does not receive it.
+Result<unsigned> pageEventReceivers(std::string_view event, std::string_view sender,
+                                    std::string_view target = {});
+
 // The framework's argument error, or ok. `args` must be an object (or null
 // for a command without arguments).
 Status checkArguments(const CommandSpec& entry, const nlohmann::json& args);

@@ -54,17 +54,31 @@ export interface ReceivedRequest {
   scripted: boolean;
 }
 
+/** One entry of a provider's model list; OpenAI's carries its shutdown date. */
+export interface ListedModel {
+  id: string;
+  shutdown_date?: string | null;
+}
+
 export interface FakeProviders {
   port: number;
   origin: string;
   script(entries: ScriptEntry | ScriptEntry[]): void;
   release(gate: string): void;
   reset(): void;
+  /** What a provider's model list holds and which ids it answers "model not found" for. */
+  models(change: {
+    provider: 'openai' | 'groq' | 'gemini';
+    listed?: Array<ListedModel | string>;
+    gone?: string[];
+  }): void;
   received(): ReceivedRequest[];
   close(): Promise<void>;
 }
 
 export const DEFAULT_CATALOG: unknown[];
+export const DEFAULT_MODELS: Record<'openai' | 'groq' | 'gemini', ListedModel[]>;
+export const DEFAULT_GONE: Record<'openai' | 'groq' | 'gemini', string[]>;
 export function parseMultipart(
   body: Uint8Array,
   contentType: string,

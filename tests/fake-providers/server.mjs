@@ -13,6 +13,11 @@
 //   POST /__control/release   {"gate": name}: lets streams waiting on that gate go on
 //   GET  /__control/received  every request received so far, oldest first
 //   POST /__control/reset     forgets scripts, gates and received requests
+//                             (and puts the model lists back to their defaults)
+//   POST /__control/models    {"provider": "openai"|"groq"|"gemini", "listed"?: [...],
+//                             "gone"?: [ids]}: what the provider's model list holds
+//                             (entries as DEFAULT_MODELS) and which ids it answers
+//                             "model not found" for
 //   GET  /__control/health    {"ok": true}
 //
 // Script entry: the first queued entry whose method (optional) and path (the
@@ -29,6 +34,13 @@
 // Every received request gets `doneAt` (ms) once its answer has ended.
 // Without a matching entry the request gets a built-in plausible answer.
 // Keys that begin with "invalid" are refused by the built-in answers.
+//
+// Model lists: each provider lists DEFAULT_MODELS in its own wire format
+// (OpenAI with `shutdown_date`, Groq's OpenAI-compatible list, Gemini's
+// paged `models`), and answers a request naming a gone model the way it
+// does: OpenAI 404 `model_not_found`, Groq 400 `model_decommissioned`,
+// Gemini 404 NOT_FOUND. By default the gone ones are those listed with a
+// shutdown date already past, and the ids of DEFAULT_GONE.
 
 import http from "node:http";
 import { pathToFileURL } from "node:url";
@@ -70,6 +82,110 @@ export const DEFAULT_CATALOG = [
     architecture: { output_modalities: ["image", "text"] },
   },
 ];
+
+/** Each provider's list as the fake serves it: id and, for OpenAI, the shutdown date. */
+export const DEFAULT_MODELS = {
+  openai: [
+    ["gpt-6-luna", null],
+    ["gpt-6.1-sol", null],
+    ["gpt-6.1-terra", null],
+    ["gpt-4o-mini", "2027-01-14"],
+    ["gpt-4o", "2027-01-14"],
+    ["gpt-4.1-mini", "2027-01-14"],
+    ["gpt-4.1", "2027-01-14"],
+    ["gpt-transcribe", null],
+    ["gpt-4o-mini-transcribe", "2027-02-26"],
+    ["gpt-4o-transcribe", "2027-02-26"],
+    ["whisper-1", "2027-02-26"],
+    // Shut down, still listed: the real list keeps such ids.
+    ["gpt-5-mini", "2026-12-11"],
+  ].map(([id, shutdown_date]) => ({ id, shutdown_date })),
+  groq: [
+    "openai/gpt-oss-120b",
+    "openai/gpt-oss-20b",
+    "whisper-large-v3-turbo",
+  ].map((id) => ({ id })),
+  gemini: [
+    "gemini-3.5-flash-lite",
+    "gemini-3.5-flash",
+    "gemini-3.8-flash",
+    "gemini-3.5-transcribe",
+  ].map((id) => ({ id })),
+};
+
+/** Ids answered "not found" besides those listed with a past shutdown date. */
+export const DEFAULT_GONE = {
+  openai: [],
+  groq: ["llama-3.3-70b-versatile"],
+  gemini: ["gemini-2.5-flash", "gemini-2.5-pro", "gemini-2.0-flash"],
+};
+
+function defaultModelState() {
+  const today = new Date().toISOString().slice(0, 10);
+  const state = {};
+  for (const p of Object.keys(DEFAULT_MODELS)) {
+    const listed = DEFAULT_MODELS[p].map((m) => ({ ...m }));
+    const past = listed
+      .filter((m) => m.shutdown_date && m.shutdown_date <= today)
+      .map((m) => m.id);
+    state[p] = { listed, gone: new Set([...DEFAULT_GONE[p], ...past]) };
+  }
+  return state;
+}
+
+/** A provider's answer to a request that names a model it does not have. */
+function modelGoneAnswer(provider, model) {
+  if (provider === "gemini")
+    return {
+      status: 404,
+      json: {
+        error: {
+          code: 404,
+          message: `models/${model} is not found for API version v1beta, or is not supported for generateContent. Call ListModels to see the list of available models and their supported methods.`,
+          status: "NOT_FOUND",
+        },
+      },
+    };
+  if (provider === "groq")
+    return {
+      status: 400,
+      json: {
+        error: {
+          message: `The model \`${model}\` has been decommissioned and is no longer supported. Please refer to https://console.groq.com/docs/deprecations for a recommendation on which model to use instead.`,
+          type: "invalid_request_error",
+          code: "model_decommissioned",
+        },
+      },
+    };
+  return {
+    status: 404,
+    json: {
+      error: {
+        message: `The model \`${model}\` does not exist or you do not have access to it.`,
+        type: "invalid_request_error",
+        param: null,
+        code: "model_not_found",
+      },
+    },
+  };
+}
+
+/** Which provider a request path belongs to, by the API's own prefix. */
+function providerOf(path) {
+  if (path.startsWith("/openai/v1/")) return "groq";
+  if (path.startsWith("/v1beta/")) return "gemini";
+  if (path.startsWith("/v1/")) return "openai";
+  return null;
+}
+
+/** The model a request names: the form field, the JSON body, or Gemini's path. */
+function requestedModel(rec) {
+  const field = rec.multipart?.find((p) => p.name === "model" && "value" in p);
+  if (field) return field.value;
+  const inPath = /^\/v1beta\/models\/([^/:]+):/.exec(rec.path);
+  if (inPath) return decodeURIComponent(inPath[1]);
+  return typeof rec.json?.model === "string" ? rec.json.model : null;
+}
 
 function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
@@ -152,10 +268,17 @@ function chatChunk(content) {
 }
 
 /** The built-in answer for a request nobody scripted: [script-like entry, problems]. */
-function builtIn(rec) {
+function builtIn(rec, models) {
   const { method, path, query, headers, json, multipart } = rec;
   const problems = [];
   const error = (status, message) => ({ status, json: { error: { message } } });
+
+  // A request naming a model the provider no longer has, with a key it accepts.
+  const provider = providerOf(path);
+  const model = method === "POST" ? requestedModel(rec) : null;
+  const key = provider === "gemini" ? query.key : bearer(headers);
+  if (provider && model && !refused(key) && models[provider]?.gone.has(model))
+    return [modelGoneAnswer(provider, model), problems];
 
   // Transcription uploads (Groq, OpenAI).
   if (
@@ -175,6 +298,15 @@ function builtIn(rec) {
     if (file && file.size === 0) problems.push("empty file");
     if (!multipart.some((p) => p.name === "model" && p.value))
       problems.push("no model");
+    // OpenAI's list of terms: one line each, no angle brackets; one bad
+    // term refuses the whole request.
+    const terms = multipart
+      .filter((p) => p.name === "keywords[]")
+      .map((p) => p.value);
+    if (
+      terms.some((t) => typeof t !== "string" || t === "" || /[<>\r\n]/.test(t))
+    )
+      problems.push("bad keywords term");
     if (problems.length) return [error(400, problems.join("; ")), problems];
     return [
       { status: 200, json: { text: ` ${DEFAULT_TRANSCRIPT} ` } },
@@ -262,13 +394,19 @@ function builtIn(rec) {
       ];
     }
     if (method === "GET" && path === "/v1beta/models") {
-      return [
-        {
-          status: 200,
-          json: { models: [{ name: "models/gemini-2.5-flash" }] },
-        },
-        problems,
-      ];
+      // Paged as the real list is: pageSize (default 50) and pageToken.
+      const all = models.gemini.listed;
+      const size = Math.max(1, Number(query.pageSize) || 50);
+      const from = Number(query.pageToken) || 0;
+      const page = all.slice(from, from + size).map((m) => ({
+        name: `models/${m.id}`,
+        version: "001",
+        displayName: m.id,
+        supportedGenerationMethods: ["generateContent", "countTokens"],
+      }));
+      const next =
+        from + size < all.length ? { nextPageToken: String(from + size) } : {};
+      return [{ status: 200, json: { models: page, ...next } }, problems];
     }
   }
 
@@ -279,13 +417,25 @@ function builtIn(rec) {
   ) {
     if (refused(bearer(headers)))
       return [error(401, "Invalid API Key"), keyProblems(bearer(headers))];
-    return [
-      {
-        status: 200,
-        json: { object: "list", data: [{ id: "fake-model", object: "model" }] },
-      },
-      problems,
-    ];
+    const groq = path === "/openai/v1/models";
+    const data = models[groq ? "groq" : "openai"].listed.map((m) =>
+      groq
+        ? {
+            id: m.id,
+            object: "model",
+            created: 1754000000,
+            owned_by: "Groq",
+            active: true,
+          }
+        : {
+            id: m.id,
+            object: "model",
+            created: 1744316542,
+            owned_by: "system",
+            shutdown_date: m.shutdown_date ?? null,
+          },
+    );
+    return [{ status: 200, json: { object: "list", data } }, problems];
   }
 
   // OpenRouter catalog and key lookup.
@@ -319,6 +469,7 @@ export async function startFakeProviders({
 } = {}) {
   let scripts = [];
   let received = [];
+  let models = defaultModelState();
   const gates = new Map(); // name -> { open, waiters }
 
   function gate(name) {
@@ -349,9 +500,20 @@ export async function startFakeProviders({
     }
   }
 
+  function setModels({ provider, listed, gone }) {
+    const current = models[provider];
+    if (!current) throw new Error(`no model list for ${provider}`);
+    if (listed)
+      current.listed = listed.map((m) =>
+        typeof m === "string" ? { id: m } : { ...m },
+      );
+    if (gone) current.gone = new Set(gone);
+  }
+
   function reset() {
     scripts = [];
     received = [];
+    models = defaultModelState();
     for (const g of gates.values()) for (const w of g.waiters.splice(0)) w();
     gates.clear();
   }
@@ -457,6 +619,14 @@ export async function startFakeProviders({
       }
       return sendJson(res, 200, { ok: true, queued: scripts.length });
     }
+    if (req.method === "POST" && path === "/__control/models") {
+      try {
+        setModels(json ?? {});
+      } catch (e) {
+        return sendJson(res, 400, { error: String(e.message ?? e) });
+      }
+      return sendJson(res, 200, { ok: true });
+    }
     if (req.method === "POST" && path === "/__control/release") {
       if (!json || typeof json.gate !== "string")
         return sendJson(res, 400, { error: "gate required" });
@@ -509,7 +679,7 @@ export async function startFakeProviders({
           // not JSON: the text is kept
         }
       }
-      const [fallback, problems] = builtIn(rec);
+      const [fallback, problems] = builtIn(rec, models);
       rec.problems = problems;
       // A scripted answer is sent even when the request failed validation:
       // `scripted` tells the tests which records must be checked for problems.
@@ -538,6 +708,7 @@ export async function startFakeProviders({
     script,
     release,
     reset,
+    models: setModels,
     received: () => received.slice(),
     close: () =>
       new Promise((resolve) => {

@@ -33,7 +33,7 @@ check "package name corvane" test "$(field Package)" = corvane
 check "package version is the program's ($version)" test "$(field Version)" = "$version"
 depends="$(field Depends)"
 for dep in libqt6webenginecore6 libqt6webenginecore6-bin libqt6webenginewidgets6 libqt6webchannel6 \
-  qt6-qpa-plugins libsecret-1-0 libxtst6 libc6; do
+  qt6-qpa-plugins libsecret-1-0 libxtst6 libc6 pocketsphinx-en-us libpocketsphinx3; do
   check "depends on $dep" has "(^|, )$dep( |,|$)" "$depends"
 done
 check "a summary" has '^ Description: .+' "$info"

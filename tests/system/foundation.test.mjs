@@ -215,7 +215,7 @@ describe('foundation', { timeout: 240000 }, () => {
 
   test('relay commands and page events reach the other pages', async () => {
     await app.listen('overlay', 'append-token');
-    await app.listen('main', 'corvane-test-ping');
+    await app.listen('main', 'overlay-select-session');
     for (const token of ['Hel', 'lo', ''])
       await app.call('main', 'overlay_append_token', { token });
     assert.deepEqual(await app.waitEvent('overlay', 'append-token', { count: 3 }), [
@@ -224,11 +224,8 @@ describe('foundation', { timeout: 240000 }, () => {
       '',
     ]);
 
-    await app.call('overlay', 'emit', {
-      event: 'corvane-test-ping',
-      payload: { from: 'overlay', n: 1 },
-    });
-    assert.deepEqual(await app.waitEvent('main', 'corvane-test-ping'), [{ from: 'overlay', n: 1 }]);
+    await app.call('overlay', 'emit', { event: 'overlay-select-session', payload: 'no-such-id' });
+    assert.deepEqual(await app.waitEvent('main', 'overlay-select-session'), ['no-such-id']);
   });
 
   test('a command name outside both catalogues is rejected', async () => {

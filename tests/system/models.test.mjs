@@ -48,9 +48,9 @@ describe('models page', { timeout: 600000 }, () => {
     assert.equal(settings().openaiApiKey, '');
 
     await clickButton(page, 'ChatGPT', region('F9 — Ask AI'));
-    await clickButton(page, 'GPT-4o', region('F9 — Ask AI'));
+    await clickButton(page, 'GPT-6.1 Sol', region('F9 — Ask AI'));
     const chosenAt = Date.now();
-    await waitFor(() => settings().f9Provider === 'openai' && settings().f9Model === 'gpt-4o', {
+    await waitFor(() => settings().f9Provider === 'openai' && settings().f9Model === 'gpt-6.1-sol', {
       what: 'the F9 choice in the store file',
     });
     assert.ok(Date.now() - chosenAt >= 400, 'saved after the debounce, not at once');

@@ -155,7 +155,8 @@ describe('resilience', { timeout: 300000 }, () => {
         );
       }
       assert.equal((await app.invoke(page, 'window_scale_factor')).ok, true);
-      assert.equal((await app.invoke(page, 'emit', { event: 'probe', payload: 1 })).ok, true);
+      const ownEvent = page === 'overlay' ? 'overlay-request-sessions' : 'pill-ready';
+      assert.equal((await app.invoke(page, 'emit', { event: ownEvent, payload: {} })).ok, true);
       assert.equal((await app.invoke(page, 'clipboard_write_text', { text: 'x' })).ok, true);
     }
     assert.equal(

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <set>
+#include <variant>
 
 using namespace corvane;
 using json = nlohmann::json;
@@ -22,10 +23,10 @@ json bindingWith(const char* key, json value) {
 }
 }  // namespace
 
-TEST(Catalogue, TwentyFiveProgramCommandsMatchTheSharedList) {
+TEST(Catalogue, TwentyEightProgramCommandsMatchTheSharedList) {
   int program = 0;
   for (const auto& c : commandCatalogue()) program += c.program;
-  EXPECT_EQ(program, 25);
+  EXPECT_EQ(program, 28);
 
   std::ifstream in(CORVANE_CATALOGUE_JSON);
   ASSERT_TRUE(in) << CORVANE_CATALOGUE_JSON;
@@ -48,6 +49,67 @@ TEST(Catalogue, TwentyFiveProgramCommandsMatchTheSharedList) {
   EXPECT_EQ(ours, theirs);
   std::set<std::string> events(hostEvents().begin(), hostEvents().end());
   EXPECT_EQ(events, shared["hostEvents"].get<std::set<std::string>>());
+
+  const auto windows = [](unsigned bits) {
+    std::string out;
+    for (const char* w : {"main", "overlay", "pill"})
+      if (bits & windowBit(w)) out += std::string(" ") + w;
+    return out;
+  };
+  std::set<std::string> ourPageEvents, theirPageEvents;
+  for (const auto& e : pageEvents())
+    ourPageEvents.insert(std::string(e.name) + " from" + windows(e.senders) + " to" + windows(e.receivers));
+  for (const auto& e : shared["pageEvents"]) {
+    unsigned from = 0, to = 0;
+    for (const auto& w : e["from"]) from |= windowBit(w.get<std::string>());
+    for (const auto& w : e["to"]) to |= windowBit(w.get<std::string>());
+    theirPageEvents.insert(e["name"].get<std::string>() + " from" + windows(from) + " to" + windows(to));
+  }
+  EXPECT_EQ(ourPageEvents, theirPageEvents);
+}
+
+// A page sends only the page events listed for its window, to their
+// receivers; the host's own events and unknown names are refused.
+TEST(PageEvents, SendersAndReceivers) {
+  struct Case {
+    const char* event;
+    const char* sender;
+    const char* target;
+    std::variant<unsigned, const char*> expected;  // receivers, or the error
+  } cases[] = {
+      {"paste-last-transcription", "pill", "", "event paste-last-transcription is sent by the host only"},
+      {"paste-last-transcription", "main", "main", "event paste-last-transcription is sent by the host only"},
+      {"f8-start", "overlay", "", "event f8-start is sent by the host only"},
+      {"window-moved", "overlay", "overlay", "event window-moved is sent by the host only"},
+      {"no-such-event", "main", "", "event no-such-event is not a page event"},
+      {"", "main", "", "event  is not a page event"},
+      {"F9-New-Chat", "overlay", "", "event F9-New-Chat is not a page event"},
+      {"f9-new-chat", "overlay", "", kMainWindow},
+      {"f9-new-chat", "overlay", "main", kMainWindow},
+      {"f9-new-chat", "pill", "", "event f9-new-chat cannot be sent by the pill window"},
+      {"f9-new-chat", "overlay", "pill", "event f9-new-chat is not for the pill window"},
+      {"pill-cancel", "pill", "", kMainWindow},
+      {"pill-cancel", "overlay", "", "event pill-cancel cannot be sent by the overlay window"},
+      {"hotkeys-changed", "main", "", kOverlayWindow | kPillWindow},
+      {"hotkeys-changed", "main", "pill", kPillWindow},
+      {"hotkeys-changed", "main", "nowhere", "event hotkeys-changed is not for the nowhere window"},
+      // Sent by the host and by the main page alike; never by the pill itself.
+      {"pill-state", "main", "pill", kPillWindow},
+      {"pill-state", "pill", "", "event pill-state cannot be sent by the pill window"},
+      {"show-toast", "main", "overlay", "event show-toast is not for the overlay window"},
+      {"show-toast", "", "", "event show-toast cannot be sent by the  window"},
+  };
+  for (const auto& c : cases) {
+    const auto got = pageEventReceivers(c.event, c.sender, c.target);
+    const std::string what = std::string(c.event) + " " + c.sender + " -> " + c.target;
+    if (std::holds_alternative<unsigned>(c.expected)) {
+      ASSERT_TRUE(got.ok()) << what << ": " << got.error();
+      EXPECT_EQ(got.value(), std::get<unsigned>(c.expected)) << what;
+    } else {
+      ASSERT_FALSE(got.ok()) << what;
+      EXPECT_EQ(got.error(), std::get<const char*>(c.expected)) << what;
+    }
+  }
 }
 
 TEST(Catalogue, LookupIsExact) {

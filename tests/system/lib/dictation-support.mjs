@@ -91,6 +91,8 @@ export function fakeControl(fp) {
     script: (entries) => call('POST', '/__control/script', entries),
     reset: () => call('POST', '/__control/reset'),
     received: () => call('GET', '/__control/received'),
+    /** What one provider's model list holds and which ids it answers "model not found" for. */
+    models: (change) => call('POST', '/__control/models', change),
     /** Requests received on `p` so far. */
     async on(p) {
       return (await call('GET', '/__control/received')).filter((r) => r.path === p);

@@ -191,19 +191,20 @@ describe('keys', () => {
     await vi.waitFor(() => expect(writeText).toHaveBeenCalledWith('copied'));
   });
 
-  it('the askAi key held closes the history and sends one f9-start; its release sends f9-stop', async () => {
+  // The host's keyboard hook reports the hotkeys from every window; the
+  // overlay only keeps them out of the page and may send none of them.
+  it('the askAi key closes the history view and sends no event', async () => {
     await mount();
     fireEvent.click(screen.getByRole('button', { name: 'Toggle session history' }));
     fake.calls.length = 0;
     await key('keyDown', 'F9');
-    await key('keyDown', 'F9', { repeat: true });
-    expect(sent()).toEqual(['f9-start']);
     expect(screen.queryByText('History')).toBeNull();
     await key('keyUp', 'F9');
-    await vi.waitFor(() => expect(sent()).toEqual(['f9-start', 'f9-stop']));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(sent()).toEqual([]);
   });
 
-  it('forwards the other two bindings as their own events, rebinding included', async () => {
+  it('keeps the bound keys, rebinding included, from the page and sends no event', async () => {
     await mount();
     await fire('hotkeys-changed', {
       transcribe: { vk: 119, ctrl: false, alt: false, shift: false, win: false, scanCode: null },
@@ -211,10 +212,12 @@ describe('keys', () => {
       transform: { vk: 75, ctrl: true, alt: false, shift: false, win: false, scanCode: null },
     });
     fake.calls.length = 0;
-    await key('keyDown', 'F8');
-    await key('keyDown', 'KeyK', { ctrlKey: true });
-    await key('keyDown', 'F10');
-    expect(sent()).toEqual(['f8-start', 'transform-start']);
+    const reachesPage = (code: string, init: object = {}) =>
+      fireEvent.keyDown(window, { code, key: code, ...init });
+    expect(reachesPage('F8')).toBe(false);
+    expect(reachesPage('KeyK', { ctrlKey: true })).toBe(false);
+    expect(reachesPage('F10')).toBe(true);
+    expect(sent()).toEqual([]);
   });
 
   it('a mouse press anywhere asks for the keyboard focus', async () => {

@@ -1,13 +1,13 @@
 // Joins the overlay page to the host: the relayed conversation and lists,
-// the user's requests sent back as events, hotkeys forwarded while the
-// overlay has the keyboard focus, copy, focus and free mode. Set up once at
+// the user's requests sent back as events, the hotkeys kept from the page
+// while it has the keyboard focus, copy, focus and free mode. Set up once at
 // load; lives as long as the overlay window. Overlay page event loop.
 import * as host from '../shared/host';
 import { stripThinking } from '../shared/answer/think';
 import { normaliseHotkeys } from '../shared/hotkeys';
 import { installHotkeyKeys } from '../main/engine/session/keys';
 import { FreeWindow } from './freeWindow';
-import { createOverlayStore, type OverlayStore, type SessionSummary } from './store';
+import { createOverlayStore, type OverlayStore } from './store';
 
 export interface Overlay {
   store: OverlayStore;
@@ -20,8 +20,12 @@ export interface Overlay {
   stop(): void;
 }
 
-// Events to every window; a failure to send is nobody's business here.
-function send(event: string, payload?: unknown): void {
+// The overlay's requests to the main page; a failure to send is nobody's
+// business here.
+function send<E extends host.PageEventFrom<'overlay'>>(
+  event: E,
+  payload?: host.PageEvents[E],
+): void {
   host.emitEvent(event, payload).catch(() => undefined);
 }
 
@@ -48,8 +52,8 @@ export function connectOverlay(target: Window = window): Overlay {
     const pending = host.listen(event, cb);
     stops.push(() => void pending.then((f) => f()));
   };
-  const onPage = <T>(event: string, cb: (p: T) => void) => {
-    const pending = host.listenPageEvent<T>(event, cb);
+  const onPage = <E extends host.PageEventName>(event: E, cb: (p: host.PageEvents[E]) => void) => {
+    const pending = host.listenPageEvent(event, cb);
     stops.push(() => void pending.then((f) => f()));
   };
 
@@ -74,11 +78,11 @@ export function connectOverlay(target: Window = window): Overlay {
     s().setFree(on);
     free.setFree(on);
   });
-  onPage<SessionSummary[]>('overlay-sessions', (list) => {
+  onPage('overlay-sessions', (list) => {
     if (Array.isArray(list)) s().setSessions(list);
   });
   onPage('overlay-close-history', () => s().setHistoryOpen(false));
-  onPage<unknown>('hotkeys-changed', (hotkeys) => s().setHotkeys(normaliseHotkeys(hotkeys)));
+  onPage('hotkeys-changed', (hotkeys) => s().setHotkeys(normaliseHotkeys(hotkeys)));
 
   const close = () => {
     if (s().historyOpen) {
@@ -108,18 +112,14 @@ export function connectOverlay(target: Window = window): Overlay {
     }
   };
 
-  // Registered first, so a forwarded hotkey is handled before anything else.
+  // Registered first, so a hotkey is handled before anything else. The
+  // host's keyboard hook sees the key whichever window has the focus and
+  // tells the main page; here it only stays out of the page, and the askAi
+  // press returns to the chat view. The overlay sends no hotkey events: the
+  // host takes them from its hook alone.
   stops.push(
     installHotkeyKeys(target, () => s().hotkeys, {
-      transcribe: { press: () => send('f8-start'), release: () => send('f8-stop') },
-      askAi: {
-        press: () => {
-          s().setHistoryOpen(false);
-          send('f9-start');
-        },
-        release: () => send('f9-stop'),
-      },
-      transform: { press: () => send('transform-start'), release: () => send('transform-stop') },
+      askAi: { press: () => s().setHistoryOpen(false), release: () => undefined },
     }),
   );
   target.addEventListener('keydown', onKeyDown);

@@ -3,17 +3,10 @@
 // no conversation data; it changes only through the main page's events and
 // the local clearing on close. Overlay page event loop.
 import { createStore } from 'zustand/vanilla';
-import type { AppHotkeys, OverlayChatMessage } from '../shared/host';
+import type { AppHotkeys, OverlayChatMessage, SessionSummary } from '../shared/host';
 import { defaultHotkeys } from '../shared/hotkeys';
 
-export interface SessionSummary {
-  id: string;
-  timestamp: number;
-  model: string;
-  title: string;
-  preview: string;
-  turns: number;
-}
+export type { SessionSummary };
 
 export interface OverlayState {
   messages: OverlayChatMessage[];

@@ -28,11 +28,11 @@ export function createPill(effects: PillEffects = hostEffects): PillStore {
   const store = new PillStore(effects);
   effects.setClickThrough(true);
   quietly(() => listen('pill-state', (p) => store.applyPillState(p)));
-  quietly(() => listenPageEvent<unknown>('pill-context', (p) => store.applyContext(p)));
+  quietly(() => listenPageEvent('pill-context', (p) => store.applyContext(p)));
   // Toasts sent before this page listened (start-up problems) are sent
   // again once it says it is ready.
   quietly(() =>
-    listenPageEvent<unknown>('show-toast', (p) => store.showToast(p)).then(() =>
+    listenPageEvent('show-toast', (p) => store.showToast(p)).then(() =>
       emitEvent('pill-ready', {}),
     ),
   );

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import catalogue from '../../../host/core/catalogue.json';
-import { COMMANDS, HOST_EVENTS } from './host';
+import { COMMANDS, HOST_EVENTS, PAGE_EVENTS } from './host';
 
 interface Recorded {
   command: string;
@@ -42,6 +42,16 @@ describe('typed host bridge', () => {
 
   it('lists every event the host emits', () => {
     expect([...HOST_EVENTS].sort()).toEqual([...catalogue.hostEvents].sort());
+  });
+
+  it('lists the page events of the host catalogue with their senders and receivers', () => {
+    const route = (r: { from: readonly string[]; to: readonly string[] }) => ({
+      from: [...r.from].sort(),
+      to: [...r.to].sort(),
+    });
+    expect(
+      Object.fromEntries(Object.entries(PAGE_EVENTS).map(([name, r]) => [name, route(r)])),
+    ).toEqual(Object.fromEntries(catalogue.pageEvents.map((e) => [e.name, route(e)])));
   });
 
   it('sends each command under its host name with the catalogue argument keys', async () => {

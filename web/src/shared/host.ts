@@ -71,9 +71,49 @@ export interface FailedClipRecord extends FailedClipInfo {
   /** The audio, standard Base64. */
   audio: string;
 }
+/** What the host's offline speech engine can do, as of its last job. */
+export interface LocalSttStatus {
+  available: boolean;
+  /** Why not, when not available. */
+  reason: string;
+  loaded: boolean;
+  /** ISO 639-1 codes the model understands. */
+  languages: string[];
+  /** What the loaded model holds in memory; 0 when unloaded. */
+  memoryBytes: number;
+  /** The model's name. */
+  model: string;
+}
+export interface LocalTranscript {
+  /** The tidied sentence; "" when nothing was heard. */
+  text: string;
+  model: string;
+}
 export interface PhysicalPosition {
   x: number;
   y: number;
+}
+/** One earlier conversation in the overlay's history view. */
+export interface SessionSummary {
+  id: string;
+  timestamp: number;
+  model: string;
+  /** The conversation's first question. */
+  title: string;
+  /** Its last answer without reasoning. */
+  preview: string;
+  /** How many questions it holds. */
+  turns: number;
+}
+export interface ToastPayload {
+  message: string;
+  /** "error" for failures; anything else gives the normal look. */
+  status?: string;
+}
+export interface PillContextPayload {
+  appId: string | null;
+  icon: string | null;
+  label: string | null;
 }
 
 // ---- The program's commands ----
@@ -123,6 +163,14 @@ export const failedClipList = () => call<FailedClipInfo[]>('failed_clip_list');
 export const failedClipRead = (name: string) =>
   call<FailedClipRecord>('failed_clip_read', { name });
 export const failedClipDelete = (name: string) => call<boolean>('failed_clip_delete', { name });
+// Speech to text on this computer, with no key and no network. Loading and
+// transcribing answer once the host's speech thread is done.
+export const localSttStatus = () => call<LocalSttStatus>('local_stt_status');
+export const localSttLoad = (keepLoadedMinutes: number) =>
+  call<LocalSttStatus>('local_stt_load', { keepLoadedMinutes });
+/** `audio`: 16-bit little-endian mono samples in Base64. */
+export const localSttTranscribe = (audio: string, sampleRate: number) =>
+  call<LocalTranscript>('local_stt_transcribe', { audio, sampleRate });
 
 // ---- Framework facilities ----
 
@@ -167,10 +215,14 @@ export const windowSetSize = (width: number, height: number) =>
 export const windowStartDragging = () => call<null>('window_start_dragging');
 export const windowSetIgnoreCursorEvents = (ignore: boolean) =>
   call<null>('window_set_ignore_cursor_events', { ignore });
-export const emitEvent = (event: string, payload?: unknown) =>
+// A page event to all of its receivers, or to one of them.
+export const emitEvent = <E extends PageEventName>(event: E, payload?: PageEvents[E]) =>
   call<null>('emit', { event, payload: payload ?? null });
-export const emitTo = (target: 'main' | 'overlay' | 'pill', event: string, payload?: unknown) =>
-  call<null>('emit_to', { target, event, payload: payload ?? null });
+export const emitTo = <E extends PageEventName>(
+  target: PageEventReceiver<E>,
+  event: E,
+  payload?: PageEvents[E],
+) => call<null>('emit_to', { target, event, payload: payload ?? null });
 
 // Every command of the host catalogue, by its host name.
 export const COMMANDS = {
@@ -199,6 +251,9 @@ export const COMMANDS = {
   failed_clip_list: failedClipList,
   failed_clip_read: failedClipRead,
   failed_clip_delete: failedClipDelete,
+  local_stt_status: localSttStatus,
+  local_stt_load: localSttLoad,
+  local_stt_transcribe: localSttTranscribe,
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,
@@ -271,6 +326,8 @@ export const HOST_EVENTS: readonly (keyof HostEvents)[] = [
   'pill-recording',
   'pill-visibility',
   'paste-last-transcription',
+  'window-moved',
+  'window-resized',
 ];
 
 // Listens for a host event; resolves to the function that stops listening.
@@ -281,7 +338,65 @@ export function listen<E extends keyof HostEvents>(
   return bridge().listen(event, cb as (payload: unknown) => void);
 }
 
-// Events the pages send one another through the host, typed by their senders.
-export function listenPageEvent<T>(event: string, cb: (payload: T) => void): Promise<() => void> {
+// ---- Page events ----
+
+export type WindowLabel = 'main' | 'overlay' | 'pill';
+
+// Payloads of the events the pages send one another through the host. The
+// host passes on only these, from the windows that may send each to the
+// windows that receive it (PAGE_EVENTS, the same table as the host's). A
+// receiver still checks a payload's shape before use.
+export interface PageEvents {
+  'overlay-request-sessions': null;
+  'overlay-select-session': string;
+  'f9-new-chat': null;
+  'f9-continuous-changed': boolean;
+  'pill-confirm': Record<string, never>;
+  'pill-cancel': Record<string, never>;
+  'pill-ready': Record<string, never>;
+  'overlay-sessions': SessionSummary[];
+  'overlay-close-history': null;
+  'hotkeys-changed': AppHotkeys;
+  'show-toast': ToastPayload;
+  'pill-context': PillContextPayload;
+  'pill-state': { state: string };
+  'pill-recording': { recording: boolean };
+}
+export type PageEventName = keyof PageEvents;
+
+interface PageEventRoute {
+  readonly from: readonly WindowLabel[];
+  readonly to: readonly WindowLabel[];
+}
+
+export const PAGE_EVENTS = {
+  'overlay-request-sessions': { from: ['overlay'], to: ['main'] },
+  'overlay-select-session': { from: ['overlay'], to: ['main'] },
+  'f9-new-chat': { from: ['overlay'], to: ['main'] },
+  'f9-continuous-changed': { from: ['overlay'], to: ['main'] },
+  'pill-confirm': { from: ['pill'], to: ['main'] },
+  'pill-cancel': { from: ['pill'], to: ['main'] },
+  'pill-ready': { from: ['pill'], to: ['main'] },
+  'overlay-sessions': { from: ['main'], to: ['overlay'] },
+  'overlay-close-history': { from: ['main'], to: ['overlay'] },
+  'hotkeys-changed': { from: ['main'], to: ['overlay', 'pill'] },
+  'show-toast': { from: ['main'], to: ['pill'] },
+  'pill-context': { from: ['main'], to: ['pill'] },
+  'pill-state': { from: ['main'], to: ['pill'] },
+  'pill-recording': { from: ['main'], to: ['pill'] },
+} as const satisfies Record<PageEventName, PageEventRoute>;
+
+/** The windows that receive page event E. */
+export type PageEventReceiver<E extends PageEventName> = (typeof PAGE_EVENTS)[E]['to'][number];
+/** The page events window W may send. */
+export type PageEventFrom<W extends WindowLabel> = {
+  [E in PageEventName]: W extends (typeof PAGE_EVENTS)[E]['from'][number] ? E : never;
+}[PageEventName];
+
+// Listens for a page event sent by another page.
+export function listenPageEvent<E extends PageEventName>(
+  event: E,
+  cb: (payload: PageEvents[E]) => void,
+): Promise<() => void> {
   return bridge().listen(event, cb as (payload: unknown) => void);
 }

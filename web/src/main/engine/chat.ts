@@ -7,6 +7,7 @@
 
 import { ThinkStreamFilter, stripThinking } from '../../shared/answer/think';
 import { chatApiBase, geminiGenerateUrl } from './endpoints';
+import { ProviderHttpError } from './models/httpError';
 import { candidateText } from './stt';
 
 export interface ChatMessage {
@@ -112,7 +113,7 @@ export async function streamChatCompletion(
     body: openAiBody(model, systemPrompt, messages, temperature, true),
     signal,
   });
-  if (!res.ok) throw new Error(`Chat error ${res.status}: ${await res.text()}`);
+  if (!res.ok) throw new ProviderHttpError('Chat error', res.status, await res.text());
 
   const filter = new ThinkStreamFilter();
   let full = '';
@@ -173,7 +174,7 @@ export async function geminiGenerate(
       generationConfig: { temperature },
     }),
   });
-  if (!res.ok) throw new Error(`Gemini error ${res.status}: ${await res.text()}`);
+  if (!res.ok) throw new ProviderHttpError('Gemini error', res.status, await res.text());
   const answer = stripThinking(candidateText(await res.json()).trim());
   if (answer !== '') onToken(answer);
   return answer;
@@ -192,7 +193,7 @@ export async function groqChatOnce(
     headers: { Authorization: `Bearer ${key}`, 'Content-Type': 'application/json' },
     body: openAiBody(model, systemPrompt, messages, temperature, false),
   });
-  if (!res.ok) throw new Error(`Groq chat error ${res.status}: ${await res.text()}`);
+  if (!res.ok) throw new ProviderHttpError('Groq chat error', res.status, await res.text());
   const body: unknown = await res.json();
   const choices = (body as { choices?: unknown } | null)?.choices;
   const content = Array.isArray(choices)

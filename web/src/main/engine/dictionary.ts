@@ -111,6 +111,11 @@ function enabledWords(entries: readonly DictionaryEntry[]): string[] {
 }
 
 /** Speech-to-text hint: enabled words joined by ", ", at most 650 characters. */
+/** The trimmed words of the enabled entries, repeats dropped (first kept). */
+export function vocabWords(entries: readonly DictionaryEntry[]): string[] {
+  return [...new Set(enabledWords(entries))];
+}
+
 export function vocabList(entries: readonly DictionaryEntry[]): string {
   const seen = new Set<string>();
   let joined = '';

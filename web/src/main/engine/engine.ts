@@ -17,9 +17,13 @@ import {
   applyOverlayLayout,
   listenForFreeBounds,
   loadAll,
+  saveSettings,
   takeLoadProblem,
+  takeModelNotice,
 } from './store/persistence';
+import { refreshModelLists } from './store/modelChoices';
 import { refreshFailedClips } from './store/failedClips';
+import { refreshLocalStt } from './local/localStt';
 import { usePageState } from './store/pageState';
 
 export interface Engine {
@@ -36,6 +40,7 @@ export async function runStartup(): Promise<void> {
   try {
     await loadAll();
     void refreshFailedClips();
+    void refreshLocalStt();
     const { settings } = usePageState.getState();
     // The settings show start at login as actually in force; nothing is
     // saved, so the next start tries the stored choice again.
@@ -59,6 +64,23 @@ export async function runStartup(): Promise<void> {
   cues.initCueGraph();
   const problem = takeLoadProblem();
   if (problem) tellAfterStartup(problem);
+  const moved = takeModelNotice();
+  if (moved) tellAfterStartup(moved);
+  checkModelLists();
+}
+
+// The providers' model lists are read at most once a day while the page
+// runs (the Models page reads them whenever it opens); the check itself is
+// cheap, so a coarse timer does, throttled or not.
+export const MODEL_LIST_CHECK_MS = 3_600_000;
+
+function checkModelLists(): void {
+  refreshModelLists(saveSettings).catch((e) => console.error('Model list check failed:', e));
+}
+
+function keepModelListsFresh(): () => void {
+  const timer = setInterval(checkModelLists, MODEL_LIST_CHECK_MS);
+  return () => clearInterval(timer);
 }
 
 // Start-up problems for the user: shown in the pill now, and once more when
@@ -84,8 +106,11 @@ export function startSessions(): Engine {
     });
     stops.push(() => void pending.then((f) => f()));
   };
-  const onPage = <T = unknown>(event: string, cb: (payload: T) => void) => {
-    const pending = host.listenPageEvent<T>(event, cb);
+  const onPage = <E extends host.PageEventName>(
+    event: E,
+    cb: (payload: host.PageEvents[E]) => void,
+  ) => {
+    const pending = host.listenPageEvent(event, cb);
     stops.push(() => void pending.then((f) => f()));
   };
   on('f8-start', () => dictation.press());
@@ -94,11 +119,11 @@ export function startSessions(): Engine {
   on('f9-stop', () => assistant.release());
   on('f9-overlay-escaped', () => assistant.overlayEscaped());
   onPage('f9-new-chat', () => assistant.newChat());
-  onPage<unknown>('f9-continuous-changed', (on) => {
+  onPage('f9-continuous-changed', (on) => {
     if (typeof on === 'boolean') assistant.continuousChanged(on);
   });
   onPage('overlay-request-sessions', () => assistant.requestSessions());
-  onPage<unknown>('overlay-select-session', (id) => {
+  onPage('overlay-select-session', (id) => {
     if (typeof id === 'string') assistant.selectSession(id);
   });
   on('transform-start', () => transform.press());
@@ -115,6 +140,7 @@ export function startSessions(): Engine {
     }),
   );
   stops.push(startPillUpkeep());
+  stops.push(keepModelListsFresh());
   stops.push(listenForFreeBounds());
   return {
     dictation,

@@ -1,7 +1,8 @@
 // The Dictation polish: a language model copy-edits the transcript for the
 // application in front. Groq answers within a 1.5 s budget or the corrected
 // raw transcript is used; other providers stream within 12 s.
-import { chatComplete, groqChatOnce } from './chat';
+import { groqChatOnce } from './chat';
+import { chatWithCurrentModel } from './models/fallback';
 import { correctText, relevantEntries, vocabRules, type DictionaryEntry } from './dictionary';
 import { keepLanguageLine } from './languages';
 import { GROQ_POLISH_MODEL, resolvePolishRoute } from './routing';
@@ -151,7 +152,7 @@ export async function polishWithChat(
   const deadline = new AbortController();
   const timer = setTimeout(() => deadline.abort(), budgetMs);
   try {
-    await chatComplete({
+    await chatWithCurrentModel({
       provider,
       apiKey: key,
       model,

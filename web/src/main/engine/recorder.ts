@@ -1,6 +1,9 @@
-// Microphone capture for hotkey sessions: one WebM/Opus clip per recording.
-// Runs on the main page's event loop; the session rules guarantee at most one
-// recording at a time.
+// Microphone capture for hotkey sessions: one WebM/Opus clip per recording
+// for the cloud providers, and beside it the same audio as 16 kHz 16-bit
+// samples for the offline engine (which must not get the Opus clip: the
+// codec's losses cost it a sixth of its accuracy). Runs on the main page's
+// event loop; the session rules guarantee at most one recording at a time.
+import { Downsampler, MAX_SPEECH_SECONDS, SPEECH_SAMPLE_RATE, joinPcm } from './local/pcm';
 
 const RECORDER_TYPE = 'audio/webm;codecs=opus';
 const CLIP_TYPE = 'audio/webm';
@@ -12,7 +15,16 @@ export const SILENCE_PEAK = 0.01;
 // long) before its verdict counts; otherwise the clip is sent as always.
 const MIN_MEASURED_SHARE = 0.5;
 const MIN_MEASURED_MS = 200;
-const METER_FRAMES = 2048;
+// The tap runs on the page's own loop: a buffer this large (about 170 ms at
+// 48 kHz) rides out a busy moment there without losing audio, and the stop
+// waits for the buffer in flight (TAIL_WAIT_MS at most) so the last words
+// are kept.
+const METER_FRAMES = 8192;
+const TAIL_WAIT_MS = 400;
+// The tap starts a little after the recorder (the audio graph opens first);
+// past that allowance it must have heard this share of the recording.
+const MIN_TAP_SHARE = 0.9;
+const TAP_START_MS = 300;
 
 export interface ClipInfo {
   durationMs: number;
@@ -26,7 +38,17 @@ interface LevelMeter {
   ctx: AudioContext;
   peak: number;
   frames: number;
+  // The 16 kHz copy, converted piece by piece as the audio arrives; past the
+  // offline engine's limit only the count goes on, so that a long hands-free
+  // recording does not grow without end and is still known to be too long.
+  downsampler: Downsampler;
+  pcm: Int16Array[];
+  pcmLength: number;
+  // Called once by the next audio buffer.
+  onBuffer: (() => void) | null;
 }
+
+const MAX_PCM_SAMPLES = MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE;
 
 interface ActiveRecording {
   recorder: MediaRecorder;
@@ -40,6 +62,7 @@ interface ActiveRecording {
 
 let active: ActiveRecording | null = null;
 let lastInfo: ClipInfo = { durationMs: 0, silent: false };
+let lastPcm: Int16Array | null = null;
 // The start still waiting for the microphone: a stop that comes first (a
 // press shorter than the device's opening time) waits for it, so the stream
 // that opens afterwards is stopped too and never left running.
@@ -108,7 +131,15 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
   if (!Ctx) return null;
   try {
     const ctx = new Ctx();
-    const meter: LevelMeter = { ctx, peak: 0, frames: 0 };
+    const meter: LevelMeter = {
+      ctx,
+      peak: 0,
+      frames: 0,
+      downsampler: new Downsampler(ctx.sampleRate),
+      pcm: [],
+      pcmLength: 0,
+      onBuffer: null,
+    };
     const source = ctx.createMediaStreamSource(stream);
     const probe = ctx.createScriptProcessor(METER_FRAMES, 1, 1);
     probe.onaudioprocess = (e) => {
@@ -120,6 +151,10 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
       }
       meter.peak = peak;
       meter.frames += data.length;
+      keepPcm(meter, meter.downsampler.push(data));
+      const waiting = meter.onBuffer;
+      meter.onBuffer = null;
+      waiting?.();
     };
     source.connect(probe);
     // The processor runs only while connected to an output; it writes silence.
@@ -129,6 +164,42 @@ function startLevelMeter(stream: MediaStream): LevelMeter | null {
   } catch {
     return null;
   }
+}
+
+// The audio tap's next buffer (the one holding the recording's last words),
+// or the time-out when the audio clock does not run.
+function untilNextBuffer(meter: LevelMeter | null): Promise<void> {
+  if (!meter || meter.frames === 0) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, TAIL_WAIT_MS);
+    meter.onBuffer = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+  });
+}
+
+function keepPcm(meter: LevelMeter, piece: Int16Array): void {
+  if (meter.pcmLength <= MAX_PCM_SAMPLES) {
+    meter.pcm.push(piece);
+  }
+  meter.pcmLength += piece.length;
+}
+
+// The recording's 16 kHz samples; over the offline limit, an empty array one
+// sample longer than the limit stands in, so the length check refuses it.
+function takePcm(meter: LevelMeter | null, durationMs: number): Int16Array | null {
+  if (!meter || meter.frames === 0) return null;
+  keepPcm(meter, meter.downsampler.flush());
+  if (meter.pcmLength > MAX_PCM_SAMPLES) return new Int16Array(MAX_PCM_SAMPLES + 1);
+  // A tap that missed buffers (a page too busy to take them) would hand the
+  // engine speech with holes in it: the clip, decoded, is the better copy.
+  const heardMs = (meter.pcmLength / SPEECH_SAMPLE_RATE) * 1000;
+  if (heardMs < MIN_TAP_SHARE * durationMs - TAP_START_MS) {
+    console.warn(`Audio tap heard ${Math.round(heardMs)} of ${durationMs} ms; using the clip`);
+    return null;
+  }
+  return joinPcm(meter.pcm);
 }
 
 /** Whether a measured level says "silence": see ClipInfo.silent. */
@@ -150,11 +221,20 @@ function finish(rec: ActiveRecording): Blob {
     durationMs,
     silent: judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs),
   };
+  lastPcm = takePcm(m, durationMs);
   m?.ctx.close().catch(() => undefined);
   stopTracks(rec.stream);
   if (active === rec) active = null;
   rec.chunks = [];
   return clip;
+}
+
+/**
+ * The last completed recording as 16 kHz 16-bit samples, or null when the
+ * audio could not be tapped (no audio context).
+ */
+export function lastClipPcm(): Int16Array | null {
+  return lastPcm;
 }
 
 /** Length and level of the clip the last stop completed. */
@@ -182,7 +262,11 @@ export async function stopRecording(): Promise<Blob> {
       resolve(finish(rec));
       return;
     }
-    rec.recorder.addEventListener('stop', () => resolve(finish(rec)), { once: true });
+    rec.recorder.addEventListener(
+      'stop',
+      () => void untilNextBuffer(rec.meter).then(() => resolve(finish(rec))),
+      { once: true },
+    );
     try {
       rec.recorder.stop();
     } catch (e) {

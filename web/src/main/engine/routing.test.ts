@@ -34,12 +34,12 @@ describe('speech-to-text route', () => {
     [
       'openrouter via aiProvider, only OpenAI can transcribe',
       s({ ...ROUTER, ...OPENAI, sttProvider: 'openrouter', aiProvider: 'openrouter' }),
-      { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' },
+      { provider: 'openai', model: 'gpt-transcribe', key: 'ok' },
     ],
     [
       'openai without key falls to aiProvider gemini',
       s({ ...GEMINI, sttProvider: 'openai', aiProvider: 'gemini' }),
-      { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk', dedicated: false },
+      { provider: 'gemini', model: 'gemini-3.5-flash-lite', key: 'mk', dedicated: false },
     ],
     [
       'groq ignores sttModel',
@@ -59,7 +59,7 @@ describe('speech-to-text route', () => {
     [
       'openai: then its transcription model',
       s({ ...OPENAI, sttProvider: 'openai', openaiTranscriptionModel: ' ' }),
-      { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' },
+      { provider: 'openai', model: 'gpt-transcribe', key: 'ok' },
     ],
     [
       'gemini sttModel differing from a blank chat model: dedicated',
@@ -68,8 +68,8 @@ describe('speech-to-text route', () => {
     ],
     [
       'gemini sttModel equal to the effective chat model: not dedicated',
-      s({ ...GEMINI, sttProvider: 'gemini', sttModel: 'gemini-2.5-flash', geminiModel: ' ' }),
-      { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk', dedicated: false },
+      s({ ...GEMINI, sttProvider: 'gemini', sttModel: 'gemini-3.5-flash-lite', geminiModel: ' ' }),
+      { provider: 'gemini', model: 'gemini-3.5-flash-lite', key: 'mk', dedicated: false },
     ],
     [
       'gemini transcription model setting',
@@ -79,7 +79,7 @@ describe('speech-to-text route', () => {
     [
       'keys of spaces count as absent',
       s({ groqApiKey: '   ', ...OPENAI, sttProvider: 'groq', aiProvider: 'groq' }),
-      { provider: 'openai', model: 'gpt-4o-mini-transcribe', key: 'ok' },
+      { provider: 'openai', model: 'gpt-transcribe', key: 'ok' },
     ],
   ])('%s', (_name, settings, route) => {
     expect(resolveSttRoute(settings)).toEqual(route);
@@ -96,7 +96,7 @@ describe('chat routes', () => {
     });
     expect(resolveTransformRoute(settings)).toEqual({
       provider: 'openrouter',
-      model: 'anthropic/claude-3.5-sonnet',
+      model: 'openrouter/auto',
       key: 'rk',
     });
     expect(resolvePolishRoute(settings)?.provider).toBe('openrouter');
@@ -116,7 +116,7 @@ describe('chat routes', () => {
     ],
     [
       s({ ...OPENAI, f10Provider: 'openai', openaiModel: '' }),
-      { provider: 'openai', model: 'gpt-4o-mini', key: 'ok' },
+      { provider: 'openai', model: 'gpt-6-luna', key: 'ok' },
     ],
     [
       s({ ...GEMINI, ...GROQ, f10Provider: 'gemini', f10Model: 'gemini-2.0-flash' }),
@@ -124,7 +124,7 @@ describe('chat routes', () => {
     ],
     [
       s({ ...GEMINI, f10Provider: 'gemini', geminiModel: '' }),
-      { provider: 'gemini', model: 'gemini-2.5-flash', key: 'mk' },
+      { provider: 'gemini', model: 'gemini-3.5-flash-lite', key: 'mk' },
     ],
     [s({}), null],
   ])('transform %#', (settings, route) => {

@@ -2,17 +2,18 @@
 // alone at the moment of use (so a key added a moment ago is used by the very
 // next session). Pure functions; no state.
 
+import { defaultModel, MODEL_TABLES, modelEntry, offeredModels, type ModelUse } from './models';
 import { type EngineSettings, PROVIDER_IDS, type ProviderId } from './settingsTypes';
 
-export const GROQ_STT_MODEL = 'whisper-large-v3-turbo';
-export const GROQ_CHAT_MODEL = 'openai/gpt-oss-120b';
+// Defaults and fixed Groq models come from the providers' model tables
+// (models/), where each entry is dated and says where its facts come from.
+export const GROQ_STT_MODEL = MODEL_TABLES.groq.defaults.transcription ?? 'whisper-large-v3-turbo';
+export const GROQ_CHAT_MODEL = MODEL_TABLES.groq.defaults.chat;
 export const GROQ_POLISH_MODEL = 'openai/gpt-oss-20b';
-export const OPENAI_CHAT_DEFAULT = 'gpt-4o-mini';
-export const OPENAI_STT_DEFAULT = 'gpt-4o-mini-transcribe';
-export const GEMINI_DEFAULT = 'gemini-2.5-flash';
-export const GEMINI_DEDICATED_STT_MODEL = 'gemini-3.5-transcribe';
-export const GEMINI_DEDICATED_STT_LABEL = 'Gemini 3.5 Transcribe';
-export const OPENROUTER_CHAT_DEFAULT = 'anthropic/claude-3.5-sonnet';
+export const OPENAI_CHAT_DEFAULT = defaultModel('openai', 'chat');
+export const OPENAI_STT_DEFAULT = defaultModel('openai', 'transcription');
+export const GEMINI_DEFAULT = defaultModel('gemini', 'chat');
+export const OPENROUTER_CHAT_DEFAULT = defaultModel('openrouter', 'chat');
 
 export interface ProviderRoute {
   provider: ProviderId;
@@ -29,41 +30,12 @@ export interface ModelOption {
   description?: string;
 }
 
-export const GROQ_CHAT_MODELS: readonly ModelOption[] = [
-  { id: 'openai/gpt-oss-120b', label: 'GPT-OSS 120B' },
-  { id: 'openai/gpt-oss-20b', label: 'GPT-OSS 20B' },
-];
-
-export const OPENAI_CHAT_MODELS: readonly ModelOption[] = [
-  { id: 'gpt-4o-mini', label: 'GPT-4o mini' },
-  { id: 'gpt-4o', label: 'GPT-4o' },
-  { id: 'gpt-4.1-mini', label: 'GPT-4.1 mini' },
-  { id: 'gpt-4.1', label: 'GPT-4.1' },
-];
-
-export const OPENAI_STT_MODELS: readonly ModelOption[] = [
-  {
-    id: 'gpt-4o-mini-transcribe',
-    label: 'GPT-4o mini Transcribe',
-    description: 'Fast with strong accuracy',
-  },
-  { id: 'gpt-4o-transcribe', label: 'GPT-4o Transcribe', description: 'Most accurate' },
-  { id: 'whisper-1', label: 'Whisper v2', description: 'Classic, inexpensive' },
-];
-
-export const GEMINI_MODELS: readonly ModelOption[] = [
-  { id: 'gemini-2.5-flash', label: 'Gemini 2.5 Flash' },
-  { id: 'gemini-2.5-pro', label: 'Gemini 2.5 Pro' },
-  { id: 'gemini-2.0-flash', label: 'Gemini 2.0 Flash' },
-];
-
-/** Offered while no OpenRouter catalog is loaded. */
-export const OPENROUTER_SUGGESTIONS: readonly ModelOption[] = [
-  { id: 'anthropic/claude-3.5-sonnet', label: 'Claude 3.5 Sonnet' },
-  { id: 'openai/gpt-4o', label: 'GPT-4o (via OpenRouter)' },
-  { id: 'google/gemini-2.5-flash', label: 'Gemini 2.5 Flash (via OpenRouter)' },
-  { id: 'meta-llama/llama-3.3-70b-instruct', label: 'Llama 3.3 70B' },
-];
+/** The models a provider offers for a job at `now`: the table's, retired ones left out. */
+export function modelOptions(provider: string, use: ModelUse, now = Date.now()): ModelOption[] {
+  return offeredModels(provider, use, now).map(({ id, label, description }) =>
+    description ? { id, label, description } : { id, label },
+  );
+}
 
 const LABELS: Record<ProviderId, string> = {
   groq: 'Groq',
@@ -88,7 +60,7 @@ export function providerLabel(provider: string): string {
 }
 
 export function modelLabel(id: string): string {
-  return GROQ_CHAT_MODELS.find((m) => m.id === id)?.label ?? id;
+  return modelEntry('groq', id)?.label ?? id;
 }
 
 function trimmed(v: unknown): string {

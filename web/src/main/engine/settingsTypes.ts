@@ -3,6 +3,10 @@
 // its settings straight in. Provider fields are plain strings because a
 // stored record may hold an id this build does not know.
 
+import { GEMINI_MODELS_TABLE } from './models/gemini';
+import { OPENAI_MODELS } from './models/openai';
+import { OPENROUTER_MODELS } from './models/openrouter';
+
 export type ProviderId = 'groq' | 'openai' | 'gemini' | 'openrouter';
 
 export const PROVIDER_IDS: readonly ProviderId[] = ['groq', 'openai', 'gemini', 'openrouter'];
@@ -38,11 +42,11 @@ export const ENGINE_SETTINGS_DEFAULTS: Readonly<EngineSettings> = Object.freeze(
   geminiApiKey: '',
   openRouterApiKey: '',
   aiProvider: 'groq',
-  openaiModel: 'gpt-4o-mini',
-  openaiTranscriptionModel: 'gpt-4o-mini-transcribe',
-  geminiModel: 'gemini-2.5-flash',
+  openaiModel: OPENAI_MODELS.defaults.chat,
+  openaiTranscriptionModel: OPENAI_MODELS.defaults.transcription ?? '',
+  geminiModel: GEMINI_MODELS_TABLE.defaults.chat,
   geminiTranscriptionModel: '',
-  openRouterModel: 'anthropic/claude-3.5-sonnet',
+  openRouterModel: OPENROUTER_MODELS.defaults.chat,
   sttProvider: 'groq',
   sttModel: '',
   f9Provider: 'groq',

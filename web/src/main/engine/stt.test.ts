@@ -3,7 +3,10 @@ import { withFakeProviders } from './testing/useFakeProviders';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from './settingsTypes';
 import {
   GEMINI_TRANSCRIBE_INSTRUCTION,
+  KEYWORDS_MAX,
   bytesToBase64,
+  cleanKeywords,
+  vocabOptions,
   extractGeminiText,
   transcribe,
   transcribeGroq,
@@ -58,7 +61,7 @@ describe('transcribe over HTTP', () => {
 
   it('Gemini chat model: generateContent with instruction, hint and inline audio', async () => {
     server.fake.script({
-      path: '/v1beta/models/gemini-2.5-flash:generateContent',
+      path: '/v1beta/models/gemini-3.5-flash-lite:generateContent',
       json: { candidates: [{ content: { parts: [{ text: ' Hello ' }, { text: 'there ' }] } }] },
     });
     const s = settings({ sttProvider: 'gemini', geminiApiKey: 'a b&c' });
@@ -110,7 +113,7 @@ describe('transcribe over HTTP', () => {
       'OpenAI transcription error 429: slow down',
     ],
     [
-      '/v1beta/models/gemini-2.5-flash:generateContent',
+      '/v1beta/models/gemini-3.5-flash-lite:generateContent',
       settings({ sttProvider: 'gemini', geminiApiKey: 'k' }),
       'Gemini transcription error 429: slow down',
     ],
@@ -152,8 +155,8 @@ describe('dictation language on the transcription requests', () => {
   });
 
   it.each([
-    ['es', ['model=gpt-4o-mini-transcribe', 'language=es', 'prompt=Corvane']],
-    ['auto', ['model=gpt-4o-mini-transcribe', 'prompt=Corvane']],
+    ['es', ['model=gpt-transcribe', 'language=es', 'prompt=Corvane']],
+    ['auto', ['model=gpt-transcribe', 'prompt=Corvane']],
   ])('OpenAI with %s', async (language, fields) => {
     const s = settings({ sttProvider: 'openai', openaiApiKey: 'k', dictationLanguage: language });
     await transcribe(s, clip(), { prompt: 'Corvane' });
@@ -169,7 +172,7 @@ describe('dictation language on the transcription requests', () => {
     ],
   ])('Gemini with %s', async (language, instruction) => {
     server.fake.script({
-      path: '/v1beta/models/gemini-2.5-flash:generateContent',
+      path: '/v1beta/models/gemini-3.5-flash-lite:generateContent',
       json: { candidates: [{ content: { parts: [{ text: 'Hallo' }] } }] },
     });
     const s = settings({ sttProvider: 'gemini', geminiApiKey: 'k', dictationLanguage: language });
@@ -212,5 +215,50 @@ describe('extractGeminiText', () => {
     expect(bytesToBase64(new Uint8Array([104, 105]))).toBe('aGk=');
     const big = new Uint8Array(200_000).map((_, i) => i & 255);
     expect(bytesToBase64(big)).toBe(Buffer.from(big).toString('base64'));
+  });
+});
+
+describe('keywords for a model that takes a list of terms', () => {
+  it.each([
+    ['kept as they are', ['Corvane', 'VS Code'], ['Corvane', 'VS Code']],
+    ['a line break becomes a space', ['New\r\nYork', 'a\nb'], ['New York', 'a b']],
+    ['white space and control characters squeezed', ['  Tab\there\u0007 '], ['Tab here']],
+    ['angle brackets drop the term', ['<b>bold</b>', 'a>b', 'fine'], ['fine']],
+    ['empty and blank terms dropped', ['', '   ', '\n'], []],
+    ['repeats dropped, first kept', ['Groq', 'Groq', ' Groq'], ['Groq']],
+    ['an over-long term dropped', ['x'.repeat(101), 'y'.repeat(100)], ['y'.repeat(100)]],
+    [
+      'at most KEYWORDS_MAX',
+      Array.from({ length: 150 }, (_, i) => `w${i}`),
+      Array.from({ length: KEYWORDS_MAX }, (_, i) => `w${i}`),
+    ],
+  ])('%s', (_, words, expected) => {
+    expect(cleanKeywords(words)).toEqual(expected);
+  });
+
+  it('only gpt-transcribe gets them, and never Gemini', async () => {
+    const entries = [
+      { id: '1', word: 'Corvane', enabled: true, createdAt: 0, updatedAt: 0 },
+      { id: '2', word: 'Off', enabled: false, createdAt: 0, updatedAt: 0 },
+      { id: '3', word: 'x<y', enabled: true, createdAt: 0, updatedAt: 0 },
+    ];
+    expect(vocabOptions(true, entries).keywords).toBeUndefined();
+    const options = vocabOptions(false, entries);
+    for (const model of ['gpt-transcribe', 'gpt-4o-transcribe']) {
+      await transcribe(
+        settings({ sttProvider: 'openai', openaiApiKey: 'k', sttModel: model }),
+        clip(),
+        options,
+      );
+    }
+    const terms = server.fake
+      .received()
+      .map((r) =>
+        (r.multipart ?? [])
+          .filter((p) => p.name === 'keywords[]')
+          .map((p) => 'value' in p && p.value),
+      );
+    expect(terms).toEqual([['Corvane'], []]);
+    expect(server.fake.received().map((r) => r.problems)).toEqual([[], []]);
   });
 });

@@ -2,8 +2,12 @@
 // that picks one with the current settings. Each call is one independent
 // request on the main page's event loop: no retry, no time-out of its own.
 
+import { vocabList, vocabWords, type DictionaryEntry } from './dictionary';
 import { chatApiBase, geminiGenerateUrl, geminiUrl } from './endpoints';
 import { AUTO_DETECT, dictationLanguage, englishName } from './languages';
+import { withCurrentModel } from './models/fallback';
+import { ProviderHttpError } from './models/httpError';
+import { defaultModel, modelEntry, takesKeywords } from './models';
 import { resolveSttRoute } from './routing';
 import type { EngineSettings } from './settingsTypes';
 
@@ -12,16 +16,49 @@ export interface TranscribeOptions {
   prompt?: string;
   /** The same list for Gemini, placed in its instruction; omitted when blank. */
   vocabHint?: string;
+  /** The dictionary's words, for a model that takes a list of terms (OpenAI's gpt-transcribe). */
+  keywords?: readonly string[];
   /** Ends the request (the caller's deadline); the call then rejects. */
   signal?: AbortSignal;
 }
 
-/** The user's vocabulary list where the provider takes it: Gemini in its instruction, the others as the prompt. */
-export function vocabOptions(gemini: boolean, list: string): TranscribeOptions {
+/**
+ * The user's vocabulary where the provider takes it: Gemini in its
+ * instruction, the others as the prompt and, for a model that takes terms,
+ * as keywords too.
+ */
+export function vocabOptions(
+  gemini: boolean,
+  entries: readonly DictionaryEntry[],
+): TranscribeOptions {
+  const list = vocabList(entries);
   return {
     prompt: !gemini && list ? list : undefined,
     vocabHint: gemini && list ? list : undefined,
+    keywords: gemini ? undefined : cleanKeywords(vocabWords(entries)),
   };
+}
+
+// OpenAI refuses the whole request when one term holds a line break or an
+// angle bracket; a term of a few hundred characters is no word to listen for.
+const KEYWORD_MAX_CHARS = 100;
+export const KEYWORDS_MAX = 100;
+
+/**
+ * Terms as the keywords list accepts them: one line each (runs of white
+ * space, line breaks included, become one space), none holding "<" or ">",
+ * none empty, over-long or repeated, at most KEYWORDS_MAX.
+ */
+export function cleanKeywords(words: readonly string[]): string[] {
+  const out: string[] = [];
+  for (const w of words) {
+    const term = w.replace(/[\s\p{Cc}\u2028\u2029]+/gu, ' ').trim();
+    if (term === '' || /[<>]/.test(term) || term.length > KEYWORD_MAX_CHARS) continue;
+    if (out.includes(term)) continue;
+    out.push(term);
+    if (out.length === KEYWORDS_MAX) break;
+  }
+  return out;
 }
 
 export const CLIP_FILE_NAME = 'recording.webm';
@@ -55,40 +92,52 @@ export async function transcribe(
   const route = resolveSttRoute(settings);
   if (!route) throw new Error(NO_STT_ROUTE_ERROR);
   const language = dictationLanguage(settings.dictationLanguage);
-  switch (route.provider) {
-    case 'openai':
-      return transcribeOpenAI(
-        route.key,
-        clip,
-        route.model,
-        options.prompt,
-        language,
-        options.signal,
-      );
-    case 'gemini':
-      return transcribeGemini(
-        route.key,
-        clip,
-        route.model,
-        route.dedicated === true,
-        options.vocabHint,
-        language,
-        options.signal,
-      );
-    default:
-      return transcribeGroq(route.key, clip, options.prompt, language, options.signal);
-  }
+  const { signal } = options;
+  // A model the provider no longer has is tried once more with its replacement.
+  const answered = await withCurrentModel(route.provider, route.model, 'transcription', (model) => {
+    switch (route.provider) {
+      case 'openai':
+        return transcribeOpenAI(route.key, clip, model, options.prompt, language, signal, {
+          keywords: options.keywords,
+        });
+      case 'gemini':
+        return transcribeGemini(
+          route.key,
+          clip,
+          model,
+          // The replacement of a dedicated model is dedicated when the table says it only transcribes.
+          model === route.model
+            ? route.dedicated === true
+            : modelEntry('gemini', model)?.kind === 'transcription',
+          options.vocabHint,
+          language,
+          signal,
+        );
+      default:
+        return transcribeGroq(route.key, clip, options.prompt, language, signal);
+    }
+  });
+  return answered.value;
 }
 
 // `language`: an ISO 639-1 code, or "auto" to let the service detect it
 // (the field is then left out).
-function whisperForm(clip: Blob, model: string, prompt?: string, language = 'en'): FormData {
+// `keywords`: sent as repeated "keywords[]" fields, the way array fields of
+// this endpoint's multipart form are written.
+function whisperForm(
+  clip: Blob,
+  model: string,
+  prompt?: string,
+  language = 'en',
+  keywords: readonly string[] = [],
+): FormData {
   const form = new FormData();
   form.append('file', clip, CLIP_FILE_NAME);
   form.append('model', model);
   if (language !== AUTO_DETECT) form.append('language', language);
   const p = (prompt ?? '').trim();
   if (p !== '') form.append('prompt', p);
+  for (const k of keywords) form.append('keywords[]', k);
   return form;
 }
 
@@ -105,7 +154,7 @@ async function whisperRequest(
     body: form,
     signal,
   });
-  if (!res.ok) throw new Error(`${errorPrefix} ${res.status}: ${await res.text()}`);
+  if (!res.ok) throw new ProviderHttpError(errorPrefix, res.status, await res.text());
   const body: unknown = await res.json();
   const text =
     typeof body === 'object' && body !== null ? (body as { text?: unknown }).text : undefined;
@@ -135,11 +184,15 @@ export function transcribeOpenAI(
   prompt?: string,
   language?: string,
   signal?: AbortSignal,
+  { keywords }: { keywords?: readonly string[] } = {},
 ): Promise<string> {
+  const m = model.trim() || defaultModel('openai', 'transcription');
+  // Only a model documented to take a list of terms gets one.
+  const terms = takesKeywords('openai', m) ? cleanKeywords(keywords ?? []) : [];
   return whisperRequest(
     `${chatApiBase('openai')}/audio/transcriptions`,
     key,
-    whisperForm(clip, model.trim() || 'gpt-4o-mini-transcribe', prompt, language),
+    whisperForm(clip, m, prompt, language, terms),
     'OpenAI transcription error',
     signal,
   );
@@ -188,7 +241,8 @@ export async function transcribeGemini(
     body: JSON.stringify(body),
     signal,
   });
-  if (!res.ok) throw new Error(`Gemini transcription error ${res.status}: ${await res.text()}`);
+  if (!res.ok)
+    throw new ProviderHttpError('Gemini transcription error', res.status, await res.text());
   return extractGeminiText(await res.json());
 }
 

@@ -53,6 +53,22 @@ describe("the fake host's refusals", () => {
       { hotkeys: { transcribe: binding, askAi: { ...binding, vk: -1 }, transform: binding } },
       'invalid args `hotkeys` for command `set_hotkeys`: `askAi`: `vk` must be an unsigned 32-bit integer',
     ],
+    ['emit', 'overlay', { event: 'f9-new-chat', payload: null }, null],
+    ['emit', 'overlay', { event: 'f8-start' }, 'event f8-start is sent by the host only'],
+    [
+      'emit',
+      'pill',
+      { event: 'f9-new-chat' },
+      'event f9-new-chat cannot be sent by the pill window',
+    ],
+    ['emit', 'main', { event: 'no-such-event' }, 'event no-such-event is not a page event'],
+    ['emit_to', 'main', { target: 'pill', event: 'show-toast', payload: { message: 'm' } }, null],
+    [
+      'emit_to',
+      'main',
+      { target: 'overlay', event: 'show-toast' },
+      'event show-toast is not for the overlay window',
+    ],
   ] as const)('%s from the %s window with %j', (command, window, args, refusal) => {
     expect(hostRefusal(command, window, args)).toBe(refusal);
   });

@@ -1,9 +1,9 @@
 // The host's refusals before it runs a command, for the fake host of the
-// page tests: an unknown command, a window the command is not open to, and
-// arguments of the wrong type. Which commands exist, who may call them and
-// what each argument is come from the host's own catalogue file, so a page
-// call the real host would refuse fails a page test too. The error texts
-// are the host's.
+// page tests: an unknown command, a window the command is not open to,
+// arguments of the wrong type, and an event the page may not send. Which
+// commands and page events exist, who may send them and what each argument
+// is come from the host's own catalogue file, so a page call the real host
+// would refuse fails a page test too. The error texts are the host's.
 import catalogue from '../../../../host/core/catalogue.json';
 
 export type WindowLabel = 'main' | 'overlay' | 'pill';
@@ -98,5 +98,24 @@ export function hostRefusal(command: string, window: WindowLabel, args: unknown)
     const e = valueError(a.type, given[a.name]);
     if (e) return `invalid args \`${a.name}\` for command \`${command}\`: ${e}`;
   }
+  if (command === 'emit' || command === 'emit_to')
+    return pageEventRefusal(
+      given.event as string,
+      window,
+      command === 'emit_to' ? (given.target as string) : '',
+    );
+  return null;
+}
+
+// Pages send only the page events of the catalogue, from their senders to
+// their receivers; the host's own events are never theirs.
+function pageEventRefusal(event: string, sender: WindowLabel, target: string): string | null {
+  const route = catalogue.pageEvents.find((e) => e.name === event);
+  if (!route)
+    return catalogue.hostEvents.includes(event)
+      ? `event ${event} is sent by the host only`
+      : `event ${event} is not a page event`;
+  if (!route.from.includes(sender)) return `event ${event} cannot be sent by the ${sender} window`;
+  if (target && !route.to.includes(target)) return `event ${event} is not for the ${target} window`;
   return null;
 }

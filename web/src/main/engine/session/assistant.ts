@@ -11,10 +11,11 @@
 // (new chat, a reopened session, a double tap), still stores its answer but
 // no longer sends tokens or its final conversation there.
 import * as host from '../../../shared/host';
-import { chatComplete, DEFAULT_TEMPERATURE } from '../chat';
+import { DEFAULT_TEMPERATURE } from '../chat';
+import { chatWithCurrentModel } from '../models/fallback';
 import type { ChatMessage, ChatSession } from '../chatSession';
-import { vocabList } from '../dictionary';
-import { providerLabel, resolveAssistantRoute, resolveSttRoute } from '../routing';
+import { providerLabel, resolveAssistantRoute } from '../routing';
+import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
 import { saveAiSessions, saveSettings } from '../store/persistence';
 import { usePageState } from '../store/pageState';
 import { transcribe, vocabOptions } from '../stt';
@@ -33,6 +34,10 @@ import {
   startNewChat,
   syncOverlayChat,
 } from './overlaySession';
+
+function noChatKeyMessage(aiProvider: string): string {
+  return `Add your ${providerLabel(aiProvider)} API key in Models & providers`;
+}
 
 export const FIRST_SUMMARIES_MS = 800;
 const PILL_MIN_AFTER_START_MS = 650;
@@ -140,18 +145,29 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
       streamEnd();
       return;
     }
+    const pcm = recorder.lastClipPcm?.() ?? null;
+    const voice = await voiceRouteNow();
     const { settings, dictionary } = usePageState.getState();
-    const route = resolveSttRoute(settings);
-    if (!route) {
+    if (voice.kind === 'none') {
       streamEnd();
-      showToast('Add an API key for voice in Models');
+      showToast(voice.message);
       return;
     }
-    const list = vocabList(dictionary);
-    const gemini = route.provider === 'gemini';
+    // Offline speech, but the answer needs a chat key: said before the
+    // transcription's wait, not after it.
+    if (voice.kind === 'local' && !resolveAssistantRoute(settings)) {
+      streamEnd();
+      showToast(noChatKeyMessage(settings.aiProvider));
+      return;
+    }
+    const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
     let question: string;
     try {
-      question = (await transcribe(settings, clip, vocabOptions(gemini, list))).trim();
+      question = (
+        voice.kind === 'local'
+          ? (await transcribeLocal({ clip, pcm })).text
+          : await transcribe(settings, clip, vocabOptions(gemini, dictionary))
+      ).trim();
     } catch (e) {
       console.error('F9 transcribe error:', e);
       streamEnd();
@@ -186,7 +202,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     const { settings } = usePageState.getState();
     const route = resolveAssistantRoute(settings);
     if (!route) {
-      showToast(`Add your ${providerLabel(settings.aiProvider)} API key in Models & providers`);
+      showToast(noChatKeyMessage(settings.aiProvider));
       return;
     }
 
@@ -201,8 +217,10 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     ]);
 
     let answer: string;
+    // The model that answered: the route's, or its replacement when the provider no longer has it.
+    let answeredBy = route.model;
     try {
-      answer = await chatComplete({
+      ({ answer, model: answeredBy } = await chatWithCurrentModel({
         provider: route.provider,
         apiKey: route.key,
         model: route.model,
@@ -213,7 +231,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
           if (turn !== overlayTurn) return;
           host.overlayAppendToken(token).catch(logged('overlay_append_token failed:'));
         },
-      });
+      }));
     } catch (e) {
       await overlayReady;
       console.error('F9 chat error:', e);
@@ -223,7 +241,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     }
     await overlayReady;
     if (turn === overlayTurn) streamEnd();
-    store(question, answer, route.model, continuous, session, skipResume, turn);
+    store(question, answer, answeredBy, continuous, session, skipResume, turn);
   }
 
   function store(
@@ -340,6 +358,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
       host.showRecordingPill().catch(logged('show_recording_pill failed:'));
       emitPillState('recording');
       void probeTarget();
+      if (resolveAssistantRoute(s.settings)) prepareLocalStt();
       recorder.startRecording().catch(logged('Failed to start recording:'));
     },
 

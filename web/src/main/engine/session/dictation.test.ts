@@ -321,7 +321,7 @@ describe('the pipeline against the fake providers', () => {
     });
     const clip = new Blob([new Uint8Array([1])], { type: 'audio/webm' });
     // Without the deadline the late answer would be a transcript.
-    await expect(dictationText(clip, GENERIC_PROFILE, 100)).rejects.toThrow();
+    await expect(dictationText({ clip, pcm: null }, GENERIC_PROFILE, 100)).rejects.toThrow();
   });
 
   it('a clip the recorder measured as silent is not uploaded', async () => {

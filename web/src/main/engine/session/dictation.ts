@@ -6,11 +6,13 @@
 // every press and release idempotent.
 import * as host from '../../../shared/host';
 import type { ClipInfo } from '../recorder';
-import { correctText, vocabList } from '../dictionary';
+import { correctText } from '../dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
-import { resolveSttRoute } from '../routing';
+import { resolvePolishRoute } from '../routing';
 import { transcribe, vocabOptions } from '../stt';
+import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
+import { voiceProvider } from '../local/voiceRoute';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { keepFailedClip } from '../store/failedClips';
 import { saveTranscriptions, untilLoaded } from '../store/persistence';
@@ -32,6 +34,14 @@ export interface Recorder {
   stopRecording(): Promise<Blob>;
   /** Length and level of the clip the last stop completed, where measured. */
   lastClipInfo?(): ClipInfo;
+  /** The same recording as 16 kHz 16-bit samples, where they could be had. */
+  lastClipPcm?(): Int16Array | null;
+}
+
+/** A recording as the voice routes take it: the clip, and its samples where the recorder had them. */
+export interface SpokenAudio {
+  clip: Blob;
+  pcm: Int16Array | null;
 }
 
 export interface Cues {
@@ -71,36 +81,41 @@ export const TRANSCRIBE_DEADLINE_MS = 60_000;
 export const KEPT_FOR_RETRY = 'Transcription failed — saved in Transcripts';
 
 export type DictationText =
-  | { kind: 'text'; text: string }
+  | { kind: 'text'; text: string; provider: string }
   | { kind: 'refused'; message: string }
   | { kind: 'empty' }
-  | { kind: 'no-route' };
+  | { kind: 'no-route'; message: string };
 
 /**
  * Transcription, refusal guards, dictionary and polish of one clip, with the
  * settings and dictionary of the page state. Throws when a request fails.
  */
 export async function dictationText(
-  clip: Blob,
+  audio: SpokenAudio,
   profile: AppProfile,
   deadlineMs = TRANSCRIBE_DEADLINE_MS,
 ): Promise<DictationText> {
+  const voice = await voiceRouteNow();
+  if (voice.kind === 'none') return { kind: 'no-route', message: voice.message };
   const { settings, dictionary } = usePageState.getState();
-  const route = resolveSttRoute(settings);
-  if (!route) return { kind: 'no-route' };
   const useDictionary = settings.dictionaryEnabledF8;
-  const list = useDictionary ? vocabList(dictionary) : '';
-  const gemini = route.provider === 'gemini';
-  const deadline = new AbortController();
-  const timer = setTimeout(() => deadline.abort(), deadlineMs);
+  const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
   let text: string;
-  try {
-    text = await transcribe(settings, clip, {
-      ...vocabOptions(gemini, list),
-      signal: deadline.signal,
-    });
-  } finally {
-    clearTimeout(timer);
+  if (voice.kind === 'local') {
+    // This computer always answers (at about half the audio's length), so
+    // no deadline: a long recording is still worth its wait.
+    text = (await transcribeLocal(audio)).text;
+  } else {
+    const deadline = new AbortController();
+    const timer = setTimeout(() => deadline.abort(), deadlineMs);
+    try {
+      text = await transcribe(settings, audio.clip, {
+        ...vocabOptions(gemini, useDictionary ? dictionary : []),
+        signal: deadline.signal,
+      });
+    } finally {
+      clearTimeout(timer);
+    }
   }
   if (text && isSafetyRefusal(text)) {
     console.warn('F8: STT safety refusal, not pasting:', text.slice(0, 200));
@@ -110,23 +125,29 @@ export async function dictationText(
     };
   }
   if (text && useDictionary) {
-    text = gemini
-      ? correctText(text, dictionary, { fuzzy: true })
-      : await polishTranscript(settings, dictionary, text, profile.polishSuffix);
+    // Without a chat route there is no polish; the dictionary still corrects.
+    text =
+      gemini || !resolvePolishRoute(settings)
+        ? correctText(text, dictionary, { fuzzy: true })
+        : await polishTranscript(settings, dictionary, text, profile.polishSuffix);
   }
   if (!text) return { kind: 'empty' };
   if (isSafetyRefusal(text)) {
     console.warn('F8: polish safety refusal, not pasting');
     return { kind: 'refused', message: 'Transcription blocked — try again' };
   }
-  return { kind: 'text', text };
+  return { kind: 'text', text, provider: voiceProvider(voice) };
 }
 
 /** Stores a finished transcription as the newest record. */
-export function storeTranscription(text: string, profileId: string): void {
-  usePageState
-    .getState()
-    .addTranscription({ id: crypto.randomUUID(), text, timestamp: Date.now(), app: profileId });
+export function storeTranscription(text: string, profileId: string, provider?: string): void {
+  usePageState.getState().addTranscription({
+    id: crypto.randomUUID(),
+    text,
+    timestamp: Date.now(),
+    app: profileId,
+    ...(provider ? { provider } : {}),
+  });
   void saveTranscriptions(usePageState.getState().transcriptions);
 }
 
@@ -140,6 +161,7 @@ export async function processDictation(
 ): Promise<void> {
   const clip = await recorder.stopRecording();
   const info = recorder.lastClipInfo?.();
+  const pcm = recorder.lastClipPcm?.() ?? null;
   // Nothing rose above the noise: no upload, no cost, no invented words.
   if (info?.silent) {
     showToast(NOTHING_HEARD);
@@ -149,12 +171,12 @@ export async function processDictation(
   await untilLoaded();
   let outcome: DictationText;
   try {
-    outcome = await dictationText(clip, profile);
+    outcome = await dictationText({ clip, pcm }, profile);
   } catch (e) {
     throw new TranscriptionFailure(e, clip, profile, info?.durationMs ?? 0);
   }
   if (outcome.kind === 'no-route') {
-    showToast('Add an API key for voice in Models');
+    showToast(outcome.message);
     return;
   }
   if (outcome.kind === 'refused') {
@@ -176,7 +198,7 @@ export async function processDictation(
       saved = null;
     }
   }
-  storeTranscription(text, profile.id);
+  storeTranscription(text, profile.id, outcome.provider);
   try {
     await pasteText(profile, text);
   } catch (e) {
@@ -300,6 +322,8 @@ export function createDictationController(recorder: Recorder, cues: Cues): Dicta
       void probeTarget().then((profile) => {
         target = profile;
       });
+      // The offline model loads while the microphone opens.
+      prepareLocalStt();
       recorder.startRecording().catch((e) => console.error('Failed to start recording:', e));
     },
 

@@ -10,14 +10,7 @@ import { usePageState } from '../store/pageState';
 export const RESUME_WINDOW_MS = 30 * 60 * 1000;
 export const SUMMARY_LIMIT = 80;
 
-export interface SessionSummary {
-  id: string;
-  timestamp: number;
-  model: string;
-  title: string;
-  preview: string;
-  turns: number;
-}
+export type SessionSummary = host.SessionSummary;
 
 export function sessionSummary(session: ChatSession): SessionSummary {
   const { messages } = session;

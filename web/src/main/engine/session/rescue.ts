@@ -48,7 +48,7 @@ async function retry(name: string): Promise<void> {
   const profile = profileById(clip.info.profile);
   let outcome: DictationText;
   try {
-    outcome = await dictationText(clip.audio, profile);
+    outcome = await dictationText({ clip: clip.audio, pcm: null }, profile);
   } catch (e) {
     console.error('Retry of a kept clip failed:', e);
     showToast(RETRY_FAILED);
@@ -56,7 +56,7 @@ async function retry(name: string): Promise<void> {
   }
   switch (outcome.kind) {
     case 'no-route':
-      showToast('Add an API key for voice in Models');
+      showToast(outcome.message);
       return;
     case 'refused':
       showToast(outcome.message);
@@ -65,7 +65,7 @@ async function retry(name: string): Promise<void> {
       showToast(NOTHING_HEARD);
       break;
     case 'text':
-      storeTranscription(outcome.text, profile.id);
+      storeTranscription(outcome.text, profile.id, outcome.provider);
       try {
         await host.clipboardWriteText(outcome.text);
         showToast(RETRY_READY, 'info');

@@ -6,10 +6,11 @@
 // pressed flag makes repeated reports of one press a no-op.
 import { keepLanguageLine } from '../languages';
 import * as host from '../../../shared/host';
-import { correctText, relevantEntries, vocabList, vocabRules } from '../dictionary';
-import { chatComplete } from '../chat';
+import { correctText, relevantEntries, vocabRules } from '../dictionary';
+import { chatWithCurrentModel } from '../models/fallback';
 import { GENERIC_PROFILE, pasteText, type AppProfile } from '../profiles';
-import { resolveSttRoute, resolveTransformRoute } from '../routing';
+import { resolveTransformRoute } from '../routing';
+import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
 import { transcribe, vocabOptions } from '../stt';
 import { isSafetyRefusal } from '../transcriptGuard';
 import { saveTransforms } from '../store/persistence';
@@ -32,6 +33,8 @@ import {
   transformSystemPrompt,
   transformUserMessage,
 } from './transformText';
+
+const NO_TRANSFORM_KEY = 'Add your AI provider API key in Models & providers';
 
 export const MIN_RECORDING_MS = 380;
 export const COPY_POLLS = 8;
@@ -111,6 +114,7 @@ async function pollForSelection(baseline: string): Promise<string> {
 async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const { settings, dictionary } = usePageState.getState();
   const clip = await recorder.stopRecording();
+  const pcm = recorder.lastClipPcm?.() ?? null;
 
   let selection = s.captured.trim();
   if (selection === '') {
@@ -127,18 +131,27 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     showToast(`Selection too long (${selection.length} chars, max ${MAX_SELECTION_CHARS})`);
     return restoreClipboard(s);
   }
-  const sttRoute = resolveSttRoute(settings);
-  if (!sttRoute) {
-    showToast('Add an API key for voice in Models');
+  const voice = await voiceRouteNow();
+  if (voice.kind === 'none') {
+    showToast(voice.message);
+    return restoreClipboard(s);
+  }
+  // Offline speech, but the rewrite needs a chat key: said before the
+  // transcription's wait, not after it.
+  if (voice.kind === 'local' && !resolveTransformRoute(settings)) {
+    showToast(NO_TRANSFORM_KEY);
     return restoreClipboard(s);
   }
 
   const relevant = settings.dictionaryEnabledF10 ? relevantEntries(selection, dictionary) : [];
-  const list = relevant.length ? vocabList(relevant) : '';
-  const gemini = sttRoute.provider === 'gemini';
+  const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
   let instruction: string;
   try {
-    instruction = (await transcribe(settings, clip, vocabOptions(gemini, list))).trim();
+    instruction = (
+      voice.kind === 'local'
+        ? (await transcribeLocal({ clip, pcm })).text
+        : await transcribe(settings, clip, vocabOptions(gemini, relevant))
+    ).trim();
   } catch (e) {
     console.error('Transform instruction transcribe error:', e);
     await restoreClipboard(s);
@@ -161,12 +174,14 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const userMessage = transformUserMessage(selection, instruction);
   const route = resolveTransformRoute(settings);
   if (!route) {
-    showToast('Add your AI provider API key in Models & providers');
+    showToast(NO_TRANSFORM_KEY);
     return restoreClipboard(s);
   }
   let answer: string;
+  // The model that answered: the route's, or its replacement when the provider no longer has it.
+  let answeredBy = route.model;
   try {
-    answer = await chatComplete({
+    ({ answer, model: answeredBy } = await chatWithCurrentModel({
       provider: route.provider,
       apiKey: route.key,
       model: route.model,
@@ -174,7 +189,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
       messages: [{ role: 'user', content: userMessage }],
       temperature: 0,
       onToken: () => undefined,
-    });
+    }));
   } catch (e) {
     console.error('Transform AI error:', e);
     await restoreClipboard(s);
@@ -192,7 +207,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     instruction,
     resultText,
     timestamp: Date.now(),
-    model: route.model,
+    model: answeredBy,
     app: s.target.id,
   });
   if (!result || isUnusableTransform(result, selection)) {
@@ -362,6 +377,7 @@ export function createTransformController(recorder: Recorder, cues: CopyCues): T
       const probed = probeTarget().then((profile) => {
         s.target = profile;
       });
+      if (resolveTransformRoute(state.settings)) prepareLocalStt();
       track(capture(s, probed, ready));
     },
 

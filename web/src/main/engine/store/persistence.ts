@@ -24,6 +24,9 @@ import {
   type Settings,
 } from './settings';
 import { discardAllFailedClips } from './failedClips';
+import { migrateModelChoices, modelChangeNotice } from '../models/migration';
+import { useLiveModels } from '../models/live';
+import { LIVE_LIST_STORE as LIVE_MODELS_FILE, loadLiveLists, modelFacts } from './modelChoices';
 
 export const DATA_STORE = 'corvane-data.json';
 export const CATALOG_STORE = 'openrouter-catalog.json';
@@ -251,6 +254,16 @@ export function takeLoadProblem(): string | null {
   return problem;
 }
 
+// What the load moved off retired models, told once when start-up is through
+// (the settings are saved moved, so the next start has nothing to tell).
+let modelNotice: string | null = null;
+
+export function takeModelNotice(): string | null {
+  const notice = modelNotice;
+  modelNotice = null;
+  return notice;
+}
+
 // The load in progress, if one is: flows that need the stored settings (a
 // key pressed during start-up) wait for it rather than act on defaults.
 let loading: Promise<void> | null = null;
@@ -294,6 +307,15 @@ async function loadEverything(): Promise<void> {
     } else {
       settings[field] = vault[field] ?? '';
     }
+  }
+  // Stored choices naming a retired model move to its replacement at once,
+  // before any request could name it.
+  await loadLiveLists();
+  const moved = migrateModelChoices(settings, modelFacts());
+  if (moved.changes.length) {
+    Object.assign(settings, moved.settings);
+    modelNotice = modelChangeNotice(moved.changes);
+    migrate = true;
   }
   if (migrate) await saveSettings(settings);
 
@@ -368,6 +390,13 @@ export async function wipeAllData(): Promise<void> {
   } catch (e) {
     console.error('Failed to clear model catalog on wipe:', e);
   }
+  try {
+    await host.storeClear(LIVE_MODELS_FILE);
+    await host.storeSave(LIVE_MODELS_FILE);
+  } catch (e) {
+    console.error('Failed to clear the model lists on wipe:', e);
+  }
+  useLiveModels.setState({ lists: {} });
   try {
     await host.clipboardWriteText('');
   } catch (e) {

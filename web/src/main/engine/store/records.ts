@@ -7,6 +7,8 @@ export interface TranscriptionRecord {
   timestamp: number;
   /** Id of the target application's profile, "generic" when none matched. */
   app: string;
+  /** Who made the transcript: a provider id, or "local" for this computer (absent in older records). */
+  provider?: string;
 }
 
 export interface TransformRecord {

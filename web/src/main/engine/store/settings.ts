@@ -25,6 +25,8 @@ export interface Settings extends EngineSettings {
   autoStart: boolean;
   onboardingDone: boolean;
   legalAcceptedVersion: string;
+  /** Minutes the offline model stays loaded after its last use; 0: never unloaded. */
+  offlineModelKeepMinutes: number;
 }
 
 export const DEFAULT_CHAT_MODEL = 'openai/gpt-oss-120b';
@@ -56,6 +58,7 @@ export function defaultSettings(): Settings {
     autoStart: false,
     onboardingDone: false,
     legalAcceptedVersion: '',
+    offlineModelKeepMinutes: 5,
   };
 }
 

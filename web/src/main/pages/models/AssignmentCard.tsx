@@ -1,11 +1,17 @@
 // One job's card: which provider serves it and with which model. A provider
 // without a saved key cannot be chosen; the one already chosen stays.
+import { useState } from 'react';
 import { PROVIDERS, ProviderLogo } from '../../common/providers';
+import { formatShutdownDate, modelStatus } from '../../engine/models';
+import { useLiveModels, type LiveList } from '../../engine/models/live';
 import { hasKey } from '../../engine/routing';
 import type { Settings } from '../../engine/store/settings';
 import { modelButtons, type Assignment } from './assignments';
 import type { Choices } from './choices';
 import { ModelPicker, type ModelPickerProps } from './ModelPicker';
+import { LocalChoiceButton, OfflineVoiceNote } from './OfflineVoice';
+import { LOCAL_PROVIDER } from '../../engine/local/voiceRoute';
+import { resolveSttRoute } from '../../engine/routing';
 
 export interface AssignmentCardProps {
   assignment: Assignment;
@@ -13,6 +19,20 @@ export interface AssignmentCardProps {
   stored: Settings;
   onChoice(key: keyof Choices, value: string): void;
   picker: Omit<ModelPickerProps, 'value' | 'onChange'>;
+}
+
+// What a model button says about the model's future, if anything.
+function modelBadge(status: ReturnType<typeof modelStatus>): string {
+  switch (status.state) {
+    case 'retiring':
+      return `retires on ${formatShutdownDate(status.on)}`;
+    case 'retired':
+      return 'retired';
+    case 'unlisted':
+      return 'not offered to your key';
+    default:
+      return '';
+  }
 }
 
 export function AssignmentCard({
@@ -25,7 +45,18 @@ export function AssignmentCard({
   const current = choices[a.providerKey];
   const model = choices[a.modelKey];
   const setModel = (id: string) => onChoice(a.modelKey, id);
-  const buttons = modelButtons(current, a.speech);
+  // Shutdown dates are read against the time the page was opened.
+  const [now] = useState(() => Date.now());
+  const buttons = modelButtons(current, a.speech, now);
+  // The provider's own list, when it was read: shutdown dates and models it no longer offers.
+  const live = useLiveModels((s) => (s.lists as Record<string, LiveList | undefined>)[current]);
+  const badge = (id: string) =>
+    modelBadge(
+      modelStatus(current, id, a.speech ? 'transcription' : 'chat', now, {
+        live: live?.models,
+      }),
+    );
+  const local = a.speech && current === LOCAL_PROVIDER;
   return (
     <section className="card assignment-card" aria-label={a.title}>
       <div className="assignment-head">
@@ -56,8 +87,16 @@ export function AssignmentCard({
             </button>
           );
         })}
+        {a.speech && (
+          <LocalChoiceButton
+            selected={local}
+            onChoose={() => onChoice(a.providerKey, LOCAL_PROVIDER)}
+          />
+        )}
       </div>
-      {current === 'groq' ? (
+      {local ? (
+        <OfflineVoiceNote chosen />
+      ) : current === 'groq' ? (
         <div className="fixed-model">
           <span className="mono">{a.groqModel}</span>
           <span className="fixed-word">Fixed</span>
@@ -77,6 +116,12 @@ export function AssignmentCard({
                   onClick={() => setModel(m.id)}
                 >
                   {m.label}
+                  {badge(m.id) && (
+                    <>
+                      {' '}
+                      <span className="model-badge">{badge(m.id)}</span>
+                    </>
+                  )}
                 </button>
               ))}
             </div>
@@ -91,12 +136,13 @@ export function AssignmentCard({
           />
         </>
       )}
-      {!hasKey(stored, current) && (
+      {!local && !hasKey(stored, current) && (
         <div className="warn-line">
           This assignment has no key. Corvane will fall back to a connected provider until you add
           one.
         </div>
       )}
+      {a.speech && !local && !resolveSttRoute(stored) && <OfflineVoiceNote chosen={false} />}
     </section>
   );
 }

@@ -12,7 +12,10 @@ import {
 import { initialPageStateData, usePageState } from '../../engine/store/pageState';
 import { defaultSettings, type Settings } from '../../engine/store/settings';
 import type { CatalogModel } from '../../engine/catalog';
+import { useLiveModels } from '../../engine/models/live';
+import { forgetGoneModels } from '../../engine/store/modelChoices';
 import { ModelsPage } from './ModelsPage';
+import { useLocalStt } from '../../engine/local/localStt';
 
 const providers = withFakeProviders();
 let host: FakeHost;
@@ -65,6 +68,8 @@ const settingsSaves = () =>
 beforeEach(() => {
   host = installFakeHost();
   resetVaultCache();
+  forgetGoneModels();
+  useLiveModels.setState({ lists: {}, loading: {} });
 });
 afterEach(async () => {
   vi.useRealTimers();
@@ -109,7 +114,7 @@ describe('provider cards', () => {
     expect(host.vault.get('openai_api_key')).toBe('sk-good');
     expect(storedSettings().openaiApiKey).toBe('');
     expect(within(openai()).queryByText('(unsaved changes)')).toBeNull();
-    expect(within(openai()).getByText('7 models')).toBeTruthy();
+    expect(within(openai()).getByText('11 models')).toBeTruthy();
     const req = providers.fake
       .received()
       .filter((r) => r.path === '/v1/models')
@@ -148,12 +153,16 @@ describe('assignment cards', () => {
       geminiApiKey: 'AIza',
       groqApiKey: 'gsk',
       f9Provider: 'openai',
-      f9Model: 'gpt-4o',
+      f9Model: 'gpt-6.1-sol',
     });
     const f9 = () => within(card('F9 — Ask AI'));
-    expect(f9().getByRole('button', { name: 'GPT-4o' }).getAttribute('aria-pressed')).toBe('true');
+    expect(f9().getByRole('button', { name: 'GPT-6.1 Sol' }).getAttribute('aria-pressed')).toBe(
+      'true',
+    );
     fireEvent.click(f9().getByRole('button', { name: 'Gemini' }));
-    expect((f9().getByLabelText('F9 — Ask AI model id') as HTMLInputElement).value).toBe('gpt-4o');
+    expect((f9().getByLabelText('F9 — Ask AI model id') as HTMLInputElement).value).toBe(
+      'gpt-6.1-sol',
+    );
     const modelGroup = f9().getByRole('group', { name: 'F9 — Ask AI model' });
     expect(within(modelGroup).queryAllByRole('button', { pressed: true })).toHaveLength(0);
 
@@ -164,20 +173,57 @@ describe('assignment cards', () => {
   });
 });
 
+describe('model lists', () => {
+  it('opening the page reads the live list: its shutdown dates and the models it lacks are marked', async () => {
+    providers.fake.models({
+      provider: 'openai',
+      listed: [
+        { id: 'gpt-6-luna', shutdown_date: '2027-06-30' },
+        { id: 'gpt-6.1-sol', shutdown_date: null },
+        { id: 'gpt-4o-mini', shutdown_date: '2027-01-14' },
+      ],
+    });
+    await mount({ openaiApiKey: 'sk', f9Provider: 'openai' });
+    const f9 = within(card('F9 — Ask AI'));
+    // Only the live list gives GPT-6 Luna a date.
+    expect(
+      await f9.findByRole('button', { name: 'GPT-6 Luna retires on 30 Jun 2027' }),
+    ).toBeTruthy();
+    expect(f9.getByRole('button', { name: 'GPT-4o mini retires on 14 Jan 2027' })).toBeTruthy();
+    expect(f9.getByRole('button', { name: 'GPT-6.1 Sol' })).toBeTruthy();
+    expect(f9.getByRole('button', { name: 'GPT-6.1 Terra not offered to your key' })).toBeTruthy();
+    const lists = providers.fake.received().filter((r) => r.path === '/v1/models');
+    expect(lists.map((r) => r.headers.authorization)).toEqual(['Bearer sk']);
+  });
+
+  it('a stored choice the live list says is shut down moves to its replacement, and is saved', async () => {
+    providers.fake.models({
+      provider: 'openai',
+      listed: [{ id: 'my-tuned', shutdown_date: '2026-01-01' }, { id: 'gpt-6-luna' }],
+    });
+    await mount({ openaiApiKey: 'sk', f10Provider: 'openai', f10Model: 'my-tuned' });
+    await waitFor(() => expect(storedSettings().f10Model).toBe('gpt-6-luna'));
+    const f10 = within(card('F10 — Transform selection'));
+    expect(
+      (f10.getByLabelText('F10 — Transform selection model id') as HTMLInputElement).value,
+    ).toBe('gpt-6-luna');
+  });
+});
+
 describe('automatic save', () => {
   it('two changes within 450 ms give one save and one mark; a change back to the stored value none', async () => {
     await mount({ openaiApiKey: 'sk', f10Provider: 'openai' });
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const f10 = () => within(card('F10 — Transform selection'));
-    fireEvent.click(f10().getByRole('button', { name: 'GPT-4o' }));
+    fireEvent.click(f10().getByRole('button', { name: 'GPT-6.1 Sol' }));
     await vi.advanceTimersByTimeAsync(300);
-    fireEvent.click(f10().getByRole('button', { name: 'GPT-4.1' }));
+    fireEvent.click(f10().getByRole('button', { name: 'GPT-6.1 Terra' }));
     await vi.advanceTimersByTimeAsync(449);
     expect(settingsSaves()).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
     await settle();
     expect(settingsSaves()).toBe(1);
-    expect(storedSettings().f10Model).toBe('gpt-4.1');
+    expect(storedSettings().f10Model).toBe('gpt-6.1-terra');
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Models · Saved');
     await vi.advanceTimersByTimeAsync(1500);
     await settle();
@@ -185,7 +231,7 @@ describe('automatic save', () => {
 
     const input = f10().getByLabelText('F10 — Transform selection model id');
     fireEvent.change(input, { target: { value: 'x' } });
-    fireEvent.change(input, { target: { value: 'gpt-4.1' } });
+    fireEvent.change(input, { target: { value: 'gpt-6.1-terra' } });
     await vi.advanceTimersByTimeAsync(500);
     expect(settingsSaves()).toBe(1);
   });
@@ -295,6 +341,41 @@ describe('OpenRouter catalog and picker', () => {
     ).toBeTruthy();
     fireEvent.click(f9.getByRole('button', { expanded: false }));
     expect(screen.getByText('Offline list — connect to refresh.')).toBeTruthy();
-    expect(screen.getAllByRole('option')).toHaveLength(4);
+    expect(screen.getAllByRole('option')).toHaveLength(3);
+  });
+});
+
+describe('offline voice', () => {
+  const engine = (available: boolean) =>
+    useLocalStt.setState({
+      available,
+      reason: available ? undefined : 'This build has no offline speech engine',
+      languages: available ? ['en'] : [],
+      loaded: false,
+      memoryBytes: 0,
+      model: 'pocketsphinx-en-us',
+    });
+
+  it('with no voice key the card says what offline does; "On this computer" is chosen on purpose and keeps the general provider', async () => {
+    engine(true);
+    await mount({ openRouterApiKey: 'sk-or', aiProvider: 'openrouter', sttProvider: 'groq' });
+    const voice = () => card('Voice-to-Text');
+    expect(
+      within(voice()).getByText(/No voice key yet\. Offline dictation works now/),
+    ).toBeTruthy();
+    fireEvent.click(within(voice()).getByRole('button', { name: /On this computer/ }));
+    await waitFor(() => expect(storedSettings().sttProvider).toBe('local'), { timeout: 2000 });
+    expect(storedSettings().aiProvider).toBe('openrouter');
+    expect(within(voice()).getByText(/Nothing leaves this computer/)).toBeTruthy();
+    expect(within(voice()).queryByText(/This assignment has no key/)).toBeNull();
+  });
+
+  it('a build without the engine offers no offline choice', async () => {
+    engine(false);
+    await mount();
+    const local = within(card('Voice-to-Text')).getByRole('button', { name: /On this computer/ });
+    expect((local as HTMLButtonElement).disabled).toBe(true);
+    expect(local.title).toBe('This build has no offline speech engine');
+    expect(within(card('Voice-to-Text')).queryByText(/Offline dictation works now/)).toBeNull();
   });
 });

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { PageHeader } from '../../common/ui';
 import { checkProviderKey, PROVIDER_IDS, PROVIDERS, type ProviderId } from '../../common/providers';
 import { useAutoSave } from '../../common/useAutoSave';
+import { refreshModelLists } from '../../engine/store/modelChoices';
 import { saveSettings } from '../../engine/store/persistence';
 import { usePageState } from '../../engine/store/pageState';
 import type { Settings } from '../../engine/store/settings';
@@ -79,6 +80,11 @@ export function ModelsPage() {
   };
   const autoSave = useAutoSave(save);
   useEffect(() => () => clearTimeout(markTimer.current), []);
+  // The providers' own model lists, read fresh each time the page opens; a
+  // failed read leaves the cached ones.
+  useEffect(() => {
+    refreshModelLists(saveSettings, true).catch(() => undefined);
+  }, []);
 
   // Mirroring: the stored settings changed, from this page or elsewhere.
   useEffect(
@@ -125,6 +131,8 @@ export function ModelsPage() {
       usePageState.getState().setSettings({ [field]: key });
       await saveSettings(usePageState.getState().settings);
       setConnection(p, { state: 'ok' });
+      // A provider connected for the first time has no model list yet.
+      refreshModelLists(saveSettings).catch(() => undefined);
     } catch {
       setConnection(p, { state: 'error', message: 'Network error' });
     }

@@ -1,14 +1,10 @@
 // The four assignment cards and the model buttons each provider offers.
 import type { ProviderId } from '../../common/providers';
 import {
-  GEMINI_DEDICATED_STT_LABEL,
-  GEMINI_DEDICATED_STT_MODEL,
-  GEMINI_MODELS,
   GROQ_CHAT_MODEL,
   GROQ_POLISH_MODEL,
   GROQ_STT_MODEL,
-  OPENAI_CHAT_MODELS,
-  OPENAI_STT_MODELS,
+  modelOptions,
   type ModelOption,
 } from '../../engine/routing';
 import type { ModelChoice, ProviderChoice } from './choices';
@@ -64,21 +60,24 @@ export const ASSIGNMENTS: readonly Assignment[] = [
   },
 ];
 
-const GEMINI_SPEECH: readonly ModelOption[] = [
-  ...GEMINI_MODELS,
-  { id: GEMINI_DEDICATED_STT_MODEL, label: GEMINI_DEDICATED_STT_LABEL },
-];
-
-/** The model buttons of openai and gemini; none for groq (fixed) and openrouter (picker). */
-export function modelButtons(provider: string, speech: boolean): readonly ModelOption[] {
-  if (provider === 'openai') return speech ? OPENAI_STT_MODELS : OPENAI_CHAT_MODELS;
-  if (provider === 'gemini') return speech ? GEMINI_SPEECH : GEMINI_MODELS;
-  return [];
+/**
+ * The model buttons of openai and gemini, from the providers' tables with
+ * retired models left out; none for groq (fixed) and openrouter (picker).
+ */
+export function modelButtons(
+  provider: string,
+  speech: boolean,
+  now = Date.now(),
+): readonly ModelOption[] {
+  if (provider !== 'openai' && provider !== 'gemini') return [];
+  return modelOptions(provider, speech ? 'transcription' : 'chat', now);
 }
 
 /** Model count a connected provider card shows (OpenRouter: the catalog's). */
 export const MODEL_COUNTS: Record<Exclude<ProviderId, 'openrouter'>, number> = {
   groq: 2,
-  openai: 7,
-  gemini: 4,
+  openai: new Set(
+    [...modelButtons('openai', true), ...modelButtons('openai', false)].map((m) => m.id),
+  ).size,
+  gemini: modelButtons('gemini', true).length,
 };

@@ -9,6 +9,7 @@ import {
 } from '../../engine/routing';
 import type { Settings } from '../../engine/store/settings';
 import { API_KEY_FIELDS } from '../../engine/store/settings';
+import { LOCAL_PROVIDER } from '../../engine/local/voiceRoute';
 
 export const PROVIDER_CHOICES = [
   'sttProvider',
@@ -71,7 +72,8 @@ export function candidateSettings(current: Settings, c: Choices): Settings {
     f10Model: c.f10Model.trim(),
     polishModel: c.polishModel.trim(),
     ...carried,
-    aiProvider: c.sttProvider,
+    // The general preference names a provider: "On this computer" leaves it.
+    aiProvider: c.sttProvider === LOCAL_PROVIDER ? current.aiProvider : c.sttProvider,
   };
 }
 

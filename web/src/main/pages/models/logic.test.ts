@@ -31,8 +31,8 @@ describe('choice fields', () => {
       sttProvider: 'openai',
       aiProvider: 'openai',
       f9Model: 'gpt-4o',
-      openaiModel: 'gpt-4o-mini',
-      openRouterModel: 'anthropic/claude-3.5-sonnet',
+      openaiModel: 'gpt-6-luna',
+      openRouterModel: 'openrouter/auto',
       geminiTranscriptionModel: 'g-t',
     });
   });

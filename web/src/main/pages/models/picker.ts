@@ -1,18 +1,20 @@
 // The OpenRouter model picker's pure parts: the offline list, filtering and
 // where the popup goes in the window.
 import type { CatalogModel } from '../../engine/catalog';
-import { OPENROUTER_SUGGESTIONS } from '../../engine/routing';
+import { modelOptions } from '../../engine/routing';
 
 /** The built-in suggestions as catalog entries: not free, price and context unknown. */
-export const OFFLINE_MODELS: readonly CatalogModel[] = OPENROUTER_SUGGESTIONS.map((m) => ({
-  id: m.id,
-  name: m.label,
-  contextLength: 0,
-  promptPer1M: NaN,
-  completionPer1M: NaN,
-  free: false,
-  created: 0,
-}));
+export const OFFLINE_MODELS: readonly CatalogModel[] = modelOptions('openrouter', 'chat').map(
+  (m) => ({
+    id: m.id,
+    name: m.label,
+    contextLength: 0,
+    promptPer1M: NaN,
+    completionPer1M: NaN,
+    free: false,
+    created: 0,
+  }),
+);
 
 /** Keeps catalog order; the search matches name or id, case-insensitively. */
 export function filterModels(

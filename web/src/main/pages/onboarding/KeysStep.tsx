@@ -4,6 +4,8 @@ import type { RefObject } from 'react';
 import { PROVIDER_IDS, PROVIDERS, ProviderLogo, type ProviderId } from '../../common/providers';
 import { ExternalLink } from '../../common/links';
 import type { KeyTest, PerProvider } from './wizard';
+import { useLocalStt } from '../../engine/local/localStt';
+import { KEY_GIVES, OFFLINE_WORKS_NOW } from '../../common/offlineSpeech';
 
 export interface KeysStepProps {
   titleRef: RefObject<HTMLHeadingElement | null>;
@@ -31,7 +33,20 @@ export function KeysStep({ titleRef, ...rows }: KeysStepProps) {
           <KeyRow key={p} provider={p} {...rows} />
         ))}
       </div>
+      <OfflineNote />
     </div>
+  );
+}
+
+// With the offline engine there, skipping this step still leaves a working
+// product; the note says so and what a key adds.
+function OfflineNote() {
+  const available = useLocalStt((s) => s.available);
+  if (!available) return null;
+  return (
+    <p className="ob-text ob-offline-note">
+      No key yet? Skip this step. {OFFLINE_WORKS_NOW} {KEY_GIVES}
+    </p>
   );
 }
 

@@ -13,12 +13,14 @@ import {
 } from '../../../shared/hotkeys';
 import { platformWords } from '../../../shared/platform';
 import { providerLabel } from '../../engine/routing';
+import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
 import { saveSettings, wipeAllData } from '../../engine/store/persistence';
 import { usePageState } from '../../engine/store/pageState';
 import type { Settings } from '../../engine/store/settings';
 import { localFromSettings, type LocalKey, type LocalValues } from './form';
 import { HotkeyEditor } from './HotkeyEditor';
 import { LanguageSection } from './LanguageSection';
+import { OfflineModelSection } from './OfflineModelSection';
 import { DangerZone, Footer, SetupWizard } from './Resets';
 import { saveSettingsPage } from './saveFlow';
 import { useHotkeyCapture } from './useHotkeyCapture';
@@ -40,7 +42,9 @@ const POSITIONS = [
 function providersLine(s: Settings): string {
   const general = s.aiProvider || 'groq';
   const label = (p: string | undefined, fallback: string) => providerLabel(p || fallback);
-  return `Voice: ${label(s.sttProvider, 'groq')} · F9: ${label(s.f9Provider, general)} · F10: ${label(
+  const voice =
+    s.sttProvider === LOCAL_PROVIDER ? LOCAL_PROVIDER_LABEL : label(s.sttProvider, 'groq');
+  return `Voice: ${voice} · F9: ${label(s.f9Provider, general)} · F10: ${label(
     s.f10Provider,
     general,
   )} · Polish: ${label(s.polishProvider, general)}`;
@@ -155,6 +159,11 @@ export function SettingsPage() {
       <LanguageSection
         value={local.dictationLanguage}
         onChange={(code) => change('dictationLanguage', code)}
+      />
+
+      <OfflineModelSection
+        value={local.offlineModelKeepMinutes}
+        onChange={(minutes) => change('offlineModelKeepMinutes', minutes)}
       />
 
       <section className="settings-section" aria-label="F9 panel position">

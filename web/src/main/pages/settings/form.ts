@@ -1,7 +1,8 @@
-// The ten settings the Settings page edits: read from the stored settings,
+// The eleven settings the Settings page edits: read from the stored settings,
 // written into a candidate, and compared with what is stored. Pure.
 import { normaliseHotkeys, sameHotkey, type AppHotkeys } from '../../../shared/hotkeys';
 import { dictationLanguage } from '../../engine/languages';
+import { keepLoadedMinutes } from '../../engine/local/localStt';
 import type { Settings } from '../../engine/store/settings';
 
 export interface LocalValues {
@@ -15,6 +16,7 @@ export interface LocalValues {
   dictionaryEnabledF8: boolean;
   dictionaryEnabledF10: boolean;
   dictationLanguage: string;
+  offlineModelKeepMinutes: number;
 }
 
 export type LocalKey = keyof LocalValues;
@@ -30,6 +32,7 @@ export const LOCAL_KEYS: readonly LocalKey[] = [
   'dictionaryEnabledF8',
   'dictionaryEnabledF10',
   'dictationLanguage',
+  'offlineModelKeepMinutes',
 ];
 
 const flag = (v: unknown, fallback: boolean) => (typeof v === 'boolean' ? v : fallback);
@@ -46,6 +49,7 @@ export function localFromSettings(s: Settings): LocalValues {
     dictionaryEnabledF8: flag(s.dictionaryEnabledF8, true),
     dictionaryEnabledF10: flag(s.dictionaryEnabledF10, true),
     dictationLanguage: dictationLanguage(s.dictationLanguage),
+    offlineModelKeepMinutes: keepLoadedMinutes(s.offlineModelKeepMinutes),
   };
 }
 
@@ -61,7 +65,7 @@ function sameBindings(a: AppHotkeys, b: AppHotkeys): boolean {
   );
 }
 
-/** The candidate holds what is stored in all ten values. */
+/** The candidate holds what is stored in all eleven values. */
 export function sameAsStored(candidate: Settings, stored: Settings): boolean {
   return LOCAL_KEYS.every((k) =>
     k === 'hotkeys'

@@ -1,0 +1,111 @@
+// The page's side of the offline engine in the host: what it said about
+// itself at start-up, the load asked for when a hotkey is pressed (so the
+// model is ready by the release), and one transcription of 16 kHz samples.
+// Main page event loop.
+import { create } from 'zustand';
+import * as host from '../../../shared/host';
+import { usePageState } from '../store/pageState';
+import {
+  MAX_SPEECH_SECONDS,
+  SPEECH_SAMPLE_RATE,
+  TOO_LONG_FOR_OFFLINE,
+  decodeClipToPcm,
+  pcmToBase64,
+} from './pcm';
+import { resolveVoiceRoute, type LocalEngineInfo, type VoiceRoute } from './voiceRoute';
+
+export const DEFAULT_KEEP_LOADED_MINUTES = 5;
+/** The choices of "Keep the offline model loaded"; 0 is "Never unload". */
+export const KEEP_LOADED_CHOICES = [0, 5, 15, 60] as const;
+
+export interface LocalSttState extends LocalEngineInfo {
+  loaded: boolean;
+  memoryBytes: number;
+  model: string;
+}
+
+const UNKNOWN: LocalSttState = {
+  available: false,
+  reason: 'The offline engine has not answered yet',
+  languages: [],
+  loaded: false,
+  memoryBytes: 0,
+  model: '',
+};
+
+export const useLocalStt = create<LocalSttState>(() => UNKNOWN);
+
+function take(status: host.LocalSttStatus | null): void {
+  if (typeof status !== 'object' || status === null) {
+    useLocalStt.setState({ ...UNKNOWN, reason: 'The offline engine did not answer' });
+    return;
+  }
+  useLocalStt.setState({
+    available: status.available === true,
+    reason: status.reason || undefined,
+    languages: Array.isArray(status.languages) ? status.languages : [],
+    loaded: status.loaded === true,
+    memoryBytes: Number(status.memoryBytes) || 0,
+    model: status.model || '',
+  });
+}
+
+let firstAnswer: Promise<void> | null = null;
+
+/** Asks the host what its engine can do; a failure leaves it unavailable. */
+export function refreshLocalStt(): Promise<void> {
+  const asked = (async () => {
+    try {
+      take(await host.localSttStatus());
+    } catch (e) {
+      console.error('Offline engine status failed:', e);
+      useLocalStt.setState({ ...UNKNOWN, reason: 'The offline engine did not answer' });
+    }
+  })();
+  firstAnswer ??= asked;
+  return asked;
+}
+
+/** The voice route of the current settings and engine, as known now. */
+export function currentVoiceRoute(): VoiceRoute {
+  return resolveVoiceRoute(usePageState.getState().settings, useLocalStt.getState());
+}
+
+/** The same, once the engine has said what it can do (a press at start-up). */
+export async function voiceRouteNow(): Promise<VoiceRoute> {
+  await (firstAnswer ?? refreshLocalStt());
+  return currentVoiceRoute();
+}
+
+export function keepLoadedMinutes(value: unknown): number {
+  return (KEEP_LOADED_CHOICES as readonly unknown[]).includes(value)
+    ? (value as number)
+    : DEFAULT_KEEP_LOADED_MINUTES;
+}
+
+/**
+ * At a hotkey press: starts loading the model when this session's speech
+ * will go to it, beside the microphone's opening. Never waits, never fails.
+ */
+export function prepareLocalStt(route: VoiceRoute = currentVoiceRoute()): void {
+  if (route.kind !== 'local') return;
+  const minutes = keepLoadedMinutes(usePageState.getState().settings.offlineModelKeepMinutes);
+  host.localSttLoad(minutes).then(take, (e) => console.error('Offline model load failed:', e));
+}
+
+/**
+ * A recording to text ("" when nothing was heard), from its 16 kHz samples,
+ * or, when it has none (a kept clip retried), from its WebM/Opus clip decoded
+ * in the page. Throws with the host's reason.
+ */
+export async function transcribeLocal(audio: {
+  clip: Blob;
+  pcm: Int16Array | null;
+}): Promise<{ text: string; model: string }> {
+  const samples = audio.pcm ?? (await decodeClipToPcm(audio.clip));
+  if (samples.length > MAX_SPEECH_SECONDS * SPEECH_SAMPLE_RATE)
+    throw new Error(TOO_LONG_FOR_OFFLINE);
+  const answer = await host.localSttTranscribe(pcmToBase64(samples), SPEECH_SAMPLE_RATE);
+  void refreshLocalStt();
+  return { text: typeof answer?.text === 'string' ? answer.text : '', model: answer?.model ?? '' };
+}

@@ -29,6 +29,7 @@
 #include "core/app_config.hpp"
 #include "core/command_line.hpp"
 #include "core/origin.hpp"
+#include "platform/motion_preference.hpp"
 #include "platform/process.hpp"
 
 using namespace corvane;
@@ -46,13 +47,19 @@ constexpr const char* kIdentifier = "com.corvane.desktop";
 // pages need no GPU, and leaving OpenGL out spares the start-up the loading
 // of the system's GL driver (hundreds of milliseconds with a software GL)
 // and the idle program the driver's memory. Variables the user set win.
+//
+// The engine on Linux does not read the desktop's reduced-motion wish, so
+// it is read here, once (CORVANE_REDUCED_MOTION overrides it), and passed on
+// as a switch; a change of the setting takes effect at the next start.
 void setBrowserEnvironment() {
   qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
           QByteArray(kBrowserSwitches.data(), kBrowserSwitches.size()));
   const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const bool gpu = qEnvironmentVariableIntValue("CORVANE_GPU") == 1;
+  const bool reducedMotion = reducedMotionWanted(std::getenv("CORVANE_REDUCED_MOTION"),
+                                                 [] { return makeMotionPreference("")->reducedMotion(); });
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-          QByteArray::fromStdString(engineSwitches(existing ? existing : "", !gpu)));
+          QByteArray::fromStdString(engineSwitches(existing ? existing : "", !gpu, reducedMotion)));
   if (gpu) {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   } else {

@@ -72,7 +72,7 @@ std::string mergeBrowserSwitches(std::string_view existing) {
   return out;
 }
 
-std::string engineSwitches(std::string_view existing, bool software) {
+std::string engineSwitches(std::string_view existing, bool software, bool reducedMotion) {
   std::string out = mergeBrowserSwitches(existing);
   // The engine reads only the last --disable-features, which is ours: the
   // addition joins that list.
@@ -81,7 +81,15 @@ std::string engineSwitches(std::string_view existing, bool software) {
   out.insert(out.find(' ', list), ",AudioServiceOutOfProcess");
   out += " --renderer-process-limit=1";
   if (software) out += " --disable-gpu";
+  if (reducedMotion) out += " --force-prefers-reduced-motion";
   return out;
+}
+
+bool reducedMotionWanted(const char* override, const std::function<bool()>& desktopAsks) {
+  const std::string_view value = override ? override : "";
+  if (value == "1") return true;
+  if (value == "0") return false;
+  return desktopAsks();
 }
 
 std::string pageConfigJson(const ProviderOrigins& o) {

@@ -50,8 +50,16 @@ std::string mergeBrowserSwitches(std::string_view existing);
 // above, plus what keeps the idle program small. The three pages share one
 // renderer process, and the audio service (the cues, the microphone) runs in
 // the host process instead of a process of its own; with `software` the
-// engine also composites without the GPU.
-std::string engineSwitches(std::string_view existing, bool software);
+// engine also composites without the GPU. With `reducedMotion` the pages'
+// prefers-reduced-motion matches: the engine reads the desktop's wish itself
+// on Windows but not on Linux, so the host passes on what it found.
+std::string engineSwitches(std::string_view existing, bool software, bool reducedMotion = false);
+
+// Whether the pages should reduce motion. CORVANE_REDUCED_MOTION (`override`)
+// "1" asks for it and "0" declines it whatever the desktop says, for sessions
+// that publish no setting (a bare window manager); otherwise `desktopAsks`
+// decides, called only then.
+bool reducedMotionWanted(const char* override, const std::function<bool()>& desktopAsks);
 
 // The page's JSON configuration object handed to the pages at load.
 std::string pageConfigJson(const ProviderOrigins& origins);

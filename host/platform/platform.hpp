@@ -10,6 +10,7 @@
 #include "platform/foreground_probe.hpp"
 #include "platform/key_hook.hpp"
 #include "platform/key_injector.hpp"
+#include "platform/motion_preference.hpp"
 #include "platform/window_stacking.hpp"
 
 namespace corvane {

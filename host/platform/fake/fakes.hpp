@@ -12,6 +12,7 @@
 #include "platform/foreground_probe.hpp"
 #include "platform/key_hook.hpp"
 #include "platform/key_injector.hpp"
+#include "platform/motion_preference.hpp"
 #include "platform/window_stacking.hpp"
 
 namespace corvane {
@@ -77,6 +78,16 @@ class FakeAutostart : public Autostart {
     return okStatus();
   }
   bool enabled = false;
+};
+
+class FakeMotionPreference : public MotionPreference {
+ public:
+  bool reducedMotion() override {
+    ++reads;
+    return reduced;
+  }
+  bool reduced = false;
+  int reads = 0;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 #include "platform/win32/autostart_run_key.hpp"
 #include "platform/win32/clipboard_reads_win32.hpp"
 #include "platform/win32/credential_store_wincred.hpp"
+#include "platform/win32/motion_preference_win32.hpp"
 #include "platform/win32/win32_foreground_probe.hpp"
 #include "platform/win32/win32_key_hook.hpp"
 #include "platform/win32/win32_key_injector.hpp"
@@ -19,6 +20,10 @@ Platform makePlatform(const PlatformOptions& options) {
   p.autostart = std::make_unique<RunKeyAutostart>(options.executablePath);
   p.clipboardReads = std::make_unique<Win32ClipboardReads>();
   return p;
+}
+
+std::unique_ptr<MotionPreference> makeMotionPreference(const std::string&) {
+  return std::make_unique<Win32MotionPreference>();
 }
 
 // Windows ends a session with messages the framework handles; there is no

@@ -1,6 +1,7 @@
 #include "platform/platform.hpp"
 #include "platform/x11/autostart_xdg.hpp"
 #include "platform/x11/clipboard_reads_xcb.hpp"
+#include "platform/x11/motion_preference_xsettings.hpp"
 #include "platform/x11/secret_store_libsecret.hpp"
 #include "platform/x11/window_stacking_x11.hpp"
 #include "platform/x11/x11_foreground_probe.hpp"
@@ -20,6 +21,10 @@ Platform makePlatform(const PlatformOptions& options) {
   p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
   p.clipboardReads = std::make_unique<XcbClipboardReads>();
   return p;
+}
+
+std::unique_ptr<MotionPreference> makeMotionPreference(const std::string& display) {
+  return std::make_unique<XSettingsMotionPreference>(display);
 }
 
 void setDisplayLossHandler(void (*end)()) { setX11DisplayLossHandler(end); }

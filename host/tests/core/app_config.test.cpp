@@ -55,3 +55,27 @@ TEST(AppConfig, EngineSwitchesExtendOursAndKeepExistingOnes) {
   EXPECT_NE(sw.find(" --disable-gpu"), std::string::npos);
   EXPECT_EQ(engineSwitches("", false).find("--disable-gpu"), std::string::npos);
 }
+
+TEST(AppConfig, ReducedMotionFollowsTheOverrideThenTheDesktop) {
+  EXPECT_EQ(engineSwitches("", false).find("--force-prefers-reduced-motion"), std::string::npos);
+  const std::string sw = engineSwitches("--disable-features=Foo", true, true);
+  EXPECT_TRUE(sw.ends_with(" --force-prefers-reduced-motion"));
+  EXPECT_EQ(sw.rfind("--disable-features=CalculateNativeWinOcclusion"), sw.rfind("--disable-features="));
+
+  struct Case {
+    const char* override;
+    bool desktop;
+    bool wanted;
+    bool desktopAsked;
+  };
+  const Case cases[] = {
+      {nullptr, true, true, true}, {nullptr, false, false, true}, {"", true, true, true},
+      {"1", false, true, false},   {"0", true, false, false},     {"yes", false, false, true},
+  };
+  for (const auto& c : cases) {
+    bool asked = false;
+    EXPECT_EQ(reducedMotionWanted(c.override, [&] { return asked = true, c.desktop; }), c.wanted)
+        << (c.override ? c.override : "(unset)");
+    EXPECT_EQ(asked, c.desktopAsked) << (c.override ? c.override : "(unset)");
+  }
+}

@@ -15,6 +15,8 @@ usage:
       prints true when another client holds a passive grab of that key with
       exactly those modifiers on the root window (our own grab is refused
       with BadAccess), false otherwise.
+  xhelper.py owner SELECTION
+      prints the window that owns the selection SELECTION (0: none).
 """
 import ctypes
 import json
@@ -136,12 +138,24 @@ def grabbed(dpy, keysym_name, modmask):
     print(json.dumps(BAD_ACCESS in errors))
 
 
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+
+def owner(dpy, selection):
+    print(x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0)))
+
+
 def main():
     dpy = x11.XOpenDisplay(None)
     if not dpy:
         sys.exit("cannot open display")
     if sys.argv[1] == "grabbed":
         grabbed(dpy, sys.argv[2], int(sys.argv[3], 0))
+        x11.XCloseDisplay(dpy)
+        return
+    if sys.argv[1] == "owner":
+        owner(dpy, sys.argv[2])
         x11.XCloseDisplay(dpy)
         return
     command, window = sys.argv[1], int(sys.argv[2], 0)

@@ -85,6 +85,7 @@ QString Host::handle(AppWindow& caller, const QString& name, const QString& args
   if (args.is_discarded()) return answer(Error{"invalid arguments: not JSON"});
   if (entry && isVaultCommand(command)) return deferVaultCommand(caller, *entry, std::move(args));
   if (entry && command == "store_save") return deferStoreSave(caller, *entry, args);
+  if (entry && isClipReadCommand(command)) return deferClipRead(caller, *entry, args);
   return answer(run(caller, command, args));
 }
 
@@ -153,6 +154,8 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
     if (name == "simulate_copy")
       return shifted ? simulate({copyShiftedPressStrokes(), copyShiftedReleaseStrokes()})
                      : simulate({copyPressStrokes(), copyReleaseStrokes()});
+    // Only the application the paste goes to counts as having read our text.
+    platform_.clipboardReads->takePasteTarget();
     return simulate({name == "simulate_paste" && !shifted ? pasteStrokes() : pastePlainStrokes()});
   }
   if (name == "get_active_app") return fromActiveApp(platform_.foreground->probe());
@@ -164,6 +167,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
   }
   if (name.starts_with("secret_")) return runVaultCommand(*platform_.credentials, name, args);
   if (name.starts_with("failed_clip_")) return failedClipCommand(name, args);
+  if (name == "wipe_data_folder") return wipeData();
   if (name == "show_overlay") {
     AppWindow* overlay = window("overlay");
     if (!overlay) return Error{"overlay window not found"};

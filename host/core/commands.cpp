@@ -66,6 +66,7 @@ const std::array kCatalogue = {
     CommandSpec{"failed_clip_list", none(), true, kMainWindow},
     CommandSpec{"failed_clip_read", kClipName, true, kMainWindow},
     CommandSpec{"failed_clip_delete", kClipName, true, kMainWindow},
+    CommandSpec{"wipe_data_folder", none(), true, kMainWindow},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},

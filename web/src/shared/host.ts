@@ -123,6 +123,9 @@ export const failedClipList = () => call<FailedClipInfo[]>('failed_clip_list');
 export const failedClipRead = (name: string) =>
   call<FailedClipRecord>('failed_clip_read', { name });
 export const failedClipDelete = (name: string) => call<boolean>('failed_clip_delete', { name });
+// Removes everything the program wrote in its data folder: store files, the
+// unreadable ones moved aside, kept clips (the user wipes all data).
+export const wipeDataFolder = () => call<null>('wipe_data_folder');
 
 // ---- Framework facilities ----
 
@@ -199,6 +202,7 @@ export const COMMANDS = {
   failed_clip_list: failedClipList,
   failed_clip_read: failedClipRead,
   failed_clip_delete: failedClipDelete,
+  wipe_data_folder: wipeDataFolder,
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,

@@ -23,7 +23,7 @@ import {
   type ApiKeyField,
   type Settings,
 } from './settings';
-import { discardAllFailedClips } from './failedClips';
+import { refreshFailedClips } from './failedClips';
 
 export const DATA_STORE = 'corvane-data.json';
 export const CATALOG_STORE = 'openrouter-catalog.json';
@@ -362,12 +362,19 @@ export async function wipeAllData(): Promise<void> {
     console.error('Store save failed:', e);
   }
   await purgeVaultKeys();
-  await discardAllFailedClips();
   try {
     await catalogStore.clear();
   } catch (e) {
     console.error('Failed to clear model catalog on wipe:', e);
   }
+  // Then every file the program wrote goes: kept clips, store files moved
+  // aside as unreadable, any the page does not know.
+  try {
+    await host.wipeDataFolder();
+  } catch (e) {
+    console.error('Failed to wipe the data folder:', e);
+  }
+  await refreshFailedClips();
   try {
     await host.clipboardWriteText('');
   } catch (e) {

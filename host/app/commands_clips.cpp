@@ -44,7 +44,7 @@ QString Host::deferClipRead(AppWindow& caller, const CommandSpec& entry, const J
   // The job works on its own copy of the folder's place and reaches the
   // host only while it lives.
   clipReader_.post([liveness = liveness_, clips = failedClips_, name = std::string(entry.name),
-                    clipName = args.value("name", std::string()),
+                    clipName = args.is_object() ? args.value("name", std::string()) : std::string(),
                     bridge = QPointer<BridgeObject>(checked.value()), id, text]() mutable {
     QString answer = text(name == "failed_clip_list" ? clips.list() : clips.read(clipName));
     std::lock_guard lock(liveness->mu);

@@ -63,6 +63,7 @@ describe('data folder', { timeout: 300000 }, () => {
   });
 
   test('a link in place of the data file or a kept clip is not written through', async () => {
+    await app.call('main', 'failed_clip_save', clip('kept-2'));
     const outside = path.join(world.home.root, 'outside.txt');
     fs.writeFileSync(outside, 'mine');
     const storeFile = world.home.storeFile;

@@ -22,10 +22,10 @@ json bindingWith(const char* key, json value) {
 }
 }  // namespace
 
-TEST(Catalogue, TwentyFiveProgramCommandsMatchTheSharedList) {
+TEST(Catalogue, TwentySixProgramCommandsMatchTheSharedList) {
   int program = 0;
   for (const auto& c : commandCatalogue()) program += c.program;
-  EXPECT_EQ(program, 25);
+  EXPECT_EQ(program, 26);
 
   std::ifstream in(CORVANE_CATALOGUE_JSON);
   ASSERT_TRUE(in) << CORVANE_CATALOGUE_JSON;

@@ -30,8 +30,7 @@ bool couldBeStoreFileName(const QString& name) {
 // first, so the file created is always a new one.
 QString freshNameBeside(const QString& path) {
   for (;;) {
-    const QString candidate =
-        path + ".new-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString candidate = path + ".new-" + QString::number(QRandomGenerator::global()->generate64(), 36);
     if (!QFileInfo::exists(candidate) && !isLink(candidate)) return candidate;
   }
 }
@@ -59,11 +58,12 @@ Status replaceFile(const QString& path, std::initializer_list<std::string_view> 
   // is ours.
   const QString fresh = freshNameBeside(path);
   QSaveFile out(fresh);
-  if (!out.open(QIODevice::WriteOnly)) return Error{"cannot write " + name.toStdString() + ": " +
-                                                    out.errorString().toStdString()};
+  if (!out.open(QIODevice::WriteOnly))
+    return Error{"cannot write " + name.toStdString() + ": " + out.errorString().toStdString()};
   out.setPermissions(permissions);
   for (std::string_view piece : pieces) {
-    if (out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size())) break;
+    if (out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
+      break;
   }
   if (!out.commit())
     return Error{"cannot write " + name.toStdString() + ": " + out.errorString().toStdString()};

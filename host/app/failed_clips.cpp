@@ -42,7 +42,9 @@ nlohmann::json readClipDetails(const QString& path) {
   const QByteArray head = in.read(whole ? size : ends);
   QByteArray tail;
   if (!whole && in.seek(size - ends)) tail = in.read(ends);
-  const auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
+  const auto view = [](const QByteArray& b) {
+    return std::string_view(b.constData(), static_cast<std::size_t>(b.size()));
+  };
   auto details = clipDetails(view(head), view(whole ? head : tail), whole);
   return details ? details.value() : nlohmann::json(nullptr);
 }

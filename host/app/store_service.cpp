@@ -42,7 +42,8 @@ bool StoreService::isValidName(const std::string& path) {
   // The files the main page keeps: its data and the model catalog cache.
   // Any other name (the failed-clips folder, a file of the user's) is out
   // of a page's reach.
-  static constexpr std::array<std::string_view, 2> kStoreFiles = {"corvane-data.json", "openrouter-catalog.json"};
+  static constexpr std::array<std::string_view, 2> kStoreFiles = {"corvane-data.json",
+                                                                  "openrouter-catalog.json"};
   return std::find(kStoreFiles.begin(), kStoreFiles.end(), path) != kStoreFiles.end();
 }
 
@@ -264,7 +265,8 @@ Status StoreService::writeFile(const QString& dataDir, const std::string& path, 
   // A reader (or a crash) sees the old or the new content, never a mix; a
   // link put in the file's place is refused, not written through.
   const std::string text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (auto written = replaceFile(QDir(dataDir).filePath(QString::fromStdString(path)), {text}, kFilePermissions);
+  if (auto written =
+          replaceFile(QDir(dataDir).filePath(QString::fromStdString(path)), {text}, kFilePermissions);
       !written)
     return written;
   writes.written = number;

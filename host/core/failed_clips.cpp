@@ -51,7 +51,8 @@ Result<nlohmann::json> clipDetails(std::string_view head, std::string_view tail,
   if (whole) {
     if (!jsonDepthWithin(head)) return Error{"not a clip"};
     auto record = nlohmann::json::parse(head.begin(), head.end(), nullptr, false);
-    if (record.is_discarded() || !record.is_object() || !record.contains("audio") || !record["audio"].is_string())
+    if (record.is_discarded() || !record.is_object() || !record.contains("audio") ||
+        !record["audio"].is_string())
       return Error{"not a clip"};
     return detailsOf(record);
   }

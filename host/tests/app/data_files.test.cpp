@@ -31,7 +31,8 @@ QByteArray readFile(const QString& path) {
 }
 
 QStringList entries(const QString& dir) {
-  QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QStringList names =
+      QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   names.sort();
   return names;
 }
@@ -203,7 +204,7 @@ TEST(DataFolder, ClipsOfBothLayoutsListAndRead) {
   const QByteArray written = readFile(QDir(clips.folder()).filePath("new.json"));
   EXPECT_TRUE(written.startsWith("{\"durationMs\":1500")) << written.left(80).toStdString();
 
-  const nlohmann::json old = {{"audio", audio},         {"durationMs", 900}, {"mimeType", "audio/ogg"},
+  const nlohmann::json old = {{"audio", audio},        {"durationMs", 900}, {"mimeType", "audio/ogg"},
                               {"profile", "terminal"}, {"time", 5},         {"extra", "kept"}};
   writeFile(QDir(clips.folder()).filePath("old.json"), QByteArray::fromStdString(old.dump()));
   ASSERT_TRUE(readFile(QDir(clips.folder()).filePath("old.json")).startsWith("{\"audio\":\""));

@@ -9,5 +9,6 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'node',
     testTimeout: 15000,
+    setupFiles: ['src/shared/testing/setup.ts'],
   },
 });

@@ -1,7 +1,6 @@
 #include "app/app_window.hpp"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHideEvent>
@@ -13,15 +12,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <iostream>
+#include <utility>
 
 #include "app/downloads.hpp"
 
 namespace corvane {
-namespace {
-constexpr qint64 kRestartWindowMs = 10000;
-constexpr int kMaxQuickRestarts = 3;
-}  // namespace
 
 bool OriginPolicy::allows(const QUrl& url) const {
   if (!url.isValid()) return false;
@@ -110,32 +105,32 @@ AppWindow::AppWindow(const WindowSettings& settings, QWebEngineProfile* profile,
     page_->setBackgroundColor(Qt::transparent);
   }
   // A renderer that died (out of memory, killed) leaves a dead page that
-  // still receives hotkeys: load the page again. It starts afresh from the
-  // store files, which the host keeps.
+  // still receives hotkeys: onRendererEnded decides whether to load it
+  // again. The renderer's process id is remembered while it runs (read at
+  // each load too: the engine does not always signal it), since the page no
+  // longer knows it when the end is reported; a renderer that ends before
+  // its page loaded is reported as unknown (0), never as the one before.
+  const auto rememberRenderer = [this] {
+    if (const qint64 pid = page_->renderProcessPid(); pid != 0) rendererPid_ = pid;
+  };
+  connect(page_, &QWebEnginePage::renderProcessPidChanged, this, rememberRenderer);
+  connect(page_, &QWebEnginePage::loadFinished, this, rememberRenderer);
   connect(page_, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (quitting_ || status == QWebEnginePage::NormalTerminationStatus) return;
-            // A page that kills its renderer at every load is not reloaded for ever.
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            recentRestarts_ = now - lastRestartMs_ < kRestartWindowMs ? recentRestarts_ + 1 : 1;
-            lastRestartMs_ = now;
-            if (recentRestarts_ > kMaxQuickRestarts) {
-              std::cerr << "Corvane: the " << settings_.label.toStdString()
-                        << " page keeps ending its renderer; not loading it again\n";
-              return;
-            }
-            std::cerr << "Corvane: the renderer of the " << settings_.label.toStdString()
-                      << " page ended; loading the page again\n";
-            // The new renderer does not get the profile's scripts again (the
-            // bridge bootstrap among them): give them to the page itself. The
-            // bootstrap guards against running twice.
-            if (page_->scripts().isEmpty())
-              for (const QWebEngineScript& script : page_->profile()->scripts()->toList())
-                page_->scripts().insert(script);
-            QTimer::singleShot(0, this, [this] {
-              if (!quitting_ && !pageUrl_.isEmpty()) page_->load(pageUrl_);
-            });
+            if (onRendererEnded) onRendererEnded(std::exchange(rendererPid_, 0));
           });
+}
+
+void AppWindow::reloadPage() {
+  // The new renderer does not get the profile's scripts again (the bridge
+  // bootstrap among them): give them to the page itself. The bootstrap
+  // guards against running twice.
+  if (page_->scripts().isEmpty())
+    for (const QWebEngineScript& script : page_->profile()->scripts()->toList()) page_->scripts().insert(script);
+  QTimer::singleShot(0, this, [this] {
+    if (!quitting_ && !pageUrl_.isEmpty()) page_->load(pageUrl_);
+  });
 }
 
 void AppWindow::load(const QUrl& url) {

@@ -72,8 +72,15 @@ class AppWindow : public QWebEngineView {
   void setBridge(BridgeObject* bridge) { bridge_ = bridge; }
   // Lets the next close through (application exit).
   void setQuitting() { quitting_ = true; }
-  // Loads the window's page; it is loaded again if its renderer dies.
+  // Loads the window's page.
   void load(const QUrl& url);
+  // Loads the page again after its renderer ended (UI thread; the load
+  // starts from the event loop).
+  void reloadPage();
+  // The page's renderer ended other than normally (not at exit); the
+  // renderer's process id, 0 when it was never known. Whoever set this
+  // decides whether to reloadPage(). UI thread.
+  std::function<void(qint64 rendererPid)> onRendererEnded;
   // Window moved/resized notifications go to this window's page.
   std::function<void(const char* event, int a, int b)> onGeometryEvent;
   // Shown (true) or hidden (false); UI thread.
@@ -92,8 +99,7 @@ class AppWindow : public QWebEngineView {
   BridgeObject* bridge_ = nullptr;
   bool quitting_ = false;
   QUrl pageUrl_;
-  qint64 lastRestartMs_ = 0;
-  int recentRestarts_ = 0;
+  qint64 rendererPid_ = 0;  // the last renderer process the page ran in
 };
 
 }  // namespace corvane

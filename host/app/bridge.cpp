@@ -2,21 +2,23 @@
 
 #include <QFile>
 
-#include "app/app_window.hpp"
-
 namespace corvane {
 
-BridgeObject::BridgeObject(AppWindow& window, Handler handler, QObject* parent)
-    : QObject(parent), window_(window), handler_(std::move(handler)) {}
+BridgeObject::BridgeObject(Handler handler, PageCheck page, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), page_(std::move(page)) {}
 
-QString BridgeObject::invoke(const QString& name, const QString& argsJson) {
-  return handler_(window_, name, argsJson);
-}
+QString BridgeObject::invoke(const QString& name, const QString& argsJson) { return handler_(name, argsJson); }
 
 bool BridgeObject::deliver(const QString& name, const QString& payloadJson) {
-  auto* page = window_.webPage();
-  if (!page) return false;
-  emit event(name, payloadJson);
+  const PageReach reach = page_();
+  if (reach == PageReach::Gone) return false;
+  if (reach == PageReach::Ours) emit event(name, payloadJson);
+  return true;
+}
+
+bool BridgeObject::answerLater(int id, const QString& answer) {
+  if (page_() != PageReach::Ours) return false;
+  emit answered(id, answer);
   return true;
 }
 

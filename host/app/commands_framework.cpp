@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QUrl>
 #include <QWindow>
-#include <cmath>
 #include <optional>
 
 #include "app/bridge.hpp"
@@ -29,15 +29,10 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   if (name == "store_get") return stores_.get(str("path"), str("key"));
   if (name == "store_set") return fromStatus(stores_.set(str("path"), str("key"), value));
   if (name == "store_splice") {
-    // Counts arrive as JSON numbers: whole and not negative, or refused.
-    const auto count = [&](const char* key) -> std::optional<size_t> {
-      const double v = args[key].get<double>();
-      if (!(v >= 0) || v != std::floor(v) || v > 1e15) return std::nullopt;
-      return static_cast<size_t>(v);
-    };
-    const auto start = count("start"), deleteCount = count("deleteCount"), length = count("length");
-    if (!start || !deleteCount || !length) return Error{"invalid arguments: counts must be whole numbers"};
-    return fromStatus(stores_.splice(str("path"), str("key"), *start, *deleteCount, args["items"], *length));
+    // The catalogue let through only whole counts from 0 to 10^15.
+    const auto count = [&](const char* key) { return static_cast<size_t>(args[key].get<double>()); };
+    return fromStatus(stores_.splice(str("path"), str("key"), count("start"), count("deleteCount"),
+                                     args["items"], count("length")));
   }
   if (name == "store_delete") {
     auto removed = stores_.remove(str("path"), str("key"));
@@ -105,9 +100,14 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   }
   if (name == "window_scale_factor") return Json(dpr);
   if (name == "window_set_size") {
-    const double w = args["width"].get<double>(), h = args["height"].get<double>();
-    if (!(w > 0 && h > 0 && w < 100000 && h < 100000)) return Error{"invalid window size"};
-    const QSize size(qRound(w), qRound(h));
+    // Never larger than the work area of the window's screen: a fixed-size
+    // window of 99999 × 99999 would be a backing store of tens of gigabytes.
+    QScreen* screen = caller.screen() ? caller.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return Error{"no screen to fit the window on"};
+    const QRect area = screen->availableGeometry();
+    const SizeI fitted =
+        fitWindowSize({args["width"].get<double>(), args["height"].get<double>()}, {area.width(), area.height()});
+    const QSize size(fitted.width, fitted.height);
     if (&caller == window("pill"))
       resizePill(size);
     else if (caller.settings().resizable)

@@ -103,14 +103,14 @@ Status Host::emitTo(const QString& label, const QString& event, const Json& payl
   if (!label.isEmpty()) {
     AppWindow* w = window(label);
     if (!w || !w->bridge()) return Error{"window " + label.toStdString() + " not found"};
-    if (!policy_.allows(w->webPage()->url())) return okStatus();  // nothing for foreign pages
+    // The bridge gives nothing to a page off the app's origins.
     if (!w->bridge()->deliver(event, text)) return Error{"cannot reach the page of " + label.toStdString()};
     return okStatus();
   }
   // Every window that can take the event gets it, whichever failed before.
   std::string failed;
   for (const auto& [l, w] : windows_) {
-    if (!w || !w->bridge() || !policy_.allows(w->webPage()->url())) continue;
+    if (!w || !w->bridge()) continue;
     if (!w->bridge()->deliver(event, text) && failed.empty())
       failed = "cannot reach the page of " + l.toStdString();
   }

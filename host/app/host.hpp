@@ -69,7 +69,7 @@ class Host : public QObject, public HotkeyActions {
   // Hands the pill's input region to the window system from the hit mode.
   void applyPillInputRegion();
   // Resizes the pill around its horizontal centre (the capsule stays put),
-  // never narrower than its own width nor wider than its screen less a
+  // never narrower than its own width nor wider than its work area less a
   // margin either side; the input region follows. UI thread.
   void resizePill(QSize size);
 

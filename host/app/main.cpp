@@ -20,6 +20,7 @@
 #include "app/bridge.hpp"
 #include "app/downloads.hpp"
 #include "app/host.hpp"
+#include "app/page_recovery.hpp"
 #include "app/page_scheme.hpp"
 #include "app/single_instance.hpp"
 #include "app/store_service.hpp"
@@ -217,7 +218,6 @@ int main(int argc, char* argv[]) {
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-  acceptDownloads(profile);
 
   StoreService stores(dataFolder());
   Host host(platform, stores, policy);
@@ -225,35 +225,45 @@ int main(int argc, char* argv[]) {
   instance.onReveal = [&host] { host.revealMainWindow(); };
 
   // Step 3: the window set.
+  PageRecovery recovery;
   std::vector<std::unique_ptr<AppWindow>> windows;
   for (const auto& settings : kWindows) {
     auto window = std::make_unique<AppWindow>(settings, profile, policy);
+    AppWindow* raw = window.get();
     auto* bridge = new BridgeObject(
-        *window,
-        [&host](AppWindow& caller, const QString& name, const QString& args) {
-          return host.handle(caller, name, args);
+        [&host, raw](const QString& name, const QString& args) { return host.handle(*raw, name, args); },
+        [raw, &policy] {
+          const WebPage* page = raw->webPage();
+          if (!page) return BridgeObject::PageReach::Gone;
+          return policy.allows(page->url()) ? BridgeObject::PageReach::Ours : BridgeObject::PageReach::Foreign;
         },
         window.get());
     window->setBridge(bridge);
     auto* channel = new QWebChannel(window.get());
     channel->registerObject("corvane", bridge);
     window->webPage()->setWebChannel(channel);
-    AppWindow* raw = window.get();
     window->onGeometryEvent = [&host, raw](const char* event, int a, int b) {
       host.reportGeometry(*raw, event, a, b);
     };
     host.addWindow(raw);
+    recovery.watch(*raw);
     windows.push_back(std::move(window));
   }
 
-  // Setup step 1: the microphone for our own pages without a prompt.
+  AppWindow* main = host.window("main");
+  acceptDownloads(profile, main, main->webPage());
+
+  // Setup step 1: the microphone for the main page without a prompt. Only
+  // the main page records; the overlay and the pill render model output and
+  // get the refusal any other request gets.
   for (auto& window : windows) {
     WebPage* page = window->webPage();
+    const bool records = window->label() == "main";
     const auto connection = QObject::connect(
         page, &QWebEnginePage::featurePermissionRequested, page,
-        [page, &policy](const QUrl& origin, QWebEnginePage::Feature feature) {
+        [page, &policy, records](const QUrl& origin, QWebEnginePage::Feature feature) {
           const bool ours = policy.allows(origin) || isLocalOrigin(origin.toString().toStdString());
-          const bool grant = feature == QWebEnginePage::MediaAudioCapture && ours;
+          const bool grant = feature == QWebEnginePage::MediaAudioCapture && ours && records;
           // The engine has no prompt of its own: anything else is refused,
           // as it would be with no handler installed.
           page->setFeaturePermission(
@@ -275,7 +285,6 @@ int main(int argc, char* argv[]) {
   for (auto& window : windows)
     if (window.get() != pill) window->load(QUrl(pageBase + window->settings().page));
 
-  AppWindow* main = host.window("main");
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     main->move(area.center() - QPoint(main->width() / 2, main->height() / 2));
@@ -298,6 +307,11 @@ int main(int argc, char* argv[]) {
             [] { QApplication::exit(0); });
   if (!tray.create())
     std::cerr << "Corvane: no notification area yet; the tray icon follows when one appears\n";
+  recovery.onGaveUp = [&tray, &recovery] {
+    tray.offerReload([&recovery] { recovery.reloadAll(); },
+                     QStringLiteral("Corvane's windows stopped working several times in a row. Choose "
+                                    "\u201cReload\u201d here or in the tray menu to start them again."));
+  };
 
   quitOnTerminationRequests();
   unexpectedExit.stores = &stores;

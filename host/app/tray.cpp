@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <utility>
 
 namespace corvane {
 
@@ -48,6 +51,8 @@ void Tray::build() {
   }
   menu_->addSeparator();
   menu_->addAction("Paste last transcription", this, [this] { pasteLast_(); });
+  reloadEntry_ = menu_->addAction("Reload", this, [this] { runReload(); });
+  reloadEntry_->setVisible(static_cast<bool>(reload_));
   menu_->addAction("Quit", this, [this] { quit_(); });
 
   // The icon next to the working directory wins; else the program's own.
@@ -63,6 +68,28 @@ void Tray::build() {
       menu_->popup(QCursor::pos());
   });
   icon_->show();
+}
+
+void Tray::offerReload(std::function<void()> reload, const QString& notice) {
+  reload_ = std::move(reload);
+  if (reloadEntry_) reloadEntry_->setVisible(true);
+  // Told once, in a window of its own: the pages that would show a toast
+  // are the ones that stopped. Its "Reload" button is the menu entry's twin.
+  auto* box = new QMessageBox(QMessageBox::Warning, kReloadNoticeTitle, notice);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  QPushButton* reloadButton = box->addButton("Reload", QMessageBox::AcceptRole);
+  box->addButton(QMessageBox::Close);
+  connect(reloadButton, &QPushButton::clicked, this, [this] { runReload(); });
+  if (reloadNotice_) reloadNotice_->close();
+  reloadNotice_ = box;
+  box->show();
+}
+
+void Tray::runReload() {
+  if (reloadEntry_) reloadEntry_->setVisible(false);
+  if (reloadNotice_) reloadNotice_->close();
+  if (auto reload = std::exchange(reload_, nullptr)) reload();
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
@@ -9,7 +11,8 @@ namespace corvane {
 
 // The notification-area icon and its menu: the way back to the main window,
 // "Paste last transcription" (the main page pastes into the application in
-// front), and the only way to end the process.
+// front), "Reload" while the pages are down, and the only way to end the
+// process.
 class Tray : public QObject {
   Q_OBJECT
  public:
@@ -19,14 +22,23 @@ class Tray : public QObject {
   // added when one appears (checked every kWatchIntervalMs). UI thread.
   bool create();
   static constexpr int kWatchIntervalMs = 1000;
+  // Tells the user `notice` in a small window with a "Reload" button and
+  // shows the menu's "Reload" entry; either runs `reload` once, then both
+  // go away. UI thread.
+  void offerReload(std::function<void()> reload, const QString& notice);
+  static constexpr const char* kReloadNoticeTitle = "Corvane \u2014 windows stopped";
 
  private:
   void build();
+  void runReload();
   std::unique_ptr<QTimer> watch_;
   std::function<void()> reveal_;
   std::function<void(const QString&)> navigate_;
   std::function<void()> pasteLast_;
   std::function<void()> quit_;
+  std::function<void()> reload_;
+  QPointer<QMessageBox> reloadNotice_;
+  QAction* reloadEntry_ = nullptr;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };

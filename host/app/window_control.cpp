@@ -19,7 +19,13 @@ std::optional<SizeF> Host::primaryLogicalSize() const {
 }
 
 void Host::placeOverlay(AppWindow& overlay) {
-  const SizeF size = overlaySize(layout_);
+  SizeF size = overlaySize(layout_);
+  // On a screen smaller than the overlay it takes the work area at most.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const SizeI fitted = fitWindowSize(size, {area.width(), area.height()});
+    size = {static_cast<double>(fitted.width), static_cast<double>(fitted.height)};
+  }
   const QSize qsize(qRound(size.width), qRound(size.height));
   overlayPlaced_ = QRect(overlay.pos(), qsize);
   overlay.setFixedSize(qsize);
@@ -111,7 +117,8 @@ void Host::resizePill(QSize size) {
   const QRect now = pill->geometry();
   const int centre2 = 2 * now.x() + now.width();  // twice the centre: exact for odd widths
   QScreen* screen = pill->screen() ? pill->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1 << 20, 1 << 20);
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
   // Symmetric room: twice the distance to the nearer edge, less the margins.
   const int room = std::min(centre2 - 2 * area.left(), 2 * (area.right() + 1) - centre2) - 2 * kScreenMargin;
   int width = std::clamp(size.width(), kOwnWidth, std::max(kOwnWidth, room));

@@ -16,8 +16,17 @@ constexpr ArgSpec kShortcutTarget[] = {{"terminal", OptionalBoolean}};
 constexpr ArgSpec kHotkeys[] = {{"hotkeys", Hotkeys}};
 constexpr ArgSpec kAccount[] = {{"account", String}};
 constexpr ArgSpec kAccountSecret[] = {{"account", String}, {"secret", String}};
-constexpr ArgSpec kLayout[] = {{"position", String}, {"free", Boolean},       {"x", NumberOrNull},
-                               {"y", NumberOrNull},  {"width", NumberOrNull}, {"height", NumberOrNull}};
+// Logical pixels: far beyond any desktop, far below where a conversion to int could fail.
+constexpr NumberRange kPixels{-1'000'000, 1'000'000, false};
+constexpr NumberRange kWindowSide{1, 100'000, false};
+constexpr NumberRange kCount{0, 1e15, true};
+constexpr NumberRange kEpochMs{0, kMaxSafeInteger, true};
+constexpr ArgSpec kLayout[] = {{"position", String},
+                               {"free", Boolean},
+                               {"x", NumberOrNull, kPixels},
+                               {"y", NumberOrNull, kPixels},
+                               {"width", NumberOrNull, kPixels},
+                               {"height", NumberOrNull, kPixels}};
 constexpr ArgSpec kToken[] = {{"token", String}};
 constexpr ArgSpec kSyncChat[] = {{"continuous", Boolean}, {"messages", ChatMessages}};
 constexpr ArgSpec kState[] = {{"state", String}};
@@ -25,15 +34,19 @@ constexpr ArgSpec kDisabled[] = {{"disabled", Boolean}};
 constexpr ArgSpec kPath[] = {{"path", String}};
 constexpr ArgSpec kPathKey[] = {{"path", String}, {"key", String}};
 constexpr ArgSpec kPathKeyValue[] = {{"path", String}, {"key", String}, {"value", Any}};
-constexpr ArgSpec kSplice[] = {{"path", String},        {"key", String}, {"start", Number},
-                               {"deleteCount", Number}, {"items", Any},  {"length", Number}};
+constexpr ArgSpec kSplice[] = {{"path", String},
+                               {"key", String},
+                               {"start", Number, kCount},
+                               {"deleteCount", Number, kCount},
+                               {"items", Any},
+                               {"length", Number, kCount}};
 constexpr ArgSpec kText[] = {{"text", String}};
 constexpr ArgSpec kUrl[] = {{"url", String}};
-constexpr ArgSpec kSize[] = {{"width", Number}, {"height", Number}};
+constexpr ArgSpec kSize[] = {{"width", Number, kWindowSide}, {"height", Number, kWindowSide}};
 constexpr ArgSpec kIgnore[] = {{"ignore", Boolean}};
 constexpr ArgSpec kClipName[] = {{"name", String}};
-constexpr ArgSpec kClip[] = {{"name", String},       {"time", Number},     {"profile", String},
-                             {"durationMs", Number}, {"mimeType", String}, {"audio", String}};
+constexpr ArgSpec kClip[] = {{"name", String},       {"time", Number, kEpochMs}, {"profile", String},
+                             {"durationMs", Number}, {"mimeType", String},       {"audio", String}};
 constexpr ArgSpec kEmit[] = {{"event", String}, {"payload", Any}};
 constexpr ArgSpec kEmitTo[] = {{"target", String}, {"event", String}, {"payload", Any}};
 
@@ -163,6 +176,18 @@ std::string checkBinding(const json& b) {
   return {};
 }
 
+std::string boundText(double bound) { return std::to_string(static_cast<long long>(bound)); }
+
+std::string checkRange(const NumberRange& range, const json& v) {
+  if (!v.is_number()) return "";
+  const double d = v.get<double>();
+  // Written so that NaN and infinities fail too.
+  const bool inside = d >= range.min && d <= range.max && (!range.whole || std::floor(d) == d);
+  if (inside) return "";
+  return std::string("expected ") + (range.whole ? "a whole number" : "a number") + " from " +
+         boundText(range.min) + " to " + boundText(range.max);
+}
+
 std::string checkValue(ArgType type, const json& v) {
   switch (type) {
     case String:
@@ -230,8 +255,9 @@ Status checkArguments(const CommandSpec& entry, const json& args) {
       return Error{"invalid args `" + key + "` for command `" + std::string(entry.name) +
                    "`: missing required key, expected " + typeName(a.type)};
     }
-    if (auto e = checkValue(a.type, args[key]); !e.empty())
-      return Error{"invalid args `" + key + "` for command `" + std::string(entry.name) + "`: " + e};
+    std::string e = checkValue(a.type, args[key]);
+    if (e.empty() && a.range) e = checkRange(*a.range, args[key]);
+    if (!e.empty()) return Error{"invalid args `" + key + "` for command `" + std::string(entry.name) + "`: " + e};
   }
   return okStatus();
 }

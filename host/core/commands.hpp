@@ -4,6 +4,7 @@
 // command runs; the same names are listed in catalogue.json, which the page
 // bridge's tests hold against its TypeScript list.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,9 +24,22 @@ enum class ArgType {
   ChatMessages,     // an array of {role, content} strings
 };
 
+// The values a number argument may take. Every number the host turns into
+// an integer (a time, a count, a pixel size or position) has one, so a value
+// such as 1e300 is refused with a clear message before any conversion.
+struct NumberRange {
+  double min;
+  double max;
+  bool whole;  // no fraction allowed
+};
+
+// 2^53 - 1: the largest whole number a page's numbers hold exactly.
+inline constexpr double kMaxSafeInteger = 9007199254740991.0;
+
 struct ArgSpec {
   std::string_view name;
   ArgType type;
+  std::optional<NumberRange> range = std::nullopt;  // Number and NumberOrNull only
 };
 
 // The windows whose pages may call a command, as a set of bits.

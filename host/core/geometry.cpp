@@ -67,6 +67,15 @@ PointF overlayPosition(const OverlayLayout& layout, SizeF size, SizeF monitor) {
   return {};
 }
 
+SizeI fitWindowSize(SizeF requested, SizeI workArea) {
+  // Clamped as doubles first: a huge request never reaches the integer conversion.
+  const auto fit = [](double want, int room) {
+    const double limit = std::max(room, 1);
+    return static_cast<int>(std::lround(std::clamp(want, 1.0, limit)));
+  };
+  return {fit(requested.width, workArea.width), fit(requested.height, workArea.height)};
+}
+
 PointF pillStartPosition(SizeF pill, SizeF monitor) {
   return {(monitor.width - pill.width) * 0.5, monitor.height - pill.height - 44};
 }

@@ -36,6 +36,17 @@ SizeF overlaySize(const OverlayLayout& layout);
 // Docked positions are not clamped; a free position is clamped onto the monitor.
 PointF overlayPosition(const OverlayLayout& layout, SizeF size, SizeF monitor);
 
+// A window size a page asked for, fitted to the work area of the screen the
+// window is on (logical pixels): rounded to whole pixels, at least 1 × 1, at
+// most the area, so no page can make a window (and its backing store) larger
+// than the screen. The request must be finite; the bridge's argument check
+// has refused anything else.
+struct SizeI {
+  int width = 0, height = 0;
+  bool operator==(const SizeI&) const = default;
+};
+SizeI fitWindowSize(SizeF requested, SizeI workArea);
+
 // Pill at start: centred horizontally, its bottom 44 above the monitor's bottom.
 PointF pillStartPosition(SizeF pill, SizeF monitor);
 

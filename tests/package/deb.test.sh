@@ -10,10 +10,17 @@ deb="${1:-$(ls -t "$ROOT"/build/corvane_*.deb 2>/dev/null | head -1)}"
 [[ -f "$deb" ]] || { echo "FAIL: no package (run scripts/package)"; exit 1; }
 ID=com.corvane.desktop
 fails=0
+skipped=()
 check() { # check <what> <command…>
   local what="$1"
   shift
   if "$@"; then echo "ok   $what"; else echo "FAIL $what"; fails=$((fails + 1)); fi
+}
+# A check this machine cannot make: said on its line and in the summary, so
+# that a pass without it is never mistaken for a full one.
+skip() { # skip <what> <why>
+  echo "SKIP $1: $2"
+  skipped+=("$1 ($2)")
 }
 has() { grep -qE -- "$1" <<<"$2"; }
 
@@ -66,11 +73,15 @@ if has 'Candidate: [0-9]' "$policy"; then
   check "apt can install it with its dependencies" \
     bash -c "apt-get install --simulate -qq '$deb' >/dev/null"
 else
-  echo "skip apt simulation: no package lists on this machine"
+  skip "apt can install it with its dependencies" "no package lists on this machine, apt-get update makes them"
 fi
 
 if ((fails)); then
-  echo "package checks: $fails failed"
+  echo "package checks: $fails failed, ${#skipped[@]} skipped"
   exit 1
 fi
-echo "package checks passed"
+if ((${#skipped[@]})); then
+  echo "package checks passed, ${#skipped[@]} SKIPPED (not checked): ${skipped[*]}"
+else
+  echo "package checks passed"
+fi

@@ -2,13 +2,15 @@
 // download lands in the user's download folder ($XDG_DOWNLOAD_DIR, created
 // when missing) and never overwrites a file already there; an
 // <input type=file accept=".json"> opens the file chooser in that folder,
-// and the file chosen there reaches the page.
+// and the file chosen there reaches the page. A download the user did not
+// just ask for in the main window, past a handful a minute, or not a plain
+// .json file is refused and logged.
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startWorld, waitFor } from './lib/index.mjs';
+import { startWorld, sleep, waitFor } from './lib/index.mjs';
 import { settleStartup } from './lib/keys-support.mjs';
 import { writeStore } from './lib/dictation-support.mjs';
 import { clickElement, ONBOARDED, typeText } from './lib/list-pages-support.mjs';
@@ -101,5 +103,110 @@ describe('downloads and file chooser', { timeout: 240000 }, () => {
     });
     assert.deepEqual(chosen, { name: 'words.json', text: '["first"]' });
     await world.x.waitUnmapped(dialog);
+  });
+});
+
+describe('downloads the pages may not start', { timeout: 240000 }, () => {
+  let world;
+  let app;
+  let win;
+  let folder;
+
+  before(
+    async () => {
+      world = await startWorld({ tray: true });
+      folder = path.join(world.home.root, 'Downloads');
+      writeStore(world, { settings: ONBOARDED });
+      app = await world.launchApp({ extraEnv: { XDG_DOWNLOAD_DIR: folder } });
+      await settleStartup(app);
+      win = await world.x.findWindow('Corvane');
+      await world.x.xdotool('windowmove', win, 0, 0);
+    },
+    { timeout: 120000 },
+  );
+
+  after(async () => world?.teardown(), { timeout: 120000 });
+
+  /** In a page: saves each name through a download link, clicked by script. */
+  const scriptedDownloads = (page, names) =>
+    app.pages[page].evaluate((list) => {
+      for (const name of list) {
+        const a = document.createElement('a');
+        a.download = name;
+        a.href = URL.createObjectURL(new Blob(['{}'], { type: 'application/json' }));
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+      }
+    }, names);
+
+  const saved = () => (fs.existsSync(folder) ? fs.readdirSync(folder).sort() : []);
+  const refusals = () =>
+    app
+      .stderr()
+      .split('\n')
+      .filter((l) => l.startsWith('Corvane: download refused: '));
+
+  test('a download no click asked for is refused, from the main page and the overlay alike', async () => {
+    await scriptedDownloads('main', ['words.json']);
+    await scriptedDownloads('overlay', ['words.json']);
+    await waitFor(() => refusals().length >= 2, { what: 'two refusals on stderr' });
+    await sleep(1000);
+    assert.deepEqual(saved(), []);
+    assert.deepEqual(refusals(), [
+      'Corvane: download refused: no click or key press in the main window within the last 5 seconds',
+      'Corvane: download refused: only the main window may save files',
+    ]);
+  });
+
+  test('after a real click: plain .json names only, a handful a minute, and never from the overlay', async () => {
+    const before = refusals().length;
+    // A button in the main page whose click saves a batch of files.
+    await app.pages.main.evaluate(() => {
+      const b = document.createElement('button');
+      b.id = 'probe-export';
+      b.textContent = 'export';
+      b.style.cssText = 'position:fixed;top:120px;left:320px;z-index:99';
+      b.onclick = () => {
+        const names = window.__nextBatch ?? [
+          '.bashrc.json',
+          '-rf.json',
+          'evil\u202enosj.exe',
+          'notes.txt',
+          '-rf',
+          'a\u200b.json',
+          'b.json',
+          'c.json',
+        ];
+        for (const name of names) {
+          const a = document.createElement('a');
+          a.download = name;
+          a.href = URL.createObjectURL(new Blob([name], { type: 'application/json' }));
+          document.body.appendChild(a);
+          a.click();
+          a.remove();
+        }
+      };
+      document.body.appendChild(b);
+    });
+    await clickElement(world, app, win, '#probe-export');
+    await scriptedDownloads('overlay', ['overlay.json']);
+    const expected = ['a.json', 'b.json', 'bashrc.json', 'c.json', 'rf.json'];
+    await waitFor(() => saved().length >= expected.length, { what: 'the accepted downloads' });
+    // A sixth download within the minute, after another real click.
+    await app.pages.main.evaluate(() => {
+      window.__nextBatch = ['d.json'];
+    });
+    await clickElement(world, app, win, '#probe-export');
+    await sleep(2000);
+    assert.deepEqual(saved(), expected, refusals().join('\n'));
+    assert.equal(fs.readFileSync(path.join(folder, 'rf.json'), 'utf8'), '-rf.json');
+    assert.deepEqual(refusals().slice(before).sort(), [
+      'Corvane: download refused: more than 5 downloads in a minute',
+      'Corvane: download refused: only .json files are saved, not "evilnosj.exe"',
+      'Corvane: download refused: only .json files are saved, not "notes.txt"',
+      'Corvane: download refused: only .json files are saved, not "rf"',
+      'Corvane: download refused: only the main window may save files',
+    ]);
   });
 });

@@ -1,5 +1,6 @@
-// The app's own pages get the microphone without a prompt; the fake capture
-// device of the harness plays a spoken WAV into it.
+// The main page gets the microphone without a prompt; the fake capture
+// device of the harness plays a spoken WAV into it. The overlay and the pill
+// render model output and never record: they get the default refusal.
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -60,5 +61,27 @@ describe('microphone', { timeout: 240000 }, () => {
     assert.ok(result.supported);
     assert.deepEqual(result.head, [0x1a, 0x45, 0xdf, 0xa3], 'a WebM (EBML) file');
     assert.ok(result.size > 2000, `recorded ${result.size} bytes`);
+  });
+
+  test('the overlay and the pill are refused the microphone; the main page still gets it', async () => {
+    const ask = (page) =>
+      app.pages[page].evaluate(async () => {
+        try {
+          const stream = await Promise.race([
+            navigator.mediaDevices.getUserMedia({ audio: true }),
+            new Promise((_, reject) =>
+              setTimeout(() => reject(new Error('no answer to getUserMedia (a prompt?)')), 8000),
+            ),
+          ]);
+          stream.getTracks().forEach((t) => t.stop());
+          return 'granted';
+        } catch (e) {
+          return e.name;
+        }
+      });
+    assert.equal(await ask('overlay'), 'NotAllowedError');
+    assert.equal(await ask('pill'), 'NotAllowedError');
+    assert.equal(await ask('main'), 'granted');
+    assert.equal(await ask('overlay'), 'NotAllowedError', 'after a grant to the main page');
   });
 });

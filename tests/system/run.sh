@@ -6,9 +6,17 @@
 #   tests/system/run.sh                  all *.test.mjs files
 #   tests/system/run.sh tray.test.mjs    some of them
 #
-# Exit code: 1 when a file failed twice, 2 when the app or the harness is
-# missing, else 0.
+# Exit code: 1 when a file failed twice, or passed only on its second run
+# and is not in the known-flaky list below; 2 when the app or the harness is
+# missing; else 0.
 set -uo pipefail
+
+# Files known to lose a click or a key now and then, each with the reason.
+# Only these may pass on their second run without failing the whole run;
+# keep the list short and take a file out once its cause is fixed.
+declare -A KNOWN_FLAKY=(
+  # [name.test.mjs]="why it fails now and then"
+)
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -34,22 +42,30 @@ run_file() {
     node --test --test-concurrency=1 --test-reporter=spec "$1"
 }
 
-# A file that fails is run once more on its own, and both outcomes are
-# printed: real windows under a shared X server and window manager now and
-# then lose a pointer click or a key to timing, while a fault fails both runs.
+# A file that fails is run once more on its own, to tell a fault (it fails
+# both runs) from a lost pointer click or key (real windows under a shared X
+# server and window manager). Passing only the second time is flakiness, not
+# a pass: it fails the run unless the file is in KNOWN_FLAKY.
 failed=()
 flaky=()
+allowed=()
 for file in "${files[@]}"; do
   run_file "$file" && continue
   echo "run.sh: $file failed; running it once more" >&2
-  if run_file "$file"; then
-    flaky+=("$file")
-  else
+  if ! run_file "$file"; then
     failed+=("$file")
+  elif [[ -n "${KNOWN_FLAKY[$(basename "$file")]:-}" ]]; then
+    allowed+=("$file")
+  else
+    flaky+=("$file")
   fi
 done
 
-((${#flaky[@]})) && echo "run.sh: passed only on the second run (look into these): ${flaky[*]}"
+for file in "${allowed[@]}"; do
+  echo "run.sh: $file passed only on the second run; known flaky: ${KNOWN_FLAKY[$(basename "$file")]}"
+done
+((${#flaky[@]})) && echo "run.sh: FLAKY, passed only on the second run: ${flaky[*]}"
 ((${#failed[@]})) && echo "run.sh: failed twice: ${failed[*]}"
-echo "files: $((${#files[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
-((${#failed[@]} == 0))
+echo "files: $((${#files[@]} - ${#failed[@]} - ${#flaky[@]} - ${#allowed[@]})) passed," \
+  "${#failed[@]} failed, ${#flaky[@]} flaky, ${#allowed[@]} known flaky"
+((${#failed[@]} + ${#flaky[@]} == 0))

@@ -101,8 +101,10 @@ describe('store files', { timeout: 600000 }, () => {
         TEST_STORE,
       );
       await sleep(400 + crypto.randomInt(1200));
-      const loop = await app.pages.main.evaluate(() => window.__saveLoop).catch(() => null);
-      assert.equal(loop?.error ?? null, null, 'the save loop ran without errors');
+      // A failed evaluation fails the test: it is no proof the loop ran clean.
+      const loop = await app.pages.main.evaluate(() => window.__saveLoop);
+      assert.ok(loop, 'the save loop is running');
+      assert.equal(loop.error, null, 'the save loop ran without errors');
       await app.kill9();
 
       const text = fs.readFileSync(file, 'utf8');
@@ -117,7 +119,7 @@ describe('store files', { timeout: 600000 }, () => {
       );
       // Blob and counter come from the same save.
       assert.equal(data.blob, String(data.n % 10).repeat(CHUNK * (1 + (data.n % 64))));
-      t.diagnostic(`round ${round}: saves reached ${loop?.n}, file holds ${data.n}`);
+      t.diagnostic(`round ${round}: saves reached ${loop.n}, file holds ${data.n}`);
       lastSeen = data.n;
     }
     assert.ok(lastSeen > 0, 'some saves completed');
@@ -160,7 +162,7 @@ describe('store files', { timeout: 600000 }, () => {
       );
       loop.catch(() => {});
       await sleep(300 + crypto.randomInt(900));
-      const reached = await app.pages.main.evaluate(() => window.__saved ?? 0).catch(() => 0);
+      const reached = await app.pages.main.evaluate(() => window.__saved ?? 0);
       await app.kill9();
 
       if (!fs.existsSync(file)) {
@@ -226,6 +228,37 @@ describe('store files', { timeout: 600000 }, () => {
       k: [1, 'two'],
     });
     assert.deepEqual(filesWithBytes(world.home.appData, garbage).sort(), kept.sort());
+    await app.stop();
+  });
+
+  // Counts cross the bridge as JSON numbers: a start that is not a whole,
+  // non-negative number is refused before it reaches the list.
+  test('store_splice from the main page with a fractional or negative start is refused and changes nothing', async () => {
+    const name = 'system-test-splice.json';
+    const file = path.join(world.home.appData, name);
+    const app = await world.launchApp();
+    await app.call('main', 'store_load', { path: name });
+    await app.call('main', 'store_set', { path: name, key: 'list', value: ['a', 'b', 'c'] });
+    await app.call('main', 'store_save', { path: name });
+    const before = fs.readFileSync(file, 'utf8');
+    for (const start of [1.5, 0.5, -1, -0.5]) {
+      const r = await app.invoke('main', 'store_splice', {
+        path: name,
+        key: 'list',
+        start,
+        deleteCount: 1,
+        items: ['x'],
+        length: 3,
+      });
+      assert.equal(r.ok, false, `start ${start}: ${JSON.stringify(r)}`);
+      assert.deepEqual(await app.call('main', 'store_get', { path: name, key: 'list' }), [
+        'a',
+        'b',
+        'c',
+      ]);
+    }
+    await app.call('main', 'store_save', { path: name });
+    assert.equal(fs.readFileSync(file, 'utf8'), before);
     await app.stop();
   });
 

@@ -5,7 +5,25 @@
 
 import { describe, before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startWorld, sleep, waitFor } from './lib/index.mjs';
+import { execFileSync } from 'node:child_process';
+import { startWorld, waitFor } from './lib/index.mjs';
+
+// True once the world's session bus has an owner for `name`.
+function busNameOwned(env, name) {
+  const reply = execFileSync(
+    'dbus-send',
+    [
+      '--session',
+      '--print-reply=literal',
+      '--dest=org.freedesktop.DBus',
+      '/org/freedesktop/DBus',
+      'org.freedesktop.DBus.NameHasOwner',
+      `string:${name}`,
+    ],
+    { env, encoding: 'utf8' },
+  );
+  return /boolean true/.test(reply);
+}
 
 describe('a Secret Service that never answers', { timeout: 240000 }, () => {
   let world;
@@ -20,7 +38,9 @@ describe('a Secret Service that never answers', { timeout: 240000 }, () => {
         '--session',
         '--name=org.freedesktop.secrets',
       ]);
-      await sleep(500);
+      await waitFor(() => busNameOwned(world.env, 'org.freedesktop.secrets'), {
+        what: 'the black hole to own the Secret Service name',
+      });
       app = await world.launchApp();
     },
     { timeout: 120000 },
@@ -63,6 +83,9 @@ describe('a Secret Service that never answers', { timeout: 240000 }, () => {
       intervalMs: 500,
       what: 'the vault call to settle',
     });
-    assert.equal(typeof settled.ok, 'boolean');
+    // The session bus then starts the Secret Service it knows of (an empty
+    // gnome-keyring, activated on demand): the call gets that vault's answer,
+    // no key stored.
+    assert.deepEqual(settled, { ok: true, v: null });
   });
 });

@@ -149,6 +149,39 @@ TEST(StoreService, SpliceChangesTheListItWasMadeTo) {
             now);
 }
 
+// A splice from a page that has not seen the latest records (its list is
+// shorter than the host's) or one whose removal runs past the end from
+// inside the list would erase the wrong records: refused, and the file keeps
+// what it held.
+TEST(StoreService, SpliceFromAStaleOrTooLongChangeLeavesTheFileAlone) {
+  using nlohmann::json;
+  QTemporaryDir tmp;
+  StoreService stores(tmp.path());
+  const std::string file = "corvane-data.json";
+  const json list = {"a", "b", "c", "d"};
+  ASSERT_TRUE(stores.set(file, "list", list));
+  ASSERT_TRUE(stores.save(file));
+  const QString path = tmp.filePath(QString::fromStdString(file));
+  const QByteArray before = readFile(path);
+
+  struct Case {
+    const char* what;
+    size_t start, deleteCount, length;
+  };
+  const Case cases[] = {
+      {"made when the list had three records", 0, 1, 3},
+      {"made when the list was empty", 0, 0, 0},
+      {"removes two from the last record", 3, 2, 4},
+      {"removes one past the end from the middle", 1, 4, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(stores.splice(file, "list", c.start, c.deleteCount, json::array({"x"}), c.length)) << c.what;
+    EXPECT_EQ(stores.get(file, "list").value(), list) << c.what;
+  }
+  ASSERT_TRUE(stores.save(file));
+  EXPECT_EQ(readFile(path), before);
+}
+
 namespace {
 
 // Runs the event loop until `done` holds or five seconds passed.

@@ -95,6 +95,65 @@ TEST(ArgumentChecks, Table) {
   }
 }
 
+// Every number the host turns into an integer is checked against its range
+// first: 1e300 as a clip time must not reach the conversion to int64.
+TEST(ArgumentChecks, NumbersThatBecomeIntegersAreRangeChecked) {
+  const json clip = {{"name", "c1"},       {"time", 1700000000000.0}, {"profile", "generic"},
+                     {"durationMs", 900.5}, {"mimeType", "audio/webm"}, {"audio", "AA=="}};
+  const auto clipWith = [&](json time) {
+    json c = clip;
+    c["time"] = std::move(time);
+    return c;
+  };
+  const json splice = {{"path", "a.json"}, {"key", "k"},    {"start", 0},
+                       {"deleteCount", 1}, {"items", json::array()}, {"length", 3}};
+  const auto spliceWith = [&](const char* key, json v) {
+    json c = splice;
+    c[key] = std::move(v);
+    return c;
+  };
+  const auto layoutWith = [](const char* key, json v) {
+    json c = {{"position", "right"}, {"free", true}};
+    c[key] = std::move(v);
+    return c;
+  };
+  struct Case {
+    const char* command;
+    json args;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"failed_clip_save", clip, ""},
+      {"failed_clip_save", clipWith(0), ""},
+      {"failed_clip_save", clipWith(9007199254740991.0), ""},
+      {"failed_clip_save", clipWith(1e300),
+       "invalid args `time` for command `failed_clip_save`: expected a whole number from 0 to 9007199254740991"},
+      {"failed_clip_save", clipWith(-1), "whole number from 0"},
+      {"failed_clip_save", clipWith(1.5), "whole number from 0"},
+      {"failed_clip_save", clipWith(9007199254740992.0), "whole number from 0"},
+      {"store_splice", splice, ""},
+      {"store_splice", spliceWith("start", 1e300), "invalid args `start` for command `store_splice`"},
+      {"store_splice", spliceWith("deleteCount", -1), "whole number from 0 to 1000000000000000"},
+      {"store_splice", spliceWith("length", 2.5), "whole number"},
+      {"window_set_size", {{"width", 99999}, {"height", 420.5}}, ""},
+      {"window_set_size", {{"width", 1e300}, {"height", 420}},
+       "invalid args `width` for command `window_set_size`: expected a number from 1 to 100000"},
+      {"window_set_size", {{"width", 300}, {"height", 0}}, "a number from 1 to 100000"},
+      {"set_overlay_layout", layoutWith("x", -50.5), ""},
+      {"set_overlay_layout", layoutWith("y", nullptr), ""},
+      {"set_overlay_layout", layoutWith("x", 1e300), "invalid args `x` for command `set_overlay_layout`"},
+      {"set_overlay_layout", layoutWith("height", -1e300), "a number from -1000000 to 1000000"},
+  };
+  for (const auto& c : cases) {
+    const auto s = check(c.command, c.args);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(s.ok()) << c.command << " " << c.args.dump() << ": " << s.error();
+    } else {
+      ASSERT_FALSE(s.ok()) << c.command << " " << c.args.dump();
+      EXPECT_NE(s.error().find(c.error), std::string::npos) << s.error();
+    }
+  }
+}
+
 TEST(ArgumentChecks, Hotkeys) {
   const json good = {{"transcribe", kBinding}, {"askAi", kBinding}, {"transform", kBinding}};
   EXPECT_TRUE(check("set_hotkeys", {{"hotkeys", good}}).ok());

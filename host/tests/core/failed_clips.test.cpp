@@ -51,6 +51,12 @@ TEST(FailedClips, PrunesPastTheNewestTwentyAndAfterSevenDays) {
       {{"edge", now - kFailedClipMaxAgeMs}, {"old", now - kFailedClipMaxAgeMs - 1}, {"new", now}}, now);
   EXPECT_EQ(doomed, std::vector<std::string>{"old"});
 
+  // The window in plain figures, so that a wrong constant cannot pass: kept
+  // for six days and 23 hours, gone a millisecond after seven days.
+  constexpr std::int64_t hour = 3'600'000, day = 24 * hour;
+  doomed = clipsToPrune({{"kept", now - (6 * day + 23 * hour)}, {"gone", now - (7 * day + 1)}}, now);
+  EXPECT_EQ(doomed, std::vector<std::string>{"gone"});
+
   // Equal times: the larger name counts as newer, whatever the listing order.
   std::vector<ClipFile> same;
   for (int i = 0; i < 21; ++i) same.push_back({"s" + std::to_string(10 + (i * 7) % 21), now});

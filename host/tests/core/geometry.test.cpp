@@ -81,3 +81,26 @@ TEST(PillGeometry, HitModeFromState) {
   EXPECT_EQ(pillHitModeFrom("Handsfree"), PillHitMode::Idle);
   EXPECT_EQ(pillHitModeFrom("error"), PillHitMode::Idle);
 }
+
+// A page asks for its window's size; the host fits it to the work area of
+// the window's screen, whatever was asked (the overlay at 99999 × 99999
+// would be a backing store of some 40 GB).
+TEST(WindowSize, FitsTheWorkArea) {
+  const SizeI area{1920, 1050};
+  struct Case {
+    SizeF asked;
+    SizeI given;
+  } cases[] = {
+      {{420, 720}, {420, 720}},
+      {{99999, 99999}, {1920, 1050}},
+      {{1e300, 300}, {1920, 300}},
+      {{2500, 1050.4}, {1920, 1050}},
+      {{300.4, 200.5}, {300, 201}},
+      {{0.2, 0}, {1, 1}},
+      {{-5000, -1e300}, {1, 1}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fitWindowSize(c.asked, area), c.given) << c.asked.width << " x " << c.asked.height;
+  // A screen that reports no area still gives a window of one pixel, not zero.
+  EXPECT_EQ(fitWindowSize({800, 600}, {0, 0}), (SizeI{1, 1}));
+}

@@ -10,7 +10,7 @@ let fake: FakeHost;
 let overlay: Overlay;
 
 beforeEach(() => {
-  fake = installFakeHost();
+  fake = installFakeHost('overlay');
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 afterEach(() => {

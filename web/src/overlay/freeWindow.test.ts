@@ -14,7 +14,7 @@ const clock: FrameClock = {
 const runFrame = () => frames.splice(0).forEach((f) => f());
 
 beforeEach(() => {
-  fake = installFakeHost();
+  fake = installFakeHost('overlay');
   frames = [];
   vi.useFakeTimers();
 });

@@ -3,16 +3,25 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { createPill } from './connect';
 import { PillApp } from './PillApp';
+import { hostRefusal } from '../shared/testing/hostChecks';
 
 let calls: [string, unknown][];
 let listeners: Map<string, (p: unknown) => void>;
+// What the host would have refused of the pill's calls: fails the test.
+let refused: string[];
 
 function installBridge() {
   calls = [];
   listeners = new Map();
+  refused = [];
   (globalThis as Record<string, unknown>).__corvane = {
     invoke: async (command: string, args?: unknown) => {
       calls.push([command, args]);
+      const refusal = hostRefusal(command, 'pill', JSON.parse(JSON.stringify(args ?? {})));
+      if (refusal !== null) {
+        refused.push(refusal);
+        throw refusal;
+      }
       if (command === 'emit') throw new Error('no window');
       return null;
     },
@@ -54,6 +63,7 @@ afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
   delete (globalThis as Record<string, unknown>).__corvane;
+  expect(refused).toEqual([]);
 });
 
 describe('pill states', () => {

@@ -166,6 +166,82 @@ describe('recorder', () => {
   });
 });
 
+// The engine's audio graph as the meter uses it: samples reach the script
+// processor only when the microphone's source feeds it and it feeds the
+// output, in buffers of the size it asked for.
+class FakeAudioContext {
+  static made: FakeAudioContext[] = [];
+  sampleRate = 48000;
+  state = 'running';
+  closed = false;
+  destination = { name: 'destination' };
+  private sourceTo: unknown = null;
+  private processor: {
+    frames: number;
+    output: unknown;
+    onaudioprocess: ((e: unknown) => void) | null;
+  } | null = null;
+  constructor() {
+    FakeAudioContext.made.push(this);
+  }
+  createMediaStreamSource(stream: FakeStream) {
+    expect(streams).toContain(stream);
+    return { connect: (node: unknown) => (this.sourceTo = node) };
+  }
+  createScriptProcessor(frames: number) {
+    const p = {
+      frames,
+      output: null as unknown,
+      onaudioprocess: null,
+      connect: (node: unknown) => (p.output = node),
+    };
+    this.processor = p;
+    return p;
+  }
+  close() {
+    this.closed = true;
+    return Promise.resolve();
+  }
+  play(samples: Float32Array) {
+    const p = this.processor;
+    if (!p || this.sourceTo !== p || p.output !== this.destination || this.closed) return;
+    for (let at = 0; at < samples.length; at += p.frames) {
+      const buffer = samples.slice(at, at + p.frames);
+      p.onaudioprocess?.({ inputBuffer: { getChannelData: () => buffer } });
+    }
+  }
+}
+
+describe('the level meter', () => {
+  beforeEach(() => {
+    FakeAudioContext.made = [];
+    vi.stubGlobal('AudioContext', FakeAudioContext);
+    vi.useFakeTimers({ toFake: ['Date'] });
+  });
+  afterEach(() => vi.useRealTimers());
+
+  // `heardMs` of samples at 48 kHz, each from `at(i)`, over a 1 s recording.
+  const samples = (heardMs: number, at: (i: number) => number) =>
+    Float32Array.from({ length: heardMs * 48 }, (_, i) => at(i));
+  it.each([
+    ['digital silence', true, 1000, () => 0],
+    ['room noise below the floor', true, 1000, (i: number) => (i % 2 ? 0.008 : -0.008)],
+    ['quiet speech', false, 1000, (i: number) => 0.05 * Math.sin(i / 10)],
+    ['one loud negative swing', false, 1000, (i: number) => (i === 30000 ? -0.5 : 0)],
+    ['speech in the first buffer only', false, 1000, (i: number) => (i < 100 ? 0.2 : 0)],
+    ['silence heard for under half the clip', false, 400, () => 0],
+  ])('%s: silent %s', async (_name, silent, heardMs, at) => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    const [ctx] = FakeAudioContext.made;
+    ctx.play(samples(heardMs, at));
+    vi.setSystemTime(Date.now() + 1000);
+    await rec.stopRecording();
+    expect(rec.lastClipInfo()).toEqual({ durationMs: 1000, silent });
+    expect(ctx.closed).toBe(true);
+  });
+});
+
 describe('probeMicrophone', () => {
   it('answers true and lets the microphone go at once', async () => {
     const rec = await loadRecorder();

@@ -1,6 +1,10 @@
 // An in-memory stand-in for the host bridge (window.__corvane) for page unit
 // tests: store files, vault, clipboard and autostart behave like the host's,
-// every call is recorded, and tests fire host events themselves.
+// every call is recorded, and tests fire host events themselves. Like the
+// host it refuses a call from a window the command is not open to, or with
+// arguments of the wrong type (hostChecks.ts); a refused call also fails the
+// test that made it (setup.ts), even when the page swallowed the error.
+import { hostRefusal, type WindowLabel } from './hostChecks';
 
 export interface FakeCall {
   command: string;
@@ -20,12 +24,23 @@ export interface FakeHost {
   failures: Map<string, string>;
   // Extra command handlers (return undefined to fall through).
   handlers: Map<string, (args: Record<string, unknown>) => unknown>;
+  // The host's error texts of the calls it refused; a test that expects a
+  // refusal takes it out of this list.
+  refusals: string[];
   fire(event: string, payload: unknown): void;
   callsOf(command: string): FakeCall[];
   uninstall(): void;
 }
 
-export function installFakeHost(): FakeHost {
+let installed: FakeHost | null = null;
+
+/** The refusals of the fake host last installed, taken out of its list. */
+export function takeRefusals(): string[] {
+  return installed ? installed.refusals.splice(0) : [];
+}
+
+/** `window`: the page the tests play, whose calls the host checks. */
+export function installFakeHost(window: WindowLabel = 'main'): FakeHost {
   const listeners = new Map<string, Set<(p: unknown) => void>>();
   const clone = <T>(v: T): T => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
   const fake: FakeHost = {
@@ -38,6 +53,7 @@ export function installFakeHost(): FakeHost {
     clips: new Map(),
     failures: new Map(),
     handlers: new Map(),
+    refusals: [],
     fire(event, payload) {
       for (const cb of listeners.get(event) ?? []) cb(clone(payload));
     },
@@ -135,6 +151,11 @@ export function installFakeHost(): FakeHost {
     invoke: async (command: string, args?: Record<string, unknown>) => {
       const a = clone(args ?? {});
       fake.calls.push({ command, args: a });
+      const refusal = hostRefusal(command, window, a);
+      if (refusal !== null) {
+        fake.refusals.push(refusal);
+        throw refusal;
+      }
       const failure = fake.failures.get(command);
       if (failure !== undefined) throw failure;
       return run(command, a);
@@ -145,5 +166,6 @@ export function installFakeHost(): FakeHost {
       return () => listeners.get(event)!.delete(cb);
     },
   };
+  installed = fake;
   return fake;
 }

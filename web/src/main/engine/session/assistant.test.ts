@@ -335,6 +335,23 @@ describe('which session a question continues', () => {
     expect(usePageState.getState().settings.f9ContinuousChat).toBe(false);
   });
 
+  it('new chat and then the continuous switch turned on: the previous session is not resumed', async () => {
+    withKey();
+    usePageState.setState({ aiSessions: [session('recent', 5 * MINUTE, [['first', 'one']])] });
+    assistant.newChat();
+    assistant.continuousChanged(true);
+    expect(usePageState.getState().activeChatId).toBeNull();
+    expect(usePageState.getState().aiSessions[0].continuous).toBe(false);
+    await turn('fresh', ['start']);
+    const list = usePageState.getState().aiSessions;
+    expect(list.map((s) => s.messages.map((m) => m.content))).toEqual([
+      ['fresh', 'start'],
+      ['first', 'one'],
+    ]);
+    expect(chatRequests()[0].json.messages.slice(1)).toEqual([{ role: 'user', content: 'fresh' }]);
+    expect(usePageState.getState().activeChatId).toBe(list[0].id);
+  });
+
   it('two overlapping turns on one session both keep their exchange; only the newer one streams to the overlay', async () => {
     withKey({ f9ContinuousChat: true });
     usePageState.setState({ aiSessions: [session('s', MINUTE)], activeChatId: 's' });

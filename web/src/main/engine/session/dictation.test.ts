@@ -41,6 +41,7 @@ const pillStates = () =>
   fake.calls
     .filter((c) => c.command === 'emit_to' && c.args.event === 'pill-state')
     .map((c) => (c.args.payload as { state: string }).state);
+const pastes = () => fake.calls.filter((c) => c.command.startsWith('simulate_paste'));
 const toasts = () =>
   fake.calls
     .filter((c) => c.command === 'emit_to' && c.args.event === 'show-toast')
@@ -215,10 +216,26 @@ describe('the pipeline against the fake providers', () => {
 
     const pasted = fake.callsOf('clipboard_write_text').map((c) => c.args.text);
     expect(pasted).toEqual(['Open VS Code now.', 'user text']);
-    expect(fake.callsOf('simulate_paste')).toHaveLength(1);
+    expect(pastes()).toEqual([{ command: 'simulate_paste', args: { terminal: false } }]);
     const [record] = usePageState.getState().transcriptions;
     expect(record).toMatchObject({ text: 'Open VS Code now.', app: 'slack' });
     expect(fake.saved.get('corvane-data.json')?.transcriptions).toEqual([record]);
+  });
+
+  // Ctrl+V would put a control character into a terminal: its paste is the
+  // terminal keystroke.
+  it('into a terminal the text is pasted with the terminal keystroke', async () => {
+    groqKey();
+    transcript('list the files');
+    polish('ls -la');
+    fake.handlers.set('get_active_app', () => ({ exe: 'xfce4-terminal', title: 'Terminal - ~' }));
+    const d = createDictationController(recorder, cues);
+    d.press();
+    await new Promise((r) => setTimeout(r, 320));
+    d.release();
+    await d.idle();
+    expect(fake.callsOf('clipboard_write_text')[0].args.text).toBe('ls -la');
+    expect(pastes()).toEqual([{ command: 'simulate_paste', args: { terminal: true } }]);
   });
 
   it('does not restore over something the user copied meanwhile', async () => {

@@ -110,8 +110,10 @@ describe('paste last transcription', () => {
       'newest',
       'mine',
     ]);
-    const pastes = [...fake.callsOf('simulate_paste'), ...fake.callsOf('simulate_paste_plain')];
-    expect(pastes).toHaveLength(1);
+    // kitty is a terminal: the terminal keystroke, not Ctrl+V.
+    expect(fake.calls.filter((c) => c.command.startsWith('simulate_paste'))).toEqual([
+      { command: 'simulate_paste', args: { terminal: true } },
+    ]);
   });
 
   it('with nothing stored says so and pastes nothing', async () => {

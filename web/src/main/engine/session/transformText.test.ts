@@ -79,6 +79,27 @@ describe('cleanTransformResult', () => {
   ])('%s', (_, answer, selection, expected) => {
     expect(cleanTransformResult(answer, selection)).toBe(expected);
   });
+
+  // One fenced block and a remark after it, of exact lengths: the block's
+  // share of the whole answer decides whether a prose selection gets the
+  // block alone; a code selection always keeps the answer as it came.
+  const text = (chars: number) =>
+    `${'Please tell the team the meeting moved to Friday '.repeat(4).slice(0, chars - 1)}.`;
+  const fencedWithRemark = (blockChars: number, answerChars: number) => {
+    const answer = `\`\`\`\n${text(blockChars)}\n\`\`\`\n${text(answerChars - blockChars - 9)}`;
+    expect(answer).toHaveLength(answerChars);
+    return answer;
+  };
+  it.each([
+    ['prose, the block is 35 % of the answer: kept as it came', 35, PROSE, 'answer'],
+    ['prose, the block is 45 % of the answer: the block alone', 45, PROSE, 'block'],
+    ['code, the block is 85 % of the answer: fences and remark stay', 85, 'let y = 1;', 'answer'],
+  ])('%s', (_, blockChars, selection, kept) => {
+    const answer = fencedWithRemark(blockChars, 100);
+    expect(cleanTransformResult(answer, selection)).toBe(
+      kept === 'answer' ? answer : text(blockChars),
+    );
+  });
 });
 
 describe('selection tests', () => {
@@ -178,6 +199,17 @@ describe('isUnusableTransform', () => {
     const filler = 'zulu '.repeat(40);
     expect(isUnusableTransform(`${filler} alpha alpha`, sel)).toBe(false);
     expect(isUnusableTransform(filler, sel)).toBe(true);
+  });
+
+  it.each([
+    [0, true],
+    [1, true],
+    [2, false],
+  ])('a ten-word selection with %i of its words kept: unusable %s', (kept, unusable) => {
+    const words = 'alpha bravo charlie delta echo foxtrot golf hotel india juliet';
+    const answer = `${'zulu '.repeat(80)}${words.split(' ').slice(0, kept).join(' ')}`;
+    expect(answer.length).toBeGreaterThan(5 * words.length);
+    expect(isUnusableTransform(answer, words)).toBe(unusable);
   });
 });
 

@@ -234,8 +234,9 @@ describe('store files', { timeout: 600000 }, () => {
   // Counts cross the bridge as JSON numbers: a start that is not a whole,
   // non-negative number is refused before it reaches the list.
   test('store_splice from the main page with a fractional or negative start is refused and changes nothing', async () => {
-    const name = 'system-test-splice.json';
+    const name = TEST_STORE;
     const file = path.join(world.home.appData, name);
+    fs.rmSync(file, { force: true });
     const app = await world.launchApp();
     await app.call('main', 'store_load', { path: name });
     await app.call('main', 'store_set', { path: name, key: 'list', value: ['a', 'b', 'c'] });

@@ -87,6 +87,7 @@ QString Host::handle(AppWindow& caller, const QString& name, const QString& args
   if (entry && isVaultCommand(command)) return deferVaultCommand(caller, *entry, std::move(args));
   if (entry && command == "store_save") return deferStoreSave(caller, *entry, args);
   if (entry && isDeferredSpeechCommand(command)) return deferSpeechCommand(caller, *entry, std::move(args));
+  if (entry && isClipReadCommand(command)) return deferClipRead(caller, *entry, args);
   return answer(run(caller, command, args));
 }
 
@@ -155,6 +156,8 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
     if (name == "simulate_copy")
       return shifted ? simulate({copyShiftedPressStrokes(), copyShiftedReleaseStrokes()})
                      : simulate({copyPressStrokes(), copyReleaseStrokes()});
+    // Only the application the paste goes to counts as having read our text.
+    platform_.clipboardReads->takePasteTarget();
     return simulate({name == "simulate_paste" && !shifted ? pasteStrokes() : pastePlainStrokes()});
   }
   if (name == "get_active_app") return fromActiveApp(platform_.foreground->probe());
@@ -167,6 +170,7 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
   if (name.starts_with("secret_")) return runVaultCommand(*platform_.credentials, name, args);
   if (name.starts_with("failed_clip_")) return failedClipCommand(name, args);
   if (name.starts_with("local_stt_")) return speechCommand(name);
+  if (name == "wipe_data_folder") return wipeData();
   if (name == "show_overlay") {
     AppWindow* overlay = window("overlay");
     if (!overlay) return Error{"overlay window not found"};

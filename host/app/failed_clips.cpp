@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <iostream>
 
+#include "app/data_files.hpp"
 #include "core/failed_clips.hpp"
 #include "core/json_text.hpp"
 
@@ -15,7 +15,6 @@ namespace corvane {
 namespace {
 constexpr auto kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr const char* kFolderName = "failed-clips";
 constexpr const char* kSuffix = ".json";
 
 // The clip's JSON, or null when the file is missing, unreadable or not a clip.
@@ -32,11 +31,29 @@ nlohmann::json readClipFile(const QString& path) {
   return parsed;
 }
 
+// The clip's details from the two ends of its file, never reading the audio
+// in between; null when the file is missing, unreadable or not a clip.
+nlohmann::json readClipDetails(const QString& path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return nullptr;
+  const qint64 size = in.size();
+  const auto ends = static_cast<qint64>(kClipFileEndBytes);
+  const bool whole = size <= 2 * ends;
+  const QByteArray head = in.read(whole ? size : ends);
+  QByteArray tail;
+  if (!whole && in.seek(size - ends)) tail = in.read(ends);
+  const auto view = [](const QByteArray& b) {
+    return std::string_view(b.constData(), static_cast<std::size_t>(b.size()));
+  };
+  auto details = clipDetails(view(head), view(whole ? head : tail), whole);
+  return details ? details.value() : nlohmann::json(nullptr);
+}
+
 }  // namespace
 
 FailedClips::FailedClips(QString dataDir) : dataDir_(std::move(dataDir)) {}
 
-QString FailedClips::folder() const { return QDir(dataDir_).filePath(kFolderName); }
+QString FailedClips::folder() const { return QDir(dataDir_).filePath(kFailedClipsFolder); }
 
 QString FailedClips::fileOf(const std::string& name) const {
   return QDir(folder()).filePath(QString::fromStdString(name) + kSuffix);
@@ -51,23 +68,15 @@ Status FailedClips::save(const FailedClip& clip) {
   }
   const QString dir = folder();
   // A symbolic link in its place would send the user's voice elsewhere.
-  if (QFileInfo(dir).isSymLink()) return Error{"the failed-clips folder is a link; nothing kept"};
+  if (isLink(dir)) return Error{"the failed-clips folder is a link; nothing kept"};
   if (!QDir(dir).exists() && !QDir().mkdir(dir, kFolderPermissions))
     return Error{"cannot create " + dir.toStdString()};
   QFile::setPermissions(dir, kFolderPermissions);
 
-  const nlohmann::json record = {{"time", clip.time},
-                                 {"profile", clip.profile},
-                                 {"durationMs", clip.durationMs},
-                                 {"mimeType", clip.mimeType},
-                                 {"audio", clip.audio}};
-  QSaveFile out(fileOf(clip.name));
-  if (!out.open(QIODevice::WriteOnly))
-    return Error{"cannot keep the clip: " + out.errorString().toStdString()};
-  out.setPermissions(kFilePermissions);
-  const std::string text = record.dump();
-  out.write(text.data(), static_cast<qint64>(text.size()));
-  if (!out.commit()) return Error{"cannot keep the clip: " + out.errorString().toStdString()};
+  // The details before the audio: a listing reads only them.
+  const std::string start = clipFileStart(clip.time, clip.profile, clip.durationMs, clip.mimeType);
+  if (auto kept = replaceFile(fileOf(clip.name), {start, clip.audio, kClipFileEnd}, kFilePermissions); !kept)
+    return Error{"cannot keep the clip: " + kept.error()};
   prune();
   return okStatus();
 }
@@ -93,16 +102,13 @@ Result<nlohmann::json> FailedClips::list() {
   for (const QFileInfo& f : dir.entryInfoList({QString("*") + kSuffix}, QDir::Files | QDir::NoSymLinks)) {
     const std::string name = f.completeBaseName().toStdString();
     if (!isValidClipName(name)) continue;
-    const nlohmann::json clip = readClipFile(f.absoluteFilePath());
-    if (clip.is_null()) {
+    nlohmann::json details = readClipDetails(f.absoluteFilePath());
+    if (details.is_null()) {
       std::cerr << "Corvane: failed clip " << name << " cannot be read; left as it is\n";
       continue;
     }
-    out.push_back({{"name", name},
-                   {"time", clip.value("time", nlohmann::json(0))},
-                   {"profile", clip.value("profile", nlohmann::json(""))},
-                   {"durationMs", clip.value("durationMs", nlohmann::json(0))},
-                   {"mimeType", clip.value("mimeType", nlohmann::json(""))}});
+    details["name"] = name;
+    out.push_back(std::move(details));
   }
   std::sort(out.begin(), out.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
     const double ta = a["time"].is_number() ? a["time"].get<double>() : 0;

@@ -107,6 +107,15 @@ class Host : public QObject, public HotkeyActions {
   Result<Json> saveOverlayFreeBounds(AppWindow& caller);
   Result<Json> pillCommand(const std::string& name, const Json& args);
   Result<Json> failedClipCommand(const std::string& name, const Json& args);
+  // failed_clip_list and failed_clip_read read files of up to 36 MiB each:
+  // they run on the clip reader thread and answer like the vault commands.
+  static bool isClipReadCommand(std::string_view name) {
+    return name == "failed_clip_list" || name == "failed_clip_read";
+  }
+  QString deferClipRead(AppWindow& caller, const CommandSpec& entry, const Json& args);
+  // Everything the program wrote in the data folder goes, open stores
+  // included (the user wipes all data).
+  Result<Json> wipeData();
   void focusMain();
   void pillKeeperLoop();
   // UI thread: shows the pill again if something hid or minimised it.
@@ -147,6 +156,7 @@ class Host : public QObject, public HotkeyActions {
   };
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>(this);
   SerialWorker vault_;
+  SerialWorker clipReader_;
 
   std::atomic<bool> stopping_{false};
   std::thread hookThread_;

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
+#include <array>
 #include <iostream>
 
+#include "app/data_files.hpp"
 #include "core/json_text.hpp"
 
 namespace corvane {
@@ -37,13 +39,12 @@ StoreService::~StoreService() {
 }
 
 bool StoreService::isValidName(const std::string& path) {
-  if (path.empty() || path.size() > 128 || path[0] == '.') return false;
-  for (char c : path) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
+  // The files the main page keeps: its data, the OpenRouter catalog cache
+  // and the providers' model lists. Any other name (the failed-clips
+  // folder, a file of the user's) is out of a page's reach.
+  static constexpr std::array<std::string_view, 3> kStoreFiles = {
+      "corvane-data.json", "openrouter-catalog.json", "provider-models.json"};
+  return std::find(kStoreFiles.begin(), kStoreFiles.end(), path) != kStoreFiles.end();
 }
 
 Result<StoreService::Store*> StoreService::open(const std::string& path) {
@@ -54,7 +55,12 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
   std::string problem;
   const QString file = QDir(dataDir_).filePath(QString::fromStdString(path));
   QFile in(file);
-  if (in.exists()) {
+  if (isLink(file)) {
+    // Neither read through nor written over: what it points at is not ours.
+    store.unwritable = store.loadProblem =
+        "store file " + path + " is a link; it is not read, and changes are not saved this run";
+    std::cerr << "Corvane: " << store.loadProblem << "\n";
+  } else if (in.exists()) {
     if (!in.open(QIODevice::ReadOnly)) {
       problem = in.errorString().toStdString();
     } else {
@@ -218,6 +224,20 @@ void StoreService::flushAll() {
   }
 }
 
+void StoreService::forgetAll() {
+  for (auto& [path, store] : stores_) {
+    store.data = nlohmann::json::object();
+    store.dirty = false;
+    store.autosave->stop();
+    store.loadProblem.clear();
+    store.unwritable.clear();
+    // Counts as written: older writes still queued skip themselves, and the
+    // one running (holding the lock) ends before this goes on.
+    std::lock_guard lock(store.writes->mu);
+    store.writes->written = ++store.requested;
+  }
+}
+
 void StoreService::changed(const std::string&, Store& store) {
   store.dirty = true;
   store.autosave->start();
@@ -242,16 +262,13 @@ Status StoreService::writeFile(const QString& dataDir, const std::string& path, 
     if (!QDir().mkpath(folder.absolutePath()) || !QDir().mkdir(dataDir, kFolderPermissions))
       return Error{"cannot create the data folder " + dataDir.toStdString()};
   }
-  // QSaveFile writes a temporary file in the same folder, syncs it and
-  // renames it over the old one: a reader (or a crash) sees the old or the
-  // new content, never a mix.
-  QSaveFile out(QDir(dataDir).filePath(QString::fromStdString(path)));
-  if (!out.open(QIODevice::WriteOnly))
-    return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
-  out.setPermissions(kFilePermissions);
+  // A reader (or a crash) sees the old or the new content, never a mix; a
+  // link put in the file's place is refused, not written through.
   const std::string text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  out.write(text.data(), static_cast<qint64>(text.size()));
-  if (!out.commit()) return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
+  if (auto written =
+          replaceFile(QDir(dataDir).filePath(QString::fromStdString(path)), {text}, kFilePermissions);
+      !written)
+    return written;
   writes.written = number;
   return okStatus();
 }

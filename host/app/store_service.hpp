@@ -31,8 +31,9 @@ class StoreService : public QObject {
   // (nesting deeper than kMaxJsonDepth included) is moved aside under a new
   // name (never overwritten) and the store starts empty; the answer is then
   // an error naming the new file, said once on standard error as well. A
-  // file that cannot even be moved aside leaves the store empty and
-  // unwritable for this run, so nothing is written over it.
+  // file that cannot even be moved aside, or a link in the file's place,
+  // leaves the store empty and unwritable for this run, so nothing is
+  // written over it or through it.
   Status load(const std::string& path);
   Result<nlohmann::json> get(const std::string& path, const std::string& key);
   Status set(const std::string& path, const std::string& key, nlohmann::json value);
@@ -56,10 +57,15 @@ class StoreService : public QObject {
   // Writes every store with unsaved changes, or with a background write not
   // done yet (at exit).
   void flushAll();
+  // Empties every open store and drops its unsaved changes; a background
+  // write asked for before is skipped, or done by the time this returns, so
+  // once the files are removed no old content comes back (the user wipes
+  // their data).
+  void forgetAll();
 
   const QString& dataDir() const { return dataDir_; }
 
-  // Store names are plain file names inside the data folder.
+  // Store names are the main page's store files, a fixed list.
   static bool isValidName(const std::string& path);
 
  private:

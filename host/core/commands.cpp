@@ -86,6 +86,7 @@ const std::array kCatalogue = {
     CommandSpec{"local_stt_status", none(), true, kMainWindow},
     CommandSpec{"local_stt_load", kSpeechLoad, true, kMainWindow},
     CommandSpec{"local_stt_transcribe", kSpeechAudio, true, kMainWindow},
+    CommandSpec{"wipe_data_folder", none(), true, kMainWindow},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},

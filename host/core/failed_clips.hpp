@@ -4,6 +4,7 @@
 // folder is tidied (past the newest kMaxFailedClips, or older than
 // kFailedClipMaxAgeMs). Pure: the app's FailedClips applies them to files.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,24 @@ inline constexpr std::size_t kMaxClipTextField = 128;
 // the profile id and the media type are short printable ASCII.
 [[nodiscard]] Status checkClipFields(std::string_view audioBase64, std::string_view profile,
                                      std::string_view mimeType);
+
+// A clip file is one JSON object: {"durationMs", "mimeType", "profile",
+// "time", "audio"}. The details come first, so a listing reads the first few
+// hundred bytes of a file of up to 36 MiB; files written before kept the
+// audio first and the details after it, and still read back.
+// The text of a new file up to the audio's first character; the audio and
+// kClipFileEnd follow.
+[[nodiscard]] std::string clipFileStart(std::int64_t time, std::string_view profile, double durationMs,
+                                        std::string_view mimeType);
+inline constexpr std::string_view kClipFileEnd = "\"}";
+// How much of each end of a file clipDetails needs; a file up to twice this
+// size is read whole.
+inline constexpr std::size_t kClipFileEndBytes = 4096;
+// The details of a clip, {time, profile, durationMs, mimeType} (each
+// defaulted when missing), from the first and the last kClipFileEndBytes of
+// its file; or an error when they do not hold a clip. `whole`: both are the
+// whole file.
+[[nodiscard]] Result<nlohmann::json> clipDetails(std::string_view head, std::string_view tail, bool whole);
 
 struct ClipFile {
   std::string name;

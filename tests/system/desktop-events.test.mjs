@@ -156,16 +156,19 @@ describe('losing the X server', { timeout: 180000 }, () => {
   );
 
   test('ends the app cleanly, with its changes written', async () => {
+    // A store file the page itself leaves alone here.
+    const name = 'openrouter-catalog.json';
+    const file = `${world.home.appData}/${name}`;
+    fs.rmSync(file, { force: true });
     const app = await world.launchApp();
-    await app.call('main', 'store_load', { path: 'logout.json' });
-    await app.call('main', 'store_set', { path: 'logout.json', key: 'kept', value: 'yes' });
+    await app.call('main', 'store_load', { path: name });
+    await app.call('main', 'store_set', { path: name, key: 'kept', value: 'yes' });
     await app.disconnect();
     const xvfb = world.display.procs[0];
     await xvfb.stop('SIGKILL', 2000);
     const exit = await within(app.exited, 30000);
     assert.ok(exit, 'the app ended after the X server');
     assert.equal(exit.signal, null, `ended by ${exit.signal}: ${app.stderr().slice(-2000)}`);
-    const file = `${world.home.appData}/logout.json`;
     assert.ok(fs.existsSync(file), `no ${file}: ${app.stderr().slice(-1500)}`);
     assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')), { kept: 'yes' });
   });

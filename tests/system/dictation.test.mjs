@@ -7,7 +7,12 @@
 import { describe, before, after, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sleep, waitFor } from './lib/index.mjs';
-import { focusWindow, startEditor, startKeyProbe } from './lib/keys-support.mjs';
+import {
+  focusWindow,
+  startClipboardManager,
+  startEditor,
+  startKeyProbe,
+} from './lib/keys-support.mjs';
 import {
   checkScriptedRequests,
   CHAT_PATH,
@@ -255,16 +260,46 @@ describe('dictation', { timeout: 600000 }, () => {
     }
   });
 
-  test('the clipboard read counter counts reads by another application and starts again at each write', async () => {
+  test('the clipboard read counter counts the paste target’s reads only and starts again at each write', async () => {
     await app.call('main', 'clipboard_write_text', { text: 'counted' });
-    assert.equal(await app.call('main', 'clipboard_read_count', {}), 0);
     assert.equal(await xClipboard(world), 'counted');
-    await waitFor(async () => (await app.call('main', 'clipboard_read_count', {})) >= 1, {
-      timeoutMs: 5000,
-      what: 'the read by xclip counted',
-    });
+    assert.equal(await app.call('main', 'clipboard_read_count', {}), 0, 'read before any paste');
+    await app.call('main', 'simulate_paste', {});
+    await editor.waitText('counted');
+    const count = await waitFor(
+      async () => {
+        const n = await app.call('main', 'clipboard_read_count', {});
+        return n >= 1 ? n : null;
+      },
+      { timeoutMs: 5000, what: 'the editor’s read counted' },
+    );
+    assert.equal(await xClipboard(world), 'counted');
+    assert.equal(await app.call('main', 'clipboard_read_count', {}), count, 'xclip is not the target');
     await app.call('main', 'clipboard_write_text', { text: 'again' });
     assert.equal(await app.call('main', 'clipboard_read_count', {}), 0);
+  });
+
+  // A clipboard manager reads each new text at once. Were its read taken for
+  // the paste, the user's old text would be back before a slow target pasted.
+  test('a clipboard manager’s read does not put the old clipboard back before a slow target pastes', async () => {
+    const manager = await startClipboardManager(world);
+    try {
+      await editor.close();
+      editor = await startEditor(world, { pasteDelayMs: 600 });
+      await editor.focus();
+      await setXClipboard(world, 'managed before');
+      await waitFor(() => manager.texts().includes('managed before'), {
+        what: 'the clipboard manager reading new texts',
+      });
+      await fake.dictation('open vs code now', POLISHED);
+      await holdKey(ctx.driver, 'F8', 1000);
+      await pipelineEnded();
+      await editor.waitText(PASTED, 10000);
+      assert.ok(manager.texts().includes(PASTED), 'the manager read the dictation at once');
+      assert.equal(await xClipboard(world), 'managed before');
+    } finally {
+      await manager.proc.stop('SIGTERM', 2000);
+    }
   });
 
   // With the main window in front both the global hook and the page's own key

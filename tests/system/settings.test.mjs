@@ -143,6 +143,23 @@ describe('settings page', { timeout: 600000 }, () => {
     const entries = () => (fs.existsSync(autostart) ? fs.readdirSync(autostart) : []);
     assert.ok(entries().length > 0, 'an autostart entry before the wipe');
     assert.equal(await vaultLookup(ctx.world, 'groq_api_key'), 'gsk-settings');
+    // What earlier runs may have left: a store file moved aside as
+    // unreadable, a clip that does not parse, a store file no page knows.
+    const data = ctx.world.home.appData;
+    await app.call('main', 'failed_clip_save', {
+      name: 'kept',
+      time: Date.now(),
+      profile: 'generic',
+      durationMs: 900,
+      mimeType: 'audio/webm',
+      audio: 'GkXfow==',
+    });
+    const leftovers = [
+      'corvane-data.json.unreadable-20260101T000000Z',
+      'failed-clips/broken.json',
+      'system-test-kill.json',
+    ];
+    for (const name of leftovers) fs.writeFileSync(path.join(data, name), '{"transcriptions": [');
 
     await clickButton(page, 'Wipe all data');
     await clickButton(page, 'Cancel');
@@ -164,7 +181,12 @@ describe('settings page', { timeout: 600000 }, () => {
     );
     const store = readStore(ctx.world);
     assert.ok(!store?.settings?.onboardingDone, `store after the wipe: ${JSON.stringify(store)}`);
-    assert.equal(store.transcriptions, undefined);
+    assert.equal(store?.transcriptions, undefined);
+    const remaining = fs.readdirSync(data);
+    assert.ok(
+      remaining.every((name) => name === 'corvane-data.json'),
+      `left in the data folder: ${remaining}`,
+    );
     for (const account of ACCOUNTS)
       assert.equal(await vaultLookup(ctx.world, account), '', account);
     await waitFor(() => entries().length === 0, { what: 'the autostart entry removed' });

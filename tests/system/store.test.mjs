@@ -9,6 +9,9 @@ import path from 'node:path';
 import { startWorld, sleep, trayIconCentre, waitFor, within } from './lib/index.mjs';
 
 const KILL_ROUNDS = 6;
+// A store file the main page leaves alone unless the Models page fetches the
+// catalog (pages may use no other names); each test starts without it.
+const TEST_STORE = 'openrouter-catalog.json';
 const CHUNK = 4096; // each save grows the blob by this many characters
 
 /** Files of the data folder whose bytes equal `bytes`. */
@@ -40,7 +43,8 @@ describe('store files', { timeout: 600000 }, () => {
   );
 
   test('kill -9 in the middle of a save loop leaves the old or the new content, never a torn file', async (t) => {
-    const file = path.join(world.home.appData, 'system-test-kill.json');
+    const file = path.join(world.home.appData, TEST_STORE);
+    fs.rmSync(file, { force: true });
     let lastSeen = 0;
     for (let round = 0; round < KILL_ROUNDS; round++) {
       const app = await world.launchApp();
@@ -48,7 +52,7 @@ describe('store files', { timeout: 600000 }, () => {
       assert.equal(
         (
           await app.invoke('main', 'store_load', {
-            path: 'system-test-kill.json',
+            path: TEST_STORE,
           })
         ).ok,
         true,
@@ -56,7 +60,7 @@ describe('store files', { timeout: 600000 }, () => {
       if (round > 0)
         assert.equal(
           await app.call('main', 'store_get', {
-            path: 'system-test-kill.json',
+            path: TEST_STORE,
             key: 'n',
           }),
           lastSeen,
@@ -64,7 +68,7 @@ describe('store files', { timeout: 600000 }, () => {
 
       // Save loop in the page: every step stores a bigger blob and its length.
       await app.pages.main.evaluate(
-        (chunk, start) => {
+        (chunk, start, name) => {
           window.__saveLoop = { n: start, error: null };
           (async () => {
             for (;;) {
@@ -72,17 +76,17 @@ describe('store files', { timeout: 600000 }, () => {
               const blob = String(n % 10).repeat(chunk * (1 + (n % 64)));
               try {
                 await window.__corvane.invoke('store_set', {
-                  path: 'system-test-kill.json',
+                  path: name,
                   key: 'blob',
                   value: blob,
                 });
                 await window.__corvane.invoke('store_set', {
-                  path: 'system-test-kill.json',
+                  path: name,
                   key: 'n',
                   value: n,
                 });
                 await window.__corvane.invoke('store_save', {
-                  path: 'system-test-kill.json',
+                  path: name,
                 });
               } catch (e) {
                 window.__saveLoop.error = String(e);
@@ -94,6 +98,7 @@ describe('store files', { timeout: 600000 }, () => {
         },
         CHUNK,
         lastSeen,
+        TEST_STORE,
       );
       await sleep(400 + crypto.randomInt(1200));
       // A failed evaluation fails the test: it is no proof the loop ran clean.
@@ -121,8 +126,9 @@ describe('store files', { timeout: 600000 }, () => {
   });
 
   test('a kill loop of 1,000 saves never leaves a torn or empty store file', async (t) => {
-    const name = 'system-test-thousand.json';
+    const name = TEST_STORE;
     const file = path.join(world.home.appData, name);
+    fs.rmSync(file, { force: true });
     const TARGET = 1000;
     let saved = 0;
     let lastSeen = 0;
@@ -180,18 +186,18 @@ describe('store files', { timeout: 600000 }, () => {
     const garbage = Buffer.concat([Buffer.from('{"settings": {"x": '), crypto.randomBytes(512)]);
     // The main data file is garbage at start as well: the app must start all the same.
     fs.writeFileSync(world.home.storeFile, garbage);
-    const testFile = path.join(world.home.appData, 'system-test-garbage.json');
+    const testFile = path.join(world.home.appData, TEST_STORE);
     fs.writeFileSync(testFile, garbage);
 
     const app = await world.launchApp();
 
     const r = await app.invoke('main', 'store_load', {
-      path: 'system-test-garbage.json',
+      path: TEST_STORE,
     });
     assert.equal(r.ok, false, 'store_load rejects an unreadable file');
     assert.equal(typeof r.error, 'string');
     const entries = await app.call('main', 'store_entries', {
-      path: 'system-test-garbage.json',
+      path: TEST_STORE,
     });
     assert.equal(
       Object.keys(entries).length,
@@ -207,17 +213,17 @@ describe('store files', { timeout: 600000 }, () => {
     });
     const kept = filesWithBytes(world.home.appData, garbage);
     assert.ok(
-      !kept.includes('system-test-garbage.json') && !kept.includes('corvane-data.json'),
+      !kept.includes(TEST_STORE) && !kept.includes('corvane-data.json'),
       `kept as ${kept}`,
     );
 
     // The store starts empty and saves normally; the kept copies stay untouched.
     await app.call('main', 'store_set', {
-      path: 'system-test-garbage.json',
+      path: TEST_STORE,
       key: 'k',
       value: [1, 'two'],
     });
-    await app.call('main', 'store_save', { path: 'system-test-garbage.json' });
+    await app.call('main', 'store_save', { path: TEST_STORE });
     assert.deepEqual(JSON.parse(fs.readFileSync(testFile, 'utf8')), {
       k: [1, 'two'],
     });
@@ -228,8 +234,9 @@ describe('store files', { timeout: 600000 }, () => {
   // Counts cross the bridge as JSON numbers: a start that is not a whole,
   // non-negative number is refused before it reaches the list.
   test('store_splice from the main page with a fractional or negative start is refused and changes nothing', async () => {
-    const name = 'system-test-splice.json';
+    const name = TEST_STORE;
     const file = path.join(world.home.appData, name);
+    fs.rmSync(file, { force: true });
     const app = await world.launchApp();
     await app.call('main', 'store_load', { path: name });
     await app.call('main', 'store_set', { path: name, key: 'list', value: ['a', 'b', 'c'] });
@@ -260,8 +267,9 @@ describe('store files', { timeout: 600000 }, () => {
   // window must write it all the same, and the exit stays a clean one.
   for (const how of ['SIGTERM', 'Quit']) {
     test(`${how} inside the autosave delay writes the change and exits 0`, async () => {
-      const name = `system-test-end-${how}.json`;
+      const name = TEST_STORE;
       const file = path.join(world.home.appData, name);
+      fs.rmSync(file, { force: true });
       const app = await world.launchApp();
       await app.call('main', 'store_load', { path: name });
       await app.call('main', 'store_set', { path: name, key: 'before', value: 1 });

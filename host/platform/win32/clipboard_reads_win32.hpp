@@ -9,6 +9,7 @@ class Win32ClipboardReads : public ClipboardReads {
  public:
   int reads() const override { return -1; }
   void reset() override {}
+  void takePasteTarget() override {}
 };
 
 }  // namespace corvane

@@ -1,12 +1,19 @@
 #pragma once
-// Clipboard reads on X11: every SelectionRequest for CLIPBOARD that asks for
-// data (not TARGETS, TIMESTAMP or MULTIPLE) reaching the toolkit's own X
-// connection is one read. Needs the running QGuiApplication on the xcb
-// platform; elsewhere reads() is -1.
+// Clipboard reads on X11: a SelectionRequest for CLIPBOARD that asks for
+// data (not TARGETS, TIMESTAMP or MULTIPLE), reaching the toolkit's own X
+// connection from the paste target's client, is one read. The client of a
+// window is the high part of its id (the server gives every client its own
+// range, the same size for all: the setup's resource id mask), so the
+// requestor window of a read and the window the paste went to are matched
+// by client without a round trip per read. Needs the running
+// QGuiApplication on the xcb platform; elsewhere reads() is -1.
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
+#include <optional>
 
 #include "platform/clipboard_reads.hpp"
+
+struct xcb_connection_t;
 
 namespace corvane {
 
@@ -19,14 +26,23 @@ class XcbClipboardReads : public ClipboardReads, public QAbstractNativeEventFilt
   XcbClipboardReads& operator=(const XcbClipboardReads&) = delete;
 
   int reads() const override { return available_ ? reads_ : -1; }
-  void reset() override { reads_ = 0; }
+  void reset() override;
+  void takePasteTarget() override;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
+  uint32_t clientOf(uint32_t window) const { return window & ~resourceMask_; }
+  // The focus window, or the EWMH active window when the focus is on no
+  // client's window (none, the pointer's root, the root itself); 0 if neither.
+  uint32_t receivingWindow();
+
+  xcb_connection_t* connection_ = nullptr;
   bool available_ = false;
   int reads_ = 0;
-  uint32_t clipboard_ = 0, targets_ = 0, timestamp_ = 0, multiple_ = 0;
+  std::optional<uint32_t> targetClient_;
+  uint32_t resourceMask_ = 0, root_ = 0;
+  uint32_t clipboard_ = 0, targets_ = 0, timestamp_ = 0, multiple_ = 0, activeWindow_ = 0;
 };
 
 }  // namespace corvane

@@ -57,20 +57,30 @@ TEST(StoreService, DeeplyNestedFileIsMovedAsideNotParsed) {
   EXPECT_EQ(nlohmann::json::parse(readFile(file).toStdString())["transcriptions"][0], "a");
 }
 
-// A file that can be neither read as JSON nor moved aside (here a file of a
-// read-only file system) gives errors, never a crash, and is never written.
+// A file that can be neither read as JSON nor moved aside (here its new
+// name would be longer than the system allows a path to be, which holds for
+// root as well) gives errors, never a crash, and is never written.
 TEST(StoreService, FileThatCannotBeMovedAsideIsNeverWritten) {
-  StoreService stores("/proc/self");
-  auto value = stores.get("status", "settings");  // the first touch opens the store
+  QTemporaryDir tmp;
+  QString dir = tmp.path();
+  while (dir.size() < 4060)
+    dir += "/" + QString(std::clamp<qsizetype>(4060 - dir.size() - 1, 1, 200), 'd');
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString file = dir + "/corvane-data.json";
+  writeFile(file, "{\"settings\": ");
+
+  StoreService stores(dir);
+  auto value = stores.get("corvane-data.json", "settings");  // the first touch opens the store
   ASSERT_TRUE(value);
   EXPECT_TRUE(value.value().is_null());
-  auto loaded = stores.load("status");
+  auto loaded = stores.load("corvane-data.json");
   ASSERT_FALSE(loaded);
   EXPECT_NE(loaded.error().find("could not move it aside"), std::string::npos) << loaded.error();
-  EXPECT_TRUE(stores.set("status", "settings", {{"a", 1}}));
-  auto saved = stores.save("status");
+  EXPECT_TRUE(stores.set("corvane-data.json", "settings", {{"a", 1}}));
+  auto saved = stores.save("corvane-data.json");
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().find("not saved"), std::string::npos);
+  EXPECT_EQ(readFile(file), "{\"settings\": ");
 }
 
 TEST(StoreService, FolderAndFilesAreTheUsersAlone) {

@@ -63,3 +63,40 @@ TEST(FailedClips, PrunesPastTheNewestTwentyAndAfterSevenDays) {
   EXPECT_EQ(clipsToPrune(same, now), std::vector<std::string>{"s10"});
   EXPECT_TRUE(clipsToPrune({}, now).empty());
 }
+
+// A listing reads a clip's details from the two ends of its file: the start
+// of a file written now, the end of one written before (audio first).
+TEST(FailedClips, DetailsComeFromEitherEndOfTheFile) {
+  const std::string audio(20, 'A');
+  const std::string now = clipFileStart(7, "slack", 1500, "audio/webm") + audio + std::string(kClipFileEnd);
+  const std::string before =
+      R"({"audio":")" + audio + R"(","durationMs":900,"mimeType":"audio/ogg","profile":"terminal","time":5})";
+  const auto details = [](int time, const char* profile, int ms, const char* type) {
+    return nlohmann::json{{"time", time}, {"profile", profile}, {"durationMs", ms}, {"mimeType", type}};
+  };
+  struct Case {
+    std::string head, tail;
+    bool whole;
+    nlohmann::json expected;  // null: not a clip
+  };
+  const Case cases[] = {
+      {now, now, true, details(7, "slack", 1500, "audio/webm")},
+      {before, before, true, details(5, "terminal", 900, "audio/ogg")},
+      {now.substr(0, 90), now.substr(now.size() - 8), false, details(7, "slack", 1500, "audio/webm")},
+      {before.substr(0, 14), before.substr(12), false, details(5, "terminal", 900, "audio/ogg")},
+      // Before the quote that closes the audio: Base64 only.
+      {before.substr(0, 14), "A}A" + before.substr(20), false, nullptr},
+      // A file cut short: its end is missing.
+      {now.substr(0, 90), audio, false, nullptr},
+      {R"({"time":1})", R"({"time":1})", true, nullptr},
+      {"not json", "not json", true, nullptr},
+      {R"({"time":1,"x":{"audio":"A)", R"(AA"}})", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = clipDetails(c.head, c.tail, c.whole);
+    if (c.expected.is_null())
+      EXPECT_FALSE(got) << c.head;
+    else
+      EXPECT_EQ(got.ok() ? got.value() : nlohmann::json("error: " + got.error()), c.expected) << c.head;
+  }
+}

@@ -127,16 +127,21 @@ export async function focusWindow(x, id) {
 
 /**
  * Starts build/bin/corvane-test-editor in `world` with its text mirrored to a
- * file and its key events logged to another. Returns { id, proc, file,
+ * file and its key events logged to another; with `pasteDelayMs`, it pastes
+ * that long after the paste shortcut (a slow application). Returns { id, proc, file,
  * text(), waitText(expected), keys() (["press F8", ...]), focus() }.
  */
-export async function startEditor(world, { text, selectAll = false, name = 'editor' } = {}) {
+export async function startEditor(
+  world,
+  { text, selectAll = false, name = 'editor', pasteDelayMs } = {},
+) {
   if (!fs.existsSync(editorBinary)) throw new Error(`test editor not built: ${editorBinary}`);
   const file = path.join(world.home.root, `${name}-${Date.now()}.txt`);
   const keyFile = `${file}.keys`;
   const args = ['--out', file, '--keys', keyFile];
   if (text !== undefined) args.push('--text', text);
   if (selectAll) args.push('--select-all');
+  if (pasteDelayMs !== undefined) args.push('--paste-delay', String(pasteDelayMs));
   const proc = world.start(name, editorBinary, args, {
     env: { ...world.env, QT_QPA_PLATFORM: 'xcb' },
   });
@@ -164,6 +169,25 @@ export async function startEditor(world, { text, selectAll = false, name = 'edit
       });
     },
   };
+}
+
+/**
+ * A clipboard manager in `world` (the test editor without a window): it
+ * reads each new clipboard text at once. texts() lists what it has read.
+ */
+export async function startClipboardManager(world) {
+  const file = path.join(world.home.root, `clipboard-manager-${Date.now()}.log`);
+  fs.writeFileSync(file, '');
+  const proc = world.start('clipboard-manager', editorBinary, ['--watch-clipboard', file], {
+    env: { ...world.env, QT_QPA_PLATFORM: 'xcb' },
+  });
+  const texts = () =>
+    fs
+      .readFileSync(file, 'utf8')
+      .split('\n')
+      .slice(0, -1)
+      .map((line) => line.replace(/\\(n|\\)/g, (_, c) => (c === 'n' ? '\n' : '\\')));
+  return { proc, texts };
 }
 
 // XTest from one long-lived process: spawning xdotool per key costs several

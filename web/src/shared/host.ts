@@ -171,6 +171,9 @@ export const localSttLoad = (keepLoadedMinutes: number) =>
 /** `audio`: 16-bit little-endian mono samples in Base64. */
 export const localSttTranscribe = (audio: string, sampleRate: number) =>
   call<LocalTranscript>('local_stt_transcribe', { audio, sampleRate });
+// Removes everything the program wrote in its data folder: store files, the
+// unreadable ones moved aside, kept clips (the user wipes all data).
+export const wipeDataFolder = () => call<null>('wipe_data_folder');
 
 // ---- Framework facilities ----
 
@@ -254,6 +257,7 @@ export const COMMANDS = {
   local_stt_status: localSttStatus,
   local_stt_load: localSttLoad,
   local_stt_transcribe: localSttTranscribe,
+  wipe_data_folder: wipeDataFolder,
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,

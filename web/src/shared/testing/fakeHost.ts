@@ -138,6 +138,11 @@ export function installFakeHost(window: WindowLabel = 'main'): FakeHost {
       }
       case 'failed_clip_delete':
         return fake.clips.delete(a.name as string);
+      case 'wipe_data_folder':
+        fake.stores.clear();
+        fake.saved.clear();
+        fake.clips.clear();
+        return null;
       default:
         return null;
     }

@@ -64,13 +64,3 @@ export async function discardFailedClip(name: string): Promise<void> {
   }
   await refreshFailedClips();
 }
-
-/** Deletes every kept clip (the user wipes all data). */
-export async function discardAllFailedClips(): Promise<void> {
-  try {
-    for (const clip of await host.failedClipList()) await host.failedClipDelete(clip.name);
-  } catch (e) {
-    console.error('Kept clips could not all be deleted:', e);
-  }
-  await refreshFailedClips();
-}

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
+import * as host from '../../../shared/host';
 import { defaultDictionary } from '../dictionary';
 import { initialPageStateData, usePageState } from './pageState';
 import {
@@ -207,8 +208,11 @@ describe('wipeAllData', () => {
     usePageState.getState().setDictionary([]);
     await wipeAllData();
     expect(fake.clips.size).toBe(0);
-    expect(fake.saved.get(DATA_STORE)).toEqual({});
-    expect(fake.saved.get('openrouter-catalog.json')).toEqual({});
+    // The files go last, after the page's own clearing, so none is written again.
+    const order = fake.calls.map((c) => c.command);
+    expect(order.lastIndexOf('wipe_data_folder')).toBeGreaterThan(order.lastIndexOf('store_save'));
+    expect(fake.saved.size).toBe(0);
+    expect(await host.storeEntries(DATA_STORE)).toEqual({});
     expect(fake.vault.size).toBe(0);
     expect(fake.clipboard).toBe('');
     const st = usePageState.getState();

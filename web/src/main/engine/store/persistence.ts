@@ -23,7 +23,7 @@ import {
   type ApiKeyField,
   type Settings,
 } from './settings';
-import { discardAllFailedClips } from './failedClips';
+import { refreshFailedClips } from './failedClips';
 import { migrateModelChoices, modelChangeNotice } from '../models/migration';
 import { useLiveModels } from '../models/live';
 import { LIVE_LIST_STORE as LIVE_MODELS_FILE, loadLiveLists, modelFacts } from './modelChoices';
@@ -384,7 +384,6 @@ export async function wipeAllData(): Promise<void> {
     console.error('Store save failed:', e);
   }
   await purgeVaultKeys();
-  await discardAllFailedClips();
   try {
     await catalogStore.clear();
   } catch (e) {
@@ -397,6 +396,14 @@ export async function wipeAllData(): Promise<void> {
     console.error('Failed to clear the model lists on wipe:', e);
   }
   useLiveModels.setState({ lists: {} });
+  // Then every file the program wrote goes: kept clips, store files moved
+  // aside as unreadable, any the page does not know.
+  try {
+    await host.wipeDataFolder();
+  } catch (e) {
+    console.error('Failed to wipe the data folder:', e);
+  }
+  await refreshFailedClips();
   try {
     await host.clipboardWriteText('');
   } catch (e) {

@@ -264,7 +264,7 @@ describe('resets', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Yes, wipe everything' }));
     await wait(1000);
     expect(reload).toHaveBeenCalledTimes(1);
-    expect(host.saved.get(DATA_STORE)).toEqual({});
+    expect(host.saved.get(DATA_STORE) ?? {}).toEqual({});
     expect(host.vault.size).toBe(0);
     expect(host.clipboard).toBe('');
     expect(usePageState.getState().settings.onboardingDone).toBe(false);

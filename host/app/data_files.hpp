@@ -1,0 +1,36 @@
+#pragma once
+// Writing and wiping the files the program keeps in its data folder. A
+// symbolic link where one of our files or folders should be is refused,
+// never followed: written through, it would send transcripts or the user's
+// voice wherever it points. The data folder itself may be a link (the user
+// may keep the data on another disk); nothing from a page can place one.
+// Any thread: no state of its own.
+#include <QFileDevice>
+#include <QString>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace corvane {
+
+// Replaces the file at `path` with the pieces, one after the other: they go
+// to a new file beside it (created afresh, so no link is followed), which is
+// synced to disk and then renamed over `path`. A reader, or a crash, sees the
+// old content or the new one, never a mix. A link or a folder at `path` is
+// refused and left as it is. The new file gets `permissions`.
+Status replaceFile(const QString& path, std::initializer_list<std::string_view> pieces,
+                   QFileDevice::Permissions permissions);
+
+// Whether the entry at `path` is a symbolic link (a dangling one included).
+bool isLink(const QString& path);
+
+// Removes from the data folder what the program may have written there:
+// every top-level file whose name a store file ever had (store files, the
+// unreadable ones moved aside, temporary files of a write cut short), and
+// the failed-clips folder with every file in it. Links are removed as links,
+// never followed; folders and files the program never writes are left.
+// The error names what could not be removed.
+Status wipeDataFolder(const QString& dataDir, const QString& clipFolderName);
+
+}  // namespace corvane

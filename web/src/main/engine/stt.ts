@@ -89,6 +89,15 @@ export async function transcribe(
   clip: Blob,
   options: TranscribeOptions = {},
 ): Promise<string> {
+  return (await transcribeNamingModel(settings, clip, options)).text;
+}
+
+/** transcribe, with the model that answered (a retired one's replacement after a retry). */
+export async function transcribeNamingModel(
+  settings: EngineSettings,
+  clip: Blob,
+  options: TranscribeOptions = {},
+): Promise<{ text: string; model: string }> {
   const route = resolveSttRoute(settings);
   if (!route) throw new Error(NO_STT_ROUTE_ERROR);
   const language = dictationLanguage(settings.dictationLanguage);
@@ -117,7 +126,7 @@ export async function transcribe(
         return transcribeGroq(route.key, clip, options.prompt, language, signal);
     }
   });
-  return answered.value;
+  return { text: answered.value, model: answered.model };
 }
 
 // `language`: an ISO 639-1 code, or "auto" to let the service detect it

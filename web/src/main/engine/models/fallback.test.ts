@@ -10,6 +10,8 @@ import { transcribe, vocabOptions } from '../stt';
 import { defaultDictionary } from '../dictionary';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { chatWithCurrentModel } from './fallback';
+import { dictationText, storeTranscription } from '../session/dictation';
+import { GENERIC_PROFILE } from '../profiles';
 
 const server = withFakeProviders();
 let host: FakeHost;
@@ -61,14 +63,12 @@ describe('a model the provider no longer has', () => {
 
   it('moves the stored choices off it and tells the user once', async () => {
     server.fake.models({ provider: 'openai', gone: ['my-old'] });
-    usePageState
-      .getState()
-      .setSettings({
-        openaiApiKey: 'k',
-        f9Provider: 'openai',
-        f9Model: 'my-old',
-        openaiModel: 'my-old',
-      });
+    usePageState.getState().setSettings({
+      openaiApiKey: 'k',
+      f9Provider: 'openai',
+      f9Model: 'my-old',
+      openaiModel: 'my-old',
+    });
     await ask('openai', 'my-old');
     await ask('openai', 'my-old');
     await expect.poll(() => stored()?.f9Model).toBe('gpt-6-luna');
@@ -110,5 +110,24 @@ describe('a model the provider no longer has', () => {
       ['keywords[]', 'VS Code'],
     ]);
     expect(second.problems).toEqual([]);
+  });
+
+  it('a dictation record names the model that answered, not the retired one asked first', async () => {
+    server.fake.models({ provider: 'openai', gone: ['gpt-4o-mini-transcribe'] });
+    usePageState.getState().setSettings({
+      ...defaultSettings(),
+      openaiApiKey: 'k',
+      sttProvider: 'openai',
+      sttModel: 'gpt-4o-mini-transcribe',
+      dictionaryEnabledF8: false,
+    });
+    const clip = new Blob([new Uint8Array([1, 2, 3])], { type: 'audio/webm' });
+    const outcome = await dictationText({ clip, pcm: null }, GENERIC_PROFILE);
+    expect(outcome).toMatchObject({ kind: 'text', provider: 'openai', model: 'gpt-transcribe' });
+    if (outcome.kind === 'text') storeTranscription(outcome.text, 'generic', outcome);
+    expect(usePageState.getState().transcriptions[0]).toMatchObject({
+      provider: 'openai',
+      model: 'gpt-transcribe',
+    });
   });
 });

@@ -10,7 +10,7 @@ import { correctText } from '../dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
 import { polishTranscript } from '../polish';
 import { resolvePolishRoute } from '../routing';
-import { transcribe, vocabOptions } from '../stt';
+import { transcribeNamingModel, vocabOptions } from '../stt';
 import {
   prepareLocalStt,
   transcribeLocal,
@@ -86,7 +86,7 @@ export const TRANSCRIBE_DEADLINE_MS = 60_000;
 export const KEPT_FOR_RETRY = 'Transcription failed — saved in Transcripts';
 
 export type DictationText =
-  | { kind: 'text'; text: string; provider: string }
+  | { kind: 'text'; text: string; provider: string; model: string }
   | { kind: 'refused'; message: string }
   | { kind: 'empty' }
   | { kind: 'no-route'; message: string };
@@ -106,18 +106,19 @@ export async function dictationText(
   const useDictionary = settings.dictionaryEnabledF8;
   const gemini = voice.kind === 'cloud' && voice.route.provider === 'gemini';
   let text: string;
+  let model: string;
   if (voice.kind === 'local') {
     // This computer always answers (at about half the audio's length), so
     // no deadline: a long recording is still worth its wait.
-    text = (await transcribeLocal(audio)).text;
+    ({ text, model } = await transcribeLocal(audio));
   } else {
     const deadline = new AbortController();
     const timer = setTimeout(() => deadline.abort(), deadlineMs);
     try {
-      text = await transcribe(settings, audio.clip, {
+      ({ text, model } = await transcribeNamingModel(settings, audio.clip, {
         ...vocabOptions(gemini, useDictionary ? dictionary : []),
         signal: deadline.signal,
-      });
+      }));
     } finally {
       clearTimeout(timer);
     }
@@ -141,17 +142,22 @@ export async function dictationText(
     console.warn('F8: polish safety refusal, not pasting');
     return { kind: 'refused', message: 'Transcription blocked — try again' };
   }
-  return { kind: 'text', text, provider: voiceProvider(voice) };
+  return { kind: 'text', text, provider: voiceProvider(voice), model };
 }
 
 /** Stores a finished transcription as the newest record. */
-export function storeTranscription(text: string, profileId: string, provider?: string): void {
+export function storeTranscription(
+  text: string,
+  profileId: string,
+  made?: { provider: string; model: string },
+): void {
   usePageState.getState().addTranscription({
     id: crypto.randomUUID(),
     text,
     timestamp: Date.now(),
     app: profileId,
-    ...(provider ? { provider } : {}),
+    ...(made?.provider ? { provider: made.provider } : {}),
+    ...(made?.model ? { model: made.model } : {}),
   });
   void saveTranscriptions(usePageState.getState().transcriptions);
 }
@@ -203,7 +209,7 @@ export async function processDictation(
       saved = null;
     }
   }
-  storeTranscription(text, profile.id, outcome.provider);
+  storeTranscription(text, profile.id, outcome);
   try {
     await pasteText(profile, text);
   } catch (e) {

@@ -65,7 +65,7 @@ async function retry(name: string): Promise<void> {
       showToast(NOTHING_HEARD);
       break;
     case 'text':
-      storeTranscription(outcome.text, profile.id, outcome.provider);
+      storeTranscription(outcome.text, profile.id, outcome);
       try {
         await host.clipboardWriteText(outcome.text);
         showToast(RETRY_READY, 'info');

@@ -9,6 +9,8 @@ export interface TranscriptionRecord {
   app: string;
   /** Who made the transcript: a provider id, or "local" for this computer (absent in older records). */
   provider?: string;
+  /** The model that answered (a retired model's replacement after a retry; absent in older records). */
+  model?: string;
 }
 
 export interface TransformRecord {

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <optional>
+#include <utility>
 
 #include "app/bridge.hpp"
 #include "app/host.hpp"
@@ -31,8 +32,11 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
   if (name == "store_splice") {
     // The catalogue let through only whole counts from 0 to 10^15.
     const auto count = [&](const char* key) { return static_cast<size_t>(args[key].get<double>()); };
+    // The items may be absent (read as null, which the store refuses); a
+    // missing key must not be looked up in a const object.
+    Json items = args.contains("items") ? args["items"] : Json(nullptr);
     return fromStatus(stores_.splice(str("path"), str("key"), count("start"), count("deleteCount"),
-                                     args["items"], count("length")));
+                                     std::move(items), count("length")));
   }
   if (name == "store_delete") {
     auto removed = stores_.remove(str("path"), str("key"));
@@ -105,8 +109,8 @@ Result<Json> Host::runFrameworkCommand(AppWindow& caller, const std::string& nam
     QScreen* screen = caller.screen() ? caller.screen() : QGuiApplication::primaryScreen();
     if (!screen) return Error{"no screen to fit the window on"};
     const QRect area = screen->availableGeometry();
-    const SizeI fitted =
-        fitWindowSize({args["width"].get<double>(), args["height"].get<double>()}, {area.width(), area.height()});
+    const SizeI fitted = fitWindowSize({args["width"].get<double>(), args["height"].get<double>()},
+                                       {area.width(), area.height()});
     const QSize size(fitted.width, fitted.height);
     if (&caller == window("pill"))
       resizePill(size);

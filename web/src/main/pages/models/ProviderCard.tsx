@@ -1,14 +1,20 @@
 // One provider's card: its key field with show/hide, Connect, and the state
 // of the last check. Connected means the saved settings hold a key.
 import { useState } from 'react';
-import { PROVIDERS, ProviderLogo, keyPageLabel, type ProviderId } from '../../common/providers';
+import {
+  PROVIDERS,
+  ProviderLogo,
+  keyPageLabel,
+  type CloudProviderId,
+} from '../../common/providers';
 import { ExternalLink } from '../../common/links';
+import { KeyInput } from './KeyInput';
 
 export type Connection =
   { state: 'idle' } | { state: 'checking' } | { state: 'ok' } | { state: 'error'; message: string };
 
 export interface ProviderCardProps {
-  provider: ProviderId;
+  provider: CloudProviderId;
   field: string;
   savedKey: string;
   connection: Connection;
@@ -48,26 +54,14 @@ export function ProviderCard(props: ProviderCardProps) {
           {connected ? '●' : '○'}
         </span>
       </div>
-      <div className="key-field">
-        <input
-          type={shown ? 'text' : 'password'}
-          aria-label={`${info.label} API key`}
-          placeholder={info.keyPlaceholder}
-          autoComplete="off"
-          spellCheck={false}
-          value={props.field}
-          onChange={(e) => props.onField(e.target.value)}
-        />
-        <button
-          type="button"
-          className="eye"
-          aria-label={shown ? 'Hide key' : 'Show key'}
-          title={shown ? 'Hide' : 'Show'}
-          onClick={() => setShown(!shown)}
-        >
-          <EyeIcon open={!shown} />
-        </button>
-      </div>
+      <KeyInput
+        label={`${info.label} API key`}
+        placeholder={info.keyPlaceholder}
+        value={props.field}
+        shown={shown}
+        onToggle={() => setShown(!shown)}
+        onChange={props.onField}
+      />
       <div className="provider-row">
         {connected ? (
           <span className="model-count">{props.modelCount} models</span>
@@ -104,23 +98,5 @@ export function ProviderCard(props: ProviderCardProps) {
         {unsaved && <span className="unsaved">(unsaved changes)</span>}
       </div>
     </section>
-  );
-}
-
-function EyeIcon({ open }: { open: boolean }) {
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width="16"
-      height="16"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      aria-hidden="true"
-    >
-      <path d="M2 12s3.6-6.5 10-6.5S22 12 22 12s-3.6 6.5-10 6.5S2 12 2 12z" />
-      <circle cx="12" cy="12" r="3" />
-      {!open && <path d="M4 4l16 16" strokeLinecap="round" />}
-    </svg>
   );
 }

@@ -4,6 +4,8 @@
 // a key entered on the Models page. The pages' policies: the main page and
 // the connector frame reach no origin that is not configured, a new address
 // is admitted without a restart, and a redirect to another origin is refused.
+// The engine resolves "studio.local" to this machine: a private-network name
+// reached over plain http from the app's secure pages.
 
 import { describe, before, after, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -72,20 +74,23 @@ describe('custom OpenAI-compatible server', { timeout: 900000 }, () => {
       ctx = await startDictationWorld({ spoken: SPOKEN, fakeArgs: ['--compatible', PREFIX] });
       base = ctx.fp.compatible.base;
       bystander = await startBystander();
-      app = await ctx.launch({
-        settings: {
-          onboardingDone: true,
-          customBaseUrl: base,
-          customSttModel: 'whisper-local',
-          customChatModel: 'llama-local',
-          aiProvider: 'custom',
-          sttProvider: 'custom',
-          f9Provider: 'custom',
-          f10Provider: 'custom',
-          polishProvider: 'custom',
-          f10Model: 'qwen-local',
+      app = await ctx.launch(
+        {
+          settings: {
+            onboardingDone: true,
+            customBaseUrl: base,
+            customSttModel: 'whisper-local',
+            customChatModel: 'llama-local',
+            aiProvider: 'custom',
+            sttProvider: 'custom',
+            f9Provider: 'custom',
+            f10Provider: 'custom',
+            polishProvider: 'custom',
+            f10Model: 'qwen-local',
+          },
         },
-      });
+        { chromiumFlags: ['--host-resolver-rules=MAP studio.local 127.0.0.1'] },
+      );
     },
     { timeout: 180000 },
   );
@@ -262,7 +267,7 @@ describe('custom OpenAI-compatible server', { timeout: 900000 }, () => {
     const main = app.pages.main;
     await openPage(main, 'models');
     const card = region(CARD);
-    const other = base.replace('127.0.0.1', 'localhost');
+    const other = base.replace('127.0.0.1', 'studio.local');
     const field = `${card} input[aria-label="Custom server base URL"]`;
     await main.click(field, { clickCount: 3 });
     await main.type(field, other);
@@ -280,6 +285,11 @@ describe('custom OpenAI-compatible server', { timeout: 900000 }, () => {
       }, u);
     assert.match(await viaFrame(`${other}/models`), /^status (200|401)$/);
     assert.match(await viaFrame(`${base}/models`), /TypeError/);
+    // Private-network http carries a notice on the card.
+    await waitText(main, 'Plain http://', card);
+    // And the jobs use it: a dictation lands through the new address.
+    await ctx.fake.reset();
+    await dictate('Bearer sk-local');
 
     // The server sends List models elsewhere: refused, and the key goes nowhere.
     await ctx.fake.script({

@@ -245,11 +245,11 @@ export async function startDictationWorld({ spoken = SPOKEN, fakeArgs = [] } = {
       driver,
       pillWindow: null,
     };
-    ctx.launch = async (store) => {
+    ctx.launch = async (store, { chromiumFlags = [] } = {}) => {
       if (store !== undefined) writeStore(world, store);
       const app = await world.launchApp({
         extraEnv: fp.env,
-        chromiumFlags: fakeMicFlags(wav),
+        chromiumFlags: [...fakeMicFlags(wav), ...chromiumFlags],
       });
       await settleStartup(app);
       ctx.pillWindow = await world.x.findWindow('Corvane Recording');

@@ -4,9 +4,9 @@
 // address is checked first (https, or http on a private network) and its
 // origin admitted for the check only; a failed check leaves the stored one.
 import { useState } from 'react';
-import { PROVIDERS, ProviderLogo } from '../../common/providers';
+import { PROVIDERS } from '../../common/providers';
 import { checkBaseUrl, HTTP_NOTICE } from '../../engine/custom/baseUrl';
-import type { Connection } from './ProviderCard';
+import { ProviderHead, type Connection } from './ProviderCard';
 import { KeyInput } from './KeyInput';
 
 export interface CustomCardProps {
@@ -79,22 +79,9 @@ export function CustomProviderCard(props: CustomCardProps) {
       className={`card provider-card custom-card${connected ? ' connected' : ''}`}
       aria-label={info.label}
     >
-      <div className="provider-head">
-        <ProviderLogo provider="custom" />
-        <span className="provider-label" title={info.hint}>
-          {info.label}
-        </span>
-        <span className="info-dot" title={info.hint}>
-          i
-        </span>
-        <span className="provider-get"> Any server that speaks OpenAI’s API</span>
-        <span
-          className={`status-mark${connected ? ' on' : ''}`}
-          aria-label={connected ? 'Connected' : 'Not connected'}
-        >
-          {connected ? '●' : '○'}
-        </span>
-      </div>
+      <ProviderHead provider="custom" connected={connected}>
+        {' Any server that speaks OpenAI’s API'}
+      </ProviderHead>
       <div className="custom-fields">
         <input
           className="model-input mono"

@@ -6,6 +6,7 @@ import {
   ProviderLogo,
   keyPageLabel,
   type CloudProviderId,
+  type ProviderId,
 } from '../../common/providers';
 import { ExternalLink } from '../../common/links';
 import { KeyInput } from './KeyInput';
@@ -38,22 +39,9 @@ export function ProviderCard(props: ProviderCardProps) {
       className={`card provider-card${connected ? ' connected' : ''}`}
       aria-label={info.label}
     >
-      <div className="provider-head">
-        <ProviderLogo provider={provider} />
-        <span className="provider-label" title={info.hint}>
-          {info.label}
-        </span>
-        <span className="info-dot" title={info.hint}>
-          i
-        </span>
-        <span className="provider-get"> Get a key at {keyPageLabel(provider)}</span>
-        <span
-          className={`status-mark${connected ? ' on' : ''}`}
-          aria-label={connected ? 'Connected' : 'Not connected'}
-        >
-          {connected ? '●' : '○'}
-        </span>
-      </div>
+      <ProviderHead provider={provider} connected={connected}>
+        {` Get a key at ${keyPageLabel(provider)}`}
+      </ProviderHead>
       <KeyInput
         label={`${info.label} API key`}
         placeholder={info.keyPlaceholder}
@@ -98,5 +86,33 @@ export function ProviderCard(props: ProviderCardProps) {
         {unsaved && <span className="unsaved">(unsaved changes)</span>}
       </div>
     </section>
+  );
+}
+
+/** A card's heading: logo, label and hint, a line of its own, and the connected mark. */
+export function ProviderHead(props: {
+  provider: ProviderId;
+  connected: boolean;
+  children: React.ReactNode;
+}) {
+  const info = PROVIDERS[props.provider];
+  const { connected } = props;
+  return (
+    <div className="provider-head">
+      <ProviderLogo provider={props.provider} />
+      <span className="provider-label" title={info.hint}>
+        {info.label}
+      </span>
+      <span className="info-dot" title={info.hint}>
+        i
+      </span>
+      <span className="provider-get">{props.children}</span>
+      <span
+        className={`status-mark${connected ? ' on' : ''}`}
+        aria-label={connected ? 'Connected' : 'Not connected'}
+      >
+        {connected ? '●' : '○'}
+      </span>
+    </div>
   );
 }

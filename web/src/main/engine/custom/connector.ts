@@ -40,7 +40,8 @@ function loadFrame(origin: string): Promise<Fetch> {
       'load',
       () => {
         const win = f.contentWindow as (Window & { fetch: Fetch }) | null;
-        if (win) resolve(win.fetch.bind(win));
+        // Looked up at each call: the frame's own fetch, whatever wraps it.
+        if (win) resolve((url, init) => win.fetch(url, init));
         else reject(new Error('The custom server connection could not be prepared'));
       },
       { once: true },

@@ -4,8 +4,9 @@
 // a key entered on the Models page. The pages' policies: the main page and
 // the connector frame reach no origin that is not configured, a new address
 // is admitted without a restart, and a redirect to another origin is refused.
-// The engine resolves "studio.local" to this machine: a private-network name
-// reached over plain http from the app's secure pages.
+// A private-network name over plain http from the app's secure pages:
+// "studio.local" reaches the compatible server, which the engine uses as its
+// proxy for every address but this machine's.
 
 import { describe, before, after, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -89,7 +90,7 @@ describe('custom OpenAI-compatible server', { timeout: 900000 }, () => {
             f10Model: 'qwen-local',
           },
         },
-        { chromiumFlags: ['--host-resolver-rules=MAP studio.local 127.0.0.1'] },
+        { chromiumFlags: [`--proxy-server=${ctx.fp.compatible.origin}`] },
       );
     },
     { timeout: 180000 },
@@ -271,8 +272,13 @@ describe('custom OpenAI-compatible server', { timeout: 900000 }, () => {
     const field = `${card} input[aria-label="Custom server base URL"]`;
     await main.click(field, { clickCount: 3 });
     await main.type(field, other);
+    const consoleLines = [];
+    main.on('console', (m) => consoleLines.push(m.text()));
     await clickButton(main, 'Connect', card);
-    await waitText(main, 'Connected', card, 15000);
+    await waitText(main, 'Connected', card, 15000).catch(async (e) => {
+      const text = await main.$eval(card, (c) => c.textContent);
+      throw new Error(`${e.message}; the card says: ${text}; console: ${consoleLines.join(' | ')}`);
+    });
     assert.equal(readStore(ctx.world)?.settings?.customBaseUrl, other);
     const viaFrame = (u) =>
       main.evaluate(async (url) => {

@@ -30,6 +30,15 @@ export interface CustomCardProps {
   onConnect(): void;
 }
 
+// A field's visible name; the field carries its own accessible name.
+function Caption({ text }: { text: string }) {
+  return (
+    <span className="field-caption" aria-hidden="true">
+      {text}
+    </span>
+  );
+}
+
 function ModelField(props: {
   label: string;
   value: string;
@@ -39,6 +48,7 @@ function ModelField(props: {
   const { label, value, listed } = props;
   return (
     <div className="custom-model">
+      <Caption text={label} />
       <input
         className="model-input mono"
         aria-label={label}
@@ -83,23 +93,29 @@ export function CustomProviderCard(props: CustomCardProps) {
         {' Any server that speaks OpenAI’s API'}
       </ProviderHead>
       <div className="custom-fields">
-        <input
-          className="model-input mono"
-          aria-label="Custom server base URL"
-          placeholder="http://localhost:8000/v1"
-          spellCheck={false}
-          autoComplete="off"
-          value={props.url}
-          onChange={(e) => props.onUrl(e.target.value)}
-        />
-        <KeyInput
-          label={`${info.label} API key`}
-          placeholder={info.keyPlaceholder}
-          value={props.keyField}
-          shown={shown}
-          onToggle={() => setShown(!shown)}
-          onChange={props.onKey}
-        />
+        <div className="custom-model">
+          <Caption text="Base URL" />
+          <input
+            className="model-input mono"
+            aria-label="Custom server base URL"
+            placeholder="http://localhost:8000/v1"
+            spellCheck={false}
+            autoComplete="off"
+            value={props.url}
+            onChange={(e) => props.onUrl(e.target.value)}
+          />
+        </div>
+        <div className="custom-model">
+          <Caption text="API key (optional)" />
+          <KeyInput
+            label={`${info.label} API key`}
+            placeholder={info.keyPlaceholder}
+            value={props.keyField}
+            shown={shown}
+            onToggle={() => setShown(!shown)}
+            onChange={props.onKey}
+          />
+        </div>
         <ModelField
           label="Speech-to-text model"
           value={props.sttModel}

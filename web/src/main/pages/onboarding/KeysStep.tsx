@@ -1,7 +1,12 @@
 // Step 5: one row per provider with a masked key field, show/hide, a test
 // against the provider, and a badge with the outcome.
 import type { RefObject } from 'react';
-import { CLOUD_PROVIDER_IDS, PROVIDERS, ProviderLogo, type CloudProviderId } from '../../common/providers';
+import {
+  CLOUD_PROVIDER_IDS,
+  PROVIDERS,
+  ProviderLogo,
+  type CloudProviderId,
+} from '../../common/providers';
 import { ExternalLink } from '../../common/links';
 import type { KeyTest, PerProvider } from './wizard';
 import { useLocalStt } from '../../engine/local/localStt';

@@ -2,7 +2,11 @@
 // buttons do, when Next may be pressed, how a key test reads, and the
 // settings the finish stores. The component in OnboardingPage.tsx holds the
 // state; everything here is pure.
-import { CLOUD_PROVIDER_IDS, type KeyCheckOutcome, type CloudProviderId } from '../../common/providers';
+import {
+  CLOUD_PROVIDER_IDS,
+  type KeyCheckOutcome,
+  type CloudProviderId,
+} from '../../common/providers';
 import { TERMS_VERSION, type Settings } from '../../engine/store/settings';
 
 export const LAST_STEP = 7;

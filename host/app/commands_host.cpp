@@ -5,6 +5,7 @@
 
 #include "app/bridge.hpp"
 #include "app/host.hpp"
+#include "core/app_config.hpp"
 #include "core/commands.hpp"
 #include "core/injection.hpp"
 #include "core/json_text.hpp"
@@ -171,6 +172,12 @@ Result<Json> Host::runProgramCommand(AppWindow& caller, const std::string& name,
   if (name.starts_with("failed_clip_")) return failedClipCommand(name, args);
   if (name.starts_with("local_stt_")) return speechCommand(name);
   if (name == "wipe_data_folder") return wipeData();
+  if (name == "set_custom_api_origin") {
+    auto origin = customApiOrigin(args["origin"].get<std::string>());
+    if (!origin) return Error{origin.error()};
+    if (onCustomApiOrigin) onCustomApiOrigin(origin.value());
+    return Json(nullptr);
+  }
   if (name == "show_overlay") {
     AppWindow* overlay = window("overlay");
     if (!overlay) return Error{"overlay window not found"};

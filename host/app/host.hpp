@@ -7,6 +7,7 @@
 #include <QRect>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,10 @@ class Host : public QObject, public HotkeyActions {
   void hideOverlayAndFocusMain() override;
 
   HotkeyDispatcher& dispatcher() { return dispatcher_; }
+
+  // Set by the composition root: takes the custom server's checked origin
+  // for the connector page's policy (set_custom_api_origin). UI thread.
+  std::function<void(const std::string&)> onCustomApiOrigin;
 
  private:
   // Vault commands run on the vault thread (a SerialWorker): the call

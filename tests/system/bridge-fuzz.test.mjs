@@ -392,10 +392,14 @@ describe('bridge fuzz', { timeout: (SECONDS + 300) * 1000 }, () => {
       depthLimit: 512,
       workers: 8,
     };
-    let sweepSize = 0;
+    const sweepSizes = {};
+    // Deleting all data from the main page would erase the sentinel this run
+    // checks afterwards; the other pages still try it and must be refused.
+    const mainCommands = commands.filter((c) => c.name !== 'wipe_data_folder');
     for (const [i, page] of PAGES.entries())
-      sweepSize = await app.pages[page].evaluate(installFuzzer, {
+      sweepSizes[page] = await app.pages[page].evaluate(installFuzzer, {
         ...config,
+        commands: page === 'main' ? mainCommands : commands,
         seed: SEED + i,
         label: page,
       });
@@ -491,7 +495,7 @@ describe('bridge fuzz', { timeout: (SECONDS + 300) * 1000 }, () => {
     const figures = PAGES.map((p) => {
       const c = looks[p]?.counts ?? {};
       const rate = Math.round((c.calls ?? 0) / elapsed);
-      const sweep = `sweep ${looks[p]?.sweepAt ?? '?'}/${sweepSize}`;
+      const sweep = `sweep ${looks[p]?.sweepAt ?? '?'}/${sweepSizes[p]}`;
       const slowest = `longest waits: ${(looks[p]?.slowest ?? []).join(', ')}`;
       return `${p}: ${JSON.stringify(c)}, ${rate} calls/s, ${sweep}, ${slowest}`;
     });

@@ -64,9 +64,19 @@ gnome-keyring-daemon --foreground --unlock --components=secrets \
   --control-directory="$XDG_RUNTIME_DIR/keyring" < <(printf 'corvane-test') \
   >"$WORK/keyring.log" 2>&1 &
 KEYRING_PID=$!
-# Ready when a value stored through the Secret Service reads back: the bus
-# name alone can be owned before the default collection can take items.
+# Ready when our daemon owns the Secret Service name and a value stored
+# through it reads back: the name alone can be owned before the default
+# collection can take items. The name is asked for without activating it: a
+# probe sent before the daemon has claimed the name would make the bus start
+# a second keyring from the system's service files, and ours would then quit
+# with "another secret service is running".
+secrets_owned() {
+  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+    grep -q 'boolean true'
+}
 keyring_ready() {
+  secrets_owned || return 1
   printf ready | timeout 5 secret-tool store --label=probe service corvane-probe account probe \
     2>/dev/null &&
     [[ "$(timeout 5 secret-tool lookup service corvane-probe account probe 2>/dev/null)" == ready ]]

@@ -1,7 +1,5 @@
 // Composition root: the process starts here, in order, then runs the event
-// loop.
-//
-// Start-up: the command line (--version and --help end here), the browser
+// loop. Start-up: the command line (--version and --help end here), the browser
 // switches, the application and its single instance, the platform backends,
 // the page profile and its bridge script, the three windows with their
 // bridges, the microphone permission, the pill's page first, then the main

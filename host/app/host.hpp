@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,10 @@ class Host : public QObject, public HotkeyActions {
   // Reads of kept clips (up to 36 MiB each), off the UI thread.
   SerialWorker& clipReader() { return clipReader_; }
   const std::shared_ptr<HostLifeline>& lifeline() const { return lifeline_; }
+
+  // Set by the composition root: takes the custom server's checked origin
+  // for the connector page's policy (set_custom_api_origin). UI thread.
+  std::function<void(const std::string&)> onCustomApiOrigin;
 
  private:
   void hookLoop();

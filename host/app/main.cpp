@@ -235,10 +235,10 @@ int main(int argc, char* argv[]) {
   // Pages keep nothing in the engine's own storage: the store files hold the data.
   auto* profile = new QWebEngineProfile(&app);
   const QString bridgeScript = bridgeBootstrapScript(QString::fromStdString(pageConfigJson(origins)));
-  profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()),
-                                   new PageSchemeHandler(QString::fromStdString(contentSecurityPolicy(
-                                                             origins, !policy.devOrigin.isEmpty())),
-                                                         bridgeScript.toUtf8(), &app));
+  auto* pageScheme = new PageSchemeHandler(
+      QString::fromStdString(contentSecurityPolicy(origins, !policy.devOrigin.isEmpty())),
+      bridgeScript.toUtf8(), &app);
+  profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()), pageScheme);
   QWebEngineScript bootstrap;
   bootstrap.setName("corvane-bridge");
   bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -254,6 +254,9 @@ int main(int argc, char* argv[]) {
 
   StoreService stores(dataFolder());
   Host host(platform, stores, policy);
+  host.onCustomApiOrigin = [pageScheme](const std::string& origin) {
+    pageScheme->setConnectorOrigin(QString::fromStdString(origin));
+  };
   instance.onReveal = [&host] { host.revealMainWindow(); };
 
   // The window set, each window with its bridge to the host.

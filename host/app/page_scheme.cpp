@@ -6,6 +6,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "core/app_config.hpp"
 #include "core/origin.hpp"
 
 namespace corvane {
@@ -47,6 +48,15 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // refuse it anyway so nothing outside the page tree is ever named.
   if (path.contains("..")) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  if (path == QLatin1String(kConnectorPath)) {
+    const QString policy = QString::fromStdString(connectorPolicy(connectorOrigin_.toStdString()));
+    auto* buffer = new QBuffer(job);
+    buffer->setData("<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                    policy.toHtmlEscaped().toUtf8() + "\"></head><body></body></html>");
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("text/html", buffer);
     return;
   }
   if (path == QLatin1String(kBridgeScriptPath)) {

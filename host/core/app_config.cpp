@@ -55,6 +55,62 @@ ProviderOrigins providerOriginsFromEnv(const std::function<const char*(const cha
   return o;
 }
 
+namespace {
+
+// Dotted IPv4 with four parts of at most 255, else nothing.
+bool readIpv4(std::string_view host, int (&out)[4]) {
+  int part = 0;
+  int digits = 0;
+  int value = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (digits == 0 || part == 3) return false;
+      out[part++] = value;
+      digits = value = 0;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) && digits < 3) {
+      value = value * 10 + (c - '0');
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || part != 3 || value > 255) return false;
+  out[3] = value;
+  for (int v : out)
+    if (v > 255) return false;
+  return true;
+}
+
+bool isPrivateHost(std::string_view host) {
+  if (host == "localhost" || host.ends_with(".localhost") || host.ends_with(".local")) return true;
+  int ip[4];
+  if (!readIpv4(host, ip)) return false;
+  return ip[0] == 127 || ip[0] == 10 || (ip[0] == 172 && ip[1] >= 16 && ip[1] <= 31) ||
+         (ip[0] == 192 && ip[1] == 168) || (ip[0] == 169 && ip[1] == 254);
+}
+
+}  // namespace
+
+Result<std::string> customApiOrigin(std::string_view origin) {
+  if (origin.empty()) return std::string();
+  if (!isBareOrigin(origin))
+    return Error{"the custom server's origin must be scheme://host[:port] with http or https"};
+  if (origin.starts_with("http://")) {
+    std::string_view host = origin.substr(7);
+    host = host.substr(0, host.find(':'));
+    std::string lower(host);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!isPrivateHost(lower))
+      return Error{"plain http is allowed only for this computer or a private network: use https"};
+  }
+  return std::string(origin);
+}
+
+std::string connectorPolicy(std::string_view origin) {
+  return "default-src 'none'; script-src 'none'; base-uri 'none'; form-action 'none'; connect-src " +
+         (origin.empty() ? std::string("'none'") : std::string(origin));
+}
+
 std::string contentSecurityPolicy(const ProviderOrigins& o, bool development) {
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
          "font-src 'self' data:; img-src 'self' data: blob:; media-src 'self' blob:; "

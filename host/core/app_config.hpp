@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.hpp"
+
 namespace corvane {
 
 struct ProviderOrigins {
@@ -27,6 +29,17 @@ ProviderOrigins providerOriginsFromEnv(const std::function<const char*(const cha
 
 // scheme://host[:port] with scheme http or https and nothing after it.
 bool isBareOrigin(std::string_view value);
+
+// The origin of the user's own OpenAI-compatible server, checked: a bare
+// origin, https anywhere, plain http only for this computer and private
+// networks (localhost and names under it, names ending in ".local", 127/8,
+// 10/8, 172.16/12, 192.168/16 and link-local 169.254/16), where a key in
+// clear stays off the internet. "" (no server) is accepted as it is.
+Result<std::string> customApiOrigin(std::string_view origin);
+
+// The policy of the custom server connector page, which loads nothing and
+// may connect to `origin` alone (to nothing when it is "").
+std::string connectorPolicy(std::string_view origin);
 
 // The pages' policy. `development` (pages from the dev server) also lets the
 // dev server's reload socket connect.

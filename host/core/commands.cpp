@@ -31,6 +31,7 @@ constexpr ArgSpec kToken[] = {{"token", String}};
 constexpr ArgSpec kSyncChat[] = {{"continuous", Boolean}, {"messages", ChatMessages}};
 constexpr ArgSpec kState[] = {{"state", String}};
 constexpr ArgSpec kDisabled[] = {{"disabled", Boolean}};
+constexpr ArgSpec kOrigin[] = {{"origin", String}};
 constexpr ArgSpec kPath[] = {{"path", String}};
 constexpr ArgSpec kPathKey[] = {{"path", String}, {"key", String}};
 constexpr ArgSpec kPathKeyValue[] = {{"path", String}, {"key", String}, {"value", Any}};
@@ -87,6 +88,7 @@ const std::array kCatalogue = {
     CommandSpec{"local_stt_load", kSpeechLoad, true},
     CommandSpec{"local_stt_transcribe", kSpeechAudio, true},
     CommandSpec{"wipe_data_folder", none(), true},
+    CommandSpec{"set_custom_api_origin", kOrigin, true},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
     CommandSpec{"store_get", kPathKey, false},

@@ -52,6 +52,17 @@ export interface ReceivedRequest {
   problems: string[];
   /** Answered from a script (sent whatever the problems). */
   scripted: boolean;
+  /** "compatible" for a request to the OpenAI-compatible server. */
+  server?: 'compatible';
+}
+
+export interface CompatibleServer {
+  port: number;
+  origin: string;
+  /** The origin with the path prefix: what a user enters as the base URL. */
+  base: string;
+  /** The key it wants (null: none) and the models it lists. */
+  set(change: { key?: string | null; listed?: string[] }): void;
 }
 
 /** One entry of a provider's model list; OpenAI's carries its shutdown date. */
@@ -73,6 +84,8 @@ export interface FakeProviders {
     gone?: string[];
   }): void;
   received(): ReceivedRequest[];
+  /** Present when started with `compatible`. */
+  compatible?: CompatibleServer;
   close(): Promise<void>;
 }
 
@@ -83,7 +96,9 @@ export function parseMultipart(
   body: Uint8Array,
   contentType: string,
 ): MultipartPart[] | null;
+export const DEFAULT_COMPATIBLE_MODELS: string[];
 export function startFakeProviders(options?: {
   port?: number;
   host?: string;
+  compatible?: { prefix?: string; key?: string | null; listed?: string[] } | null;
 }): Promise<FakeProviders>;

@@ -1,5 +1,6 @@
 // Test-only stand-in for the four providers' HTTP APIs (Groq, OpenAI, Gemini,
-// OpenRouter), on plain node:http with no dependencies. It answers the
+// OpenRouter) and, on request, a self-hosted OpenAI-compatible server on a
+// port of its own, on plain node:http with no dependencies. It answers the
 // requests the app makes (transcription uploads, chat completions streamed as
 // server-sent events or in one piece, Gemini generateContent and
 // interactions, model lists, the OpenRouter catalog and key lookup), records
@@ -7,6 +8,14 @@
 //
 // In process:   const fake = await startFakeProviders({ port: 0 });
 // Standalone:   node tests/fake-providers/server.mjs --port N   (prints the port)
+//
+// OpenAI-compatible server: `compatible: { prefix: "/api/v1", key }` (CLI:
+// --compatible /api/v1 [--compatible-key KEY]; the first line then holds
+// both ports) serves GET {prefix}/models, POST {prefix}/audio/transcriptions
+// and POST {prefix}/chat/completions with OpenAI's checks and answers, and
+// wants `Authorization: Bearer KEY` only when a key is set. Its requests are
+// recorded with the others, marked `server: "compatible"`; scripts match
+// them by their full path.
 //
 // Control API (JSON):
 //   POST /__control/script    one script entry or an array; appended to the queue
@@ -18,6 +27,8 @@
 //                             "gone"?: [ids]}: what the provider's model list holds
 //                             (entries as DEFAULT_MODELS) and which ids it answers
 //                             "model not found" for
+//   POST /__control/compatible {"key"?: string|null, "listed"?: [ids]}: the
+//                             compatible server's key (null: none needed) and models
 //   GET  /__control/health    {"ok": true}
 //
 // Script entry: the first queued entry whose method (optional) and path (the
@@ -463,10 +474,50 @@ function builtIn(rec, models) {
   ];
 }
 
+/** Models an OpenAI-compatible server lists unless a test says otherwise. */
+export const DEFAULT_COMPATIBLE_MODELS = ["whisper-local", "llama-local", "qwen-local"];
+
+/**
+ * Built-in answers of the OpenAI-compatible server (a self-hosted speech or
+ * chat server): OpenAI's paths under `prefix`, a Bearer key required only
+ * when `key` is set. Anything outside the prefix is unknown to it.
+ */
+function compatibleBuiltIn(rec, compat) {
+  const { method, path, headers } = rec;
+  const error = (status, message) => ({ status, json: { error: { message } } });
+  if (!path.startsWith(`${compat.prefix}/`))
+    return [error(404, `No fake for ${method} ${path}`), [`unknown route ${method} ${path}`]];
+  const sub = path.slice(compat.prefix.length);
+  if (compat.key !== null && bearer(headers) !== compat.key)
+    return [error(401, "Invalid API key"), bearer(headers) ? [] : ["no API key"]];
+  if (method === "GET" && sub === "/models") {
+    const data = compat.listed.map((id) => ({ id, object: "model", owned_by: "local" }));
+    return [{ status: 200, json: { object: "list", data } }, []];
+  }
+  if (method === "POST" && (sub === "/audio/transcriptions" || sub === "/chat/completions")) {
+    // The same checks and answers as OpenAI's API; the key was checked above.
+    const none = { openai: { listed: [], gone: new Set() } };
+    return builtIn(
+      { ...rec, path: `/v1${sub}`, headers: { ...headers, authorization: "Bearer compatible" } },
+      none,
+    );
+  }
+  return [error(404, `No fake for ${method} ${path}`), [`unknown route ${method} ${path}`]];
+}
+
 export async function startFakeProviders({
   port = 0,
   host = "127.0.0.1",
+  compatible = null,
 } = {}) {
+  const compatibleStart = compatible
+    ? {
+        prefix: String(compatible.prefix ?? "/v1").replace(/\/+$/, ""),
+        key: compatible.key ?? null,
+        listed: [...(compatible.listed ?? DEFAULT_COMPATIBLE_MODELS)],
+      }
+    : null;
+  let compat = compatibleStart && { ...compatibleStart };
   let scripts = [];
   let received = [];
   let models = defaultModelState();
@@ -510,10 +561,17 @@ export async function startFakeProviders({
     if (gone) current.gone = new Set(gone);
   }
 
+  function setCompatible({ key, listed }) {
+    if (!compat) throw new Error("no compatible server");
+    if (key !== undefined) compat.key = key;
+    if (listed) compat.listed = [...listed];
+  }
+
   function reset() {
     scripts = [];
     received = [];
     models = defaultModelState();
+    compat = compatibleStart && { ...compatibleStart };
     for (const g of gates.values()) for (const w of g.waiters.splice(0)) w();
     gates.clear();
   }
@@ -627,6 +685,14 @@ export async function startFakeProviders({
       }
       return sendJson(res, 200, { ok: true });
     }
+    if (req.method === "POST" && path === "/__control/compatible") {
+      try {
+        setCompatible(json ?? {});
+      } catch (e) {
+        return sendJson(res, 400, { error: String(e.message ?? e) });
+      }
+      return sendJson(res, 200, { ok: true });
+    }
     if (req.method === "POST" && path === "/__control/release") {
       if (!json || typeof json.gate !== "string")
         return sendJson(res, 400, { error: "gate required" });
@@ -636,13 +702,14 @@ export async function startFakeProviders({
     return sendJson(res, 404, { error: "unknown control request" });
   }
 
-  const server = http.createServer(async (req, res) => {
+  // One handler for both servers; `compatibleServer` marks the second one.
+  const handler = (compatibleServer) => async (req, res) => {
     try {
       req.socket.setNoDelay(true);
       const url = new URL(req.url ?? "/", "http://fake");
       const path = url.pathname;
       const raw = await readBody(req);
-      if (path.startsWith("/__control/"))
+      if (!compatibleServer && path.startsWith("/__control/"))
         return await control(req, res, path, raw);
       // The app's pages call from their own origin, as the real APIs allow:
       // answer the browser's preflight and mark every answer shareable.
@@ -668,6 +735,7 @@ export async function startFakeProviders({
         query: Object.fromEntries(url.searchParams),
         headers,
         at: Date.now(),
+        ...(compatibleServer ? { server: "compatible" } : {}),
       };
       if (contentType.startsWith("multipart/form-data")) {
         rec.multipart = parseMultipart(raw, contentType);
@@ -679,7 +747,9 @@ export async function startFakeProviders({
           // not JSON: the text is kept
         }
       }
-      const [fallback, problems] = builtIn(rec, models);
+      const [fallback, problems] = compatibleServer
+        ? compatibleBuiltIn(rec, compat)
+        : builtIn(rec, models);
       rec.problems = problems;
       // A scripted answer is sent even when the request failed validation:
       // `scripted` tells the tests which records must be checked for problems.
@@ -693,14 +763,22 @@ export async function startFakeProviders({
         sendJson(res, 500, { error: String(e?.message ?? e) });
       else res.destroy();
     }
-  });
-
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, host, resolve);
-  });
-  const actualPort = server.address().port;
+  };
+  const listen = async (server, p) => {
+    await new Promise((resolve, reject) => {
+      server.once("error", reject);
+      server.listen(p, host, resolve);
+    });
+    return server.address().port;
+  };
+  const server = http.createServer(handler(false));
+  const actualPort = await listen(server, port);
   const origin = `http://${host}:${actualPort}`;
+  // The OpenAI-compatible server on a port of its own, sharing the scripts,
+  // the records and the control API of the main one.
+  const compatServer = compat ? http.createServer(handler(true)) : null;
+  const compatPort = compatServer ? await listen(compatServer, 0) : 0;
+  const compatOrigin = compatServer ? `http://${host}:${compatPort}` : "";
 
   return {
     port: actualPort,
@@ -710,13 +788,30 @@ export async function startFakeProviders({
     reset,
     models: setModels,
     received: () => received.slice(),
-    close: () =>
-      new Promise((resolve) => {
-        reset();
-        server.closeAllConnections?.();
-        server.close(() => resolve());
-      }),
+    ...(compatServer
+      ? {
+          compatible: {
+            port: compatPort,
+            origin: compatOrigin,
+            base: compatOrigin + compatibleStart.prefix,
+            set: setCompatible,
+          },
+        }
+      : {}),
+    close: async () => {
+      reset();
+      for (const s of [server, compatServer]) {
+        if (!s) continue;
+        s.closeAllConnections?.();
+        await new Promise((resolve) => s.close(() => resolve()));
+      }
+    },
   };
+}
+
+function stringArg(argv, name) {
+  const i = argv.indexOf(name);
+  return i >= 0 && argv[i + 1] !== undefined ? argv[i + 1] : undefined;
 }
 
 function portArg(argv) {
@@ -727,8 +822,18 @@ function portArg(argv) {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
-  const fake = await startFakeProviders({ port: portArg(process.argv) });
-  process.stdout.write(`${fake.port}\n`);
+  const prefix = stringArg(process.argv, "--compatible");
+  const fake = await startFakeProviders({
+    port: portArg(process.argv),
+    compatible:
+      prefix === undefined
+        ? null
+        : { prefix, key: stringArg(process.argv, "--compatible-key") ?? null },
+  });
+  // The port, then the compatible server's port when there is one.
+  process.stdout.write(
+    `${fake.port}${fake.compatible ? ` ${fake.compatible.port}` : ""}\n`,
+  );
   const stop = () => fake.close().then(() => process.exit(0));
   process.on("SIGTERM", stop);
   process.on("SIGINT", stop);

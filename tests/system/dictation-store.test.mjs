@@ -52,9 +52,11 @@ describe('dictation data: keys and the store file', { timeout: 400000 }, () => {
     app = null;
   });
 
-  test('without a voice key F8 shows "Add an API key for voice in Models" and sends nothing', async () => {
+  // With no key, English goes to the offline engine; a language it does not
+  // understand has nowhere to go and must say so instead of sending anything.
+  test('without a voice key, F8 in German says offline is English only and sends nothing', async () => {
     await vaultClear(world, 'groq_api_key');
-    app = await ctx.launch({ settings: { onboardingDone: true } });
+    app = await ctx.launch({ settings: { onboardingDone: true, dictationLanguage: 'de' } });
     const editor = await startEditor(world);
     try {
       await editor.focus();
@@ -67,7 +69,10 @@ describe('dictation data: keys and the store file', { timeout: 400000 }, () => {
       await waitPillState(app, 'idle');
       const toasts = (await timed(app, 'pill', 'show-toast')).map((e) => e.payload);
       assert.deepEqual(toasts, [
-        { message: 'Add an API key for voice in Models', status: 'error' },
+        {
+          message: 'Offline dictation is English only — add a key in Models for German',
+          status: 'error',
+        },
       ]);
       await sleep(500);
       assert.deepEqual(await ctx.fake.received(), []);

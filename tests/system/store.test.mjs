@@ -232,8 +232,10 @@ describe('store files', { timeout: 600000 }, () => {
   });
 
   // Counts cross the bridge as JSON numbers: a start that is not a whole,
-  // non-negative number is refused before it reaches the list.
-  test('store_splice from the main page with a fractional or negative start is refused and changes nothing', async () => {
+  // non-negative number is refused before it reaches the list. A splice with
+  // no items at all (they may be absent in the catalogue's terms) is refused
+  // the same way, not read from a key that is not there.
+  test('store_splice from the main page with a fractional or negative start, or without items, is refused and changes nothing', async () => {
     const name = TEST_STORE;
     const file = path.join(world.home.appData, name);
     fs.rmSync(file, { force: true });
@@ -242,16 +244,16 @@ describe('store files', { timeout: 600000 }, () => {
     await app.call('main', 'store_set', { path: name, key: 'list', value: ['a', 'b', 'c'] });
     await app.call('main', 'store_save', { path: name });
     const before = fs.readFileSync(file, 'utf8');
-    for (const start of [1.5, 0.5, -1, -0.5]) {
-      const r = await app.invoke('main', 'store_splice', {
-        path: name,
-        key: 'list',
-        start,
-        deleteCount: 1,
-        items: ['x'],
-        length: 3,
-      });
-      assert.equal(r.ok, false, `start ${start}: ${JSON.stringify(r)}`);
+    const splice = { path: name, key: 'list', start: 0, deleteCount: 1, items: ['x'], length: 3 };
+    const { items: _, ...withoutItems } = splice;
+    const refused = [
+      ...[1.5, 0.5, -1, -0.5].map((start) => ({ ...splice, start })),
+      withoutItems,
+      { ...withoutItems, start: 1 },
+    ];
+    for (const args of refused) {
+      const r = await app.invoke('main', 'store_splice', args);
+      assert.equal(r.ok, false, `${JSON.stringify(args)}: ${JSON.stringify(r)}`);
       assert.deepEqual(await app.call('main', 'store_get', { path: name, key: 'list' }), [
         'a',
         'b',

@@ -49,6 +49,8 @@ constexpr std::array kCommands = {
     CommandEntry{.name = "local_stt_status", .handler = localSttStatus},
     CommandEntry{.name = "local_stt_load", .deferred = localSttLoad},
     CommandEntry{.name = "local_stt_transcribe", .deferred = localSttTranscribe},
+    // The user's own server.
+    CommandEntry{.name = "set_custom_api_origin", .handler = setCustomApiOrigin},
     // Store files and the data folder.
     CommandEntry{.name = "wipe_data_folder", .handler = wipeDataFolder},
     CommandEntry{.name = "store_load", .handler = storeLoad},

@@ -68,6 +68,9 @@ Result<Json> autostartDisable(CommandCall& call, const Json& args);
 Result<Json> autostartIsEnabled(CommandCall& call, const Json& args);
 Result<Json> openUrl(CommandCall& call, const Json& args);
 
+// providers.cpp: the user's own server for the providers' requests.
+Result<Json> setCustomApiOrigin(CommandCall& call, const Json& args);
+
 // window.cpp: the calling window itself.
 Result<Json> windowMinimize(CommandCall& call, const Json& args);
 Result<Json> windowHide(CommandCall& call, const Json& args);

@@ -1,6 +1,8 @@
 // The store files of the data folder (store_service.hpp), and the wipe of
 // the whole folder. UI thread; a page's save is written on the store's
 // writer thread and answers once the file is on disk.
+#include <utility>
+
 #include "app/commands/handlers.hpp"
 #include "app/data_files.hpp"
 #include "app/host.hpp"
@@ -28,8 +30,11 @@ Result<Json> storeSet(CommandCall& call, const Json& args) {
 Result<Json> storeSplice(CommandCall& call, const Json& args) {
   // The catalogue let through only whole counts from 0 to 10^15.
   const auto count = [&](const char* key) { return static_cast<size_t>(args[key].get<double>()); };
+  // The items may be absent (read as null, which the store refuses); a
+  // missing key must not be looked up in a const object.
+  Json items = args.contains("items") ? args["items"] : Json(nullptr);
   return nullOr(call.host.stores().splice(text(args, "path"), text(args, "key"), count("start"),
-                                          count("deleteCount"), args["items"], count("length")));
+                                          count("deleteCount"), std::move(items), count("length")));
 }
 
 Result<Json> storeDelete(CommandCall& call, const Json& args) {

@@ -79,3 +79,48 @@ TEST(AppConfig, ReducedMotionFollowsTheOverrideThenTheDesktop) {
     EXPECT_EQ(asked, c.desktopAsked) << (c.override ? c.override : "(unset)");
   }
 }
+
+TEST(AppConfig, CustomServerOriginHttpOnlyOnPrivateNetworks) {
+  struct Case {
+    const char* origin;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"https://llm.example.com", true},
+      {"https://gateway.example:8443", true},
+      {"http://localhost:8000", true},
+      {"http://LOCALHOST:8000", true},
+      {"http://whisper.localhost", true},
+      {"http://studio.local:1234", true},
+      {"http://127.0.0.1:11434", true},
+      {"http://10.1.2.3", true},
+      {"http://172.16.0.1", true},
+      {"http://172.31.255.255", true},
+      {"http://192.168.1.20:8080", true},
+      {"http://169.254.10.1", true},
+      {"http://172.32.0.1", false},
+      {"http://172.15.0.1", false},
+      {"http://192.169.0.1", false},
+      {"http://8.8.8.8", false},
+      {"http://llm.example.com", false},
+      {"http://10.0.0.256", false},
+      {"http://localhost.example.com", false},
+      {"https://llm.example.com/v1", false},  // a path is the page's business, not the policy's
+      {"https://llm.example.com; script-src *", false},
+      {"ftp://files.example", false},
+      {"https://user@llm.example.com", false},
+  };
+  for (const auto& c : cases) {
+    const auto got = customApiOrigin(c.origin);
+    EXPECT_EQ(got.ok(), c.accepted) << c.origin;
+    if (got.ok()) EXPECT_EQ(got.value(), c.origin);
+  }
+}
+
+TEST(AppConfig, ConnectorPolicyAdmitsTheOneOriginOrNothing) {
+  EXPECT_EQ(connectorPolicy("http://127.0.0.1:8000"),
+            "default-src 'none'; script-src 'none'; base-uri 'none'; form-action 'none'; "
+            "connect-src http://127.0.0.1:8000");
+  EXPECT_TRUE(connectorPolicy("").ends_with("connect-src 'none'"));
+}

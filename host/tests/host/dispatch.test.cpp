@@ -263,8 +263,28 @@ TEST(Dispatch, StoreCommandsAndTheDeferredSave) {
   rig.waitForLater(1);
   EXPECT_EQ(rig.later, std::vector<std::string>{R"({"ok":null})"});
   EXPECT_TRUE(QFile::exists(rig.data.filePath("corvane-data.json")));
+  // Splice items may be absent: refused by the store, never read from nothing.
+  EXPECT_TRUE(
+      parse(
+          rig.call(
+              "main", "store_splice",
+              {{"path", "corvane-data.json"}, {"key", "k"}, {"start", 0}, {"deleteCount", 0}, {"length", 0}}))
+          .contains("err"));
   EXPECT_EQ(parse(rig.call("main", "wipe_data_folder")), Json({{"ok", nullptr}}));
   EXPECT_FALSE(QFile::exists(rig.data.filePath("corvane-data.json")));
+}
+
+// The checked origin reaches the connector page's policy; a refused one
+// changes nothing.
+TEST(Dispatch, CustomServerOriginIsCheckedBeforeItIsTakenOn) {
+  Rig rig;
+  std::vector<std::string> taken;
+  rig.host.onCustomApiOrigin = [&](const std::string& origin) { taken.push_back(origin); };
+  EXPECT_EQ(parse(rig.call("main", "set_custom_api_origin", {{"origin", "http://127.0.0.1:8000"}})),
+            Json({{"ok", nullptr}}));
+  EXPECT_TRUE(parse(rig.call("main", "set_custom_api_origin", {{"origin", "http://llm.example.com"}}))
+                  .contains("err"));
+  EXPECT_EQ(taken, std::vector<std::string>{"http://127.0.0.1:8000"});
 }
 
 TEST(Dispatch, StartAtLoginAndTheClipboardReadCounter) {

@@ -7,7 +7,11 @@
 // Then the app's CPU and memory over 60 s idle with the pill idle, host and
 // web engine apart. Prints figures only.
 //
-//   node tests/system/bench/dictation-latency.mjs [--runs N] [--hold MS] [--idle S]
+//   node tests/system/bench/dictation-latency.mjs [--runs N] [--hold MS] [--idle S] [--custom]
+//
+// --custom: every job through a custom OpenAI-compatible server (the fake
+// providers' compatible one, under a path prefix on its own port), its
+// requests made by the main page's connector frame; the polish is streamed.
 //
 // Every time stamp is wall-clock milliseconds of this machine: the XTest
 // driver's (release), the fake server's (request fully received), the page's
@@ -36,8 +40,13 @@ const { values: opts } = parseArgs({
     warmup: { type: 'string', default: '2' },
     hold: { type: 'string', default: '700' },
     idle: { type: 'string', default: '60' },
+    custom: { type: 'boolean', default: false },
   },
 });
+const CUSTOM = opts.custom;
+const PREFIX = '/llm/v1';
+const STT = CUSTOM ? `${PREFIX}/audio/transcriptions` : STT_PATH;
+const CHAT = CUSTOM ? `${PREFIX}/chat/completions` : CHAT_PATH;
 const RUNS = Number(opts.runs);
 const WARMUP = Number(opts.warmup);
 const HOLD_MS = Number(opts.hold);
@@ -92,32 +101,36 @@ function instrument() {
   };
   if (transport.send === send || transport.onmessage === onmessage)
     throw new Error('the web channel cannot be instrumented');
-  const fetch0 = window.fetch.bind(window);
-  window.fetch = (input, init) => {
-    const url = typeof input === 'string' ? input : input.url;
-    const e = {
-      kind: 'fetch',
-      what: new URL(url).pathname,
-      start: now(),
-      end: null,
-      body: null,
+  // Wraps the fetch of `target` (this window, or the custom server's connector frame).
+  window.__wrapFetch = (target) => {
+    const fetch0 = target.fetch.bind(target);
+    target.fetch = (input, init) => {
+      const url = typeof input === 'string' ? input : input.url;
+      const e = {
+        kind: 'fetch',
+        what: new URL(url).pathname,
+        start: now(),
+        end: null,
+        body: null,
+      };
+      log.push(e);
+      const p = fetch0(input, init);
+      p.then(
+        (res) => {
+          e.end = now();
+          // The body's arrival, without consuming the caller's copy.
+          res
+            .clone()
+            .text()
+            .then(() => (e.body = now()))
+            .catch(() => undefined);
+        },
+        () => (e.end = now()),
+      );
+      return p;
     };
-    log.push(e);
-    const p = fetch0(input, init);
-    p.then(
-      (res) => {
-        e.end = now();
-        // The body's arrival, without consuming the caller's copy.
-        res
-          .clone()
-          .text()
-          .then(() => (e.body = now()))
-          .catch(() => undefined);
-      },
-      () => (e.end = now()),
-    );
-    return p;
   };
+  window.__wrapFetch(window);
   const add = MediaRecorder.prototype.addEventListener;
   MediaRecorder.prototype.addEventListener = function (type, fn, o) {
     if (type === 'stop' || type === 'dataavailable')
@@ -174,12 +187,44 @@ function pssKiB(pid) {
   }
 }
 
-const ctx = await startDictationWorld();
+const ctx = await startDictationWorld(CUSTOM ? { fakeArgs: ['--compatible', PREFIX] } : {});
 try {
   const { world, fake, driver } = ctx;
-  const app = await ctx.launch(storeWithKey());
+  const app = await ctx.launch(
+    CUSTOM
+      ? {
+          settings: {
+            onboardingDone: true,
+            customBaseUrl: ctx.fp.compatible.base,
+            customSttModel: 'whisper-local',
+            customChatModel: 'llama-local',
+            aiProvider: 'custom',
+            sttProvider: 'custom',
+            polishProvider: 'custom',
+          },
+        }
+      : storeWithKey(),
+  );
   const main = app.pages.main;
   await main.evaluate(instrument);
+  if (CUSTOM) {
+    await waitFor(
+      () =>
+        main.evaluate(
+          () =>
+            !!document.querySelector('iframe[src^="/custom-connector.html"]')?.contentWindow?.fetch,
+        ),
+      {
+        what: 'the custom server connector',
+      },
+    );
+    await main.evaluate(() =>
+      window.__wrapFetch(
+        document.querySelector('iframe[src^="/custom-connector.html"]').contentWindow,
+      ),
+    );
+  }
+  const apiOrigin = CUSTOM ? ctx.fp.compatible.origin : ctx.fp.origin;
   const editor = await startEditor(world);
   await editor.focus();
 
@@ -187,7 +232,7 @@ try {
   const cdp = await main.createCDPSession();
   let net = [];
   cdp.on('Network.requestWillBeSent', (e) => {
-    if (e.request.url.startsWith(ctx.fp.origin))
+    if (e.request.url.startsWith(apiOrigin))
       net.push({
         id: e.requestId,
         method: e.request.method,
@@ -221,7 +266,12 @@ try {
   const rows = [];
   for (let i = 1; i <= WARMUP + RUNS; i++) {
     await fake.reset();
-    await fake.dictation('open vs code now', 'Open vs code now.');
+    if (CUSTOM)
+      await fake.script([
+        { path: STT, json: { text: 'open vs code now' } },
+        { path: CHAT, sse: [{ choices: [{ delta: { content: 'Open vs code now.' } }] }, '[DONE]'] },
+      ]);
+    else await fake.dictation('open vs code now', 'Open vs code now.');
     await recordTimed(app, 'pill', ['pill-state']);
     await main.evaluate(() => (window.__lat.length = 0));
     net = [];
@@ -236,13 +286,13 @@ try {
     await waitPillState(app, 'idle', { after: 1 });
     const states = await pillStates(app);
     if (!states.includes('processing')) throw new Error(`pill states ${states}`);
-    const [upload] = await fake.on(STT_PATH);
-    const [polish] = await fake.on(CHAT_PATH);
+    const [upload] = await fake.on(STT);
+    const [polish] = await fake.on(CHAT);
     const log = await main.evaluate(() => window.__lat.slice());
     const find = (kind, what, nth = 0) =>
       log.filter((e) => e.kind === kind && e.what === what)[nth];
-    const sttFetch = find('fetch', STT_PATH);
-    const chatFetch = find('fetch', CHAT_PATH);
+    const sttFetch = find('fetch', STT);
+    const chatFetch = find('fetch', CHAT);
     const write = log.find((e) => e.kind === 'cmd' && e.what === 'clipboard_write_text');
     const paste = find('cmd', 'simulate_paste');
     if (!write || !paste || !sttFetch || !chatFetch)
@@ -258,8 +308,8 @@ try {
         start: x.sendStart,
       };
     };
-    const sttNet = netTiming(STT_PATH);
-    const chatNet = netTiming(CHAT_PATH);
+    const sttNet = netTiming(STT);
+    const chatNet = netTiming(CHAT);
     // Host commands between the polish answer and the paste, in order.
     const between = log.filter(
       (e) => e.kind === 'cmd' && e.start >= chatFetch.end && e.start <= paste.start,

@@ -93,6 +93,8 @@ export function fakeControl(fp) {
     received: () => call('GET', '/__control/received'),
     /** What one provider's model list holds and which ids it answers "model not found" for. */
     models: (change) => call('POST', '/__control/models', change),
+    /** The OpenAI-compatible server's key (null: none needed) and models. */
+    compatible: (change) => call('POST', '/__control/compatible', change),
     /** Requests received on `p` so far. */
     async on(p) {
       return (await call('GET', '/__control/received')).filter((r) => r.path === p);
@@ -227,11 +229,12 @@ export async function setXClipboard(world, text) {
  * A world for dictation: display, bus, keyring, the fake providers, a spoken
  * WAV for the fake microphone and an XTest driver. launch(store) writes the
  * store file (unless undefined) and starts the app on them, settled.
+ * `fakeArgs` go to the fake provider server (e.g. ['--compatible', PREFIX]).
  */
-export async function startDictationWorld({ spoken = SPOKEN } = {}) {
+export async function startDictationWorld({ spoken = SPOKEN, fakeArgs = [] } = {}) {
   const world = await startWorld({ tray: true });
   try {
-    const fp = await world.startFakeProviders();
+    const fp = await world.startFakeProviders({ args: fakeArgs });
     const wav = await makeSpeechWav(spoken, path.join(world.home.root, 'voice.wav'));
     const driver = await startXTestDriver(world);
     const ctx = {
@@ -242,11 +245,11 @@ export async function startDictationWorld({ spoken = SPOKEN } = {}) {
       driver,
       pillWindow: null,
     };
-    ctx.launch = async (store) => {
+    ctx.launch = async (store, { chromiumFlags = [] } = {}) => {
       if (store !== undefined) writeStore(world, store);
       const app = await world.launchApp({
         extraEnv: fp.env,
-        chromiumFlags: fakeMicFlags(wav),
+        chromiumFlags: [...fakeMicFlags(wav), ...chromiumFlags],
       });
       await settleStartup(app);
       ctx.pillWindow = await world.x.findWindow('Corvane Recording');

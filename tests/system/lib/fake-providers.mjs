@@ -11,7 +11,9 @@ export const fakeProviderScript = path.join(repoRoot, 'tests/fake-providers/serv
 
 /**
  * Starts the server on a free port. Returns { port, origin, env, proc, stop() },
- * where env holds the four provider origin variables pointing at it.
+ * where env holds the four provider origin variables pointing at it. With
+ * `args` ['--compatible', PREFIX] the OpenAI-compatible server runs too, on a
+ * port of its own: `compatible` is then { port, origin, base }.
  */
 export async function startFakeProviders({ args = [], env = process.env } = {}) {
   if (!fs.existsSync(fakeProviderScript))
@@ -40,15 +42,26 @@ export async function startFakeProviders({ args = [], env = process.env } = {}) 
     await proc.stop();
     throw err;
   }
-  const port = Number(/(\d+)\s*$/.exec(line.trim())?.[1]);
+  const ports = /^(\d+)(?:\s+(\d+))?$/.exec(line.trim());
+  const port = Number(ports?.[1]);
+  const compatiblePort = Number(ports?.[2] ?? 0);
   if (!port) {
     await proc.stop();
     throw new Error(`fake provider server printed no port: ${line}`);
   }
   const origin = `http://127.0.0.1:${port}`;
+  const prefixAt = args.indexOf('--compatible');
+  const compatibleOrigin = `http://127.0.0.1:${compatiblePort}`;
   return {
     port,
     origin,
+    compatible: compatiblePort
+      ? {
+          port: compatiblePort,
+          origin: compatibleOrigin,
+          base: compatibleOrigin + args[prefixAt + 1].replace(/\/+$/, ''),
+        }
+      : null,
     proc,
     env: {
       CORVANE_API_GROQ: origin,

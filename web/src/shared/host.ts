@@ -174,6 +174,10 @@ export const localSttTranscribe = (audio: string, sampleRate: number) =>
 // Removes everything the program wrote in its data folder: store files, the
 // unreadable ones moved aside, kept clips (the user wipes all data).
 export const wipeDataFolder = () => call<null>('wipe_data_folder');
+// The one origin the custom server connector may reach ("" for none): the
+// host checks it and serves the connector's policy with it from now on.
+export const setCustomApiOrigin = (origin: string) =>
+  call<null>('set_custom_api_origin', { origin });
 
 // ---- Framework facilities ----
 
@@ -258,6 +262,7 @@ export const COMMANDS = {
   local_stt_load: localSttLoad,
   local_stt_transcribe: localSttTranscribe,
   wipe_data_folder: wipeDataFolder,
+  set_custom_api_origin: setCustomApiOrigin,
   store_load: storeLoad,
   store_get: storeGet,
   store_set: storeSet,

@@ -1,11 +1,12 @@
 // Chat completion clients shared by the Assistant, Transform and the polish:
 // the OpenAI-compatible protocol streamed as server-sent events (Groq, OpenAI,
-// OpenRouter), Gemini's generateContent (one piece), and a non-streamed Groq
+// OpenRouter, the user's custom server), Gemini's generateContent (one piece), and a non-streamed Groq
 // request. Hidden reasoning is removed before any text reaches a caller.
 // Several calls may run at once; each delivers its pieces in order on the
 // page's event loop. No retry, time-out or cancellation of their own.
 
 import { ThinkStreamFilter, stripThinking } from '../../shared/answer/think';
+import { customFetch, customHeaders } from './custom/connector';
 import { chatApiBase, geminiGenerateUrl } from './endpoints';
 import { ProviderHttpError } from './models/httpError';
 import { candidateText } from './stt';
@@ -27,9 +28,12 @@ export interface ChatRequest {
   onToken: TokenSink;
   // Ends the request (the fetch and the reading of its stream) when aborted.
   signal?: AbortSignal;
+  /** Custom only: the server's base URL (the route's). */
+  baseUrl?: string;
 }
 
 export const DEFAULT_TEMPERATURE = 0.2;
+export const CUSTOM_NO_CHAT_MODEL_ERROR = 'Custom server: no chat model name — enter one in Models';
 
 /** Sent to OpenRouter as the referring site of every request. */
 export const PRODUCT_WEBSITE = 'https://corvane.app';
@@ -41,6 +45,19 @@ export function chatComplete(request: ChatRequest): Promise<string> {
   const { provider, apiKey, model, systemPrompt, messages, onToken, signal } = request;
   if (provider === 'gemini') {
     return geminiGenerate(apiKey, model, systemPrompt, messages, temperature, onToken, signal);
+  }
+  if (provider === 'custom') {
+    if (model.trim() === '') return Promise.reject(new Error(CUSTOM_NO_CHAT_MODEL_ERROR));
+    return readChatStream(
+      customFetch(`${request.baseUrl ?? ''}/chat/completions`, {
+        method: 'POST',
+        headers: customHeaders(apiKey, { 'Content-Type': 'application/json' }),
+        body: openAiBody(model.trim(), systemPrompt, messages, temperature, true),
+        signal,
+      }),
+      'Custom server chat error',
+      onToken,
+    );
   }
   return streamChatCompletion(
     chatApiBase(provider),
@@ -107,13 +124,26 @@ export async function streamChatCompletion(
     headers['HTTP-Referer'] = PRODUCT_WEBSITE;
     headers['X-Title'] = PRODUCT_TITLE;
   }
-  const res = await fetch(`${base}/chat/completions`, {
-    method: 'POST',
-    headers,
-    body: openAiBody(model, systemPrompt, messages, temperature, true),
-    signal,
-  });
-  if (!res.ok) throw new ProviderHttpError('Chat error', res.status, await res.text());
+  return readChatStream(
+    fetch(`${base}/chat/completions`, {
+      method: 'POST',
+      headers,
+      body: openAiBody(model, systemPrompt, messages, temperature, true),
+      signal,
+    }),
+    'Chat error',
+    onToken,
+  );
+}
+
+/** Reads a chat-completions answer streamed as server-sent events. */
+async function readChatStream(
+  request: Promise<Response>,
+  errorPrefix: string,
+  onToken: TokenSink,
+): Promise<string> {
+  const res = await request;
+  if (!res.ok) throw new ProviderHttpError(errorPrefix, res.status, await res.text());
 
   const filter = new ThinkStreamFilter();
   let full = '';

@@ -42,7 +42,11 @@ describe('normaliseSessions', () => {
     ['absent', undefined, 0],
     ['not a list', { id: 'x' }, 0],
     ['only scalars', [1, 'two', null, true], 0],
-    ['scalars mixed in', [3, { id: 'a', messages: [] }, 'x', { id: 'b', question: 'q', response: 'r', timestamp: 1 }], 2],
+    [
+      'scalars mixed in',
+      [3, { id: 'a', messages: [] }, 'x', { id: 'b', question: 'q', response: 'r', timestamp: 1 }],
+      2,
+    ],
     ['object of neither layout', [{ id: 'c', question: 'q' }], 0],
   ])('drops what is neither layout (%s)', (_name, stored, count) => {
     expect(normaliseSessions(stored)).toHaveLength(count);

@@ -54,18 +54,14 @@ export function normaliseSessions(stored: unknown): ChatSession[] {
     if (!isObject(el)) continue;
     if (Array.isArray(el.messages)) {
       const sessionTime = el.timestamp as number;
-      const messages = el.messages.filter(isObject).map(
-        (m): ChatMessage => ({
-          ...m,
-          id: m.id === undefined || m.id === null ? newId() : (m.id as string),
-          role: m.role as ChatRole,
-          content: m.content === undefined || m.content === null ? '' : (m.content as string),
-          timestamp:
-            m.timestamp === undefined || m.timestamp === null
-              ? sessionTime
-              : (m.timestamp as number),
-        }),
-      );
+      const messages = el.messages.filter(isObject).map((m): ChatMessage => ({
+        ...m,
+        id: m.id === undefined || m.id === null ? newId() : (m.id as string),
+        role: m.role as ChatRole,
+        content: m.content === undefined || m.content === null ? '' : (m.content as string),
+        timestamp:
+          m.timestamp === undefined || m.timestamp === null ? sessionTime : (m.timestamp as number),
+      }));
       out.push({ ...(el as unknown as ChatSession), messages });
       continue;
     }

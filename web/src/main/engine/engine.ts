@@ -25,6 +25,8 @@ import { refreshModelLists } from './store/modelChoices';
 import { refreshFailedClips } from './store/failedClips';
 import { refreshLocalStt } from './local/localStt';
 import { usePageState } from './store/pageState';
+import { admitCustomOrigin } from './custom/connector';
+import { customOrigin } from './custom/baseUrl';
 
 export interface Engine {
   dictation: DictationController;
@@ -39,6 +41,7 @@ export interface Engine {
 export async function runStartup(): Promise<void> {
   try {
     await loadAll();
+    followCustomOrigin();
     void refreshFailedClips();
     void refreshLocalStt();
     const { settings } = usePageState.getState();
@@ -67,6 +70,21 @@ export async function runStartup(): Promise<void> {
   const moved = takeModelNotice();
   if (moved) tellAfterStartup(moved);
   checkModelLists();
+}
+
+// The custom server's connector admits the stored server's origin, and
+// follows the setting whenever it changes (Connect, a wipe).
+function followCustomOrigin(): void {
+  const admit = (origin: string) =>
+    admitCustomOrigin(origin).catch((e) =>
+      console.error(`Custom server origin ${origin} not admitted:`, e),
+    );
+  void admit(customOrigin(usePageState.getState().settings));
+  usePageState.subscribe((s, prev) => {
+    if (s.settings === prev.settings) return;
+    const origin = customOrigin(s.settings);
+    if (origin !== customOrigin(prev.settings)) void admit(origin);
+  });
 }
 
 // The providers' model lists are read at most once a day while the page

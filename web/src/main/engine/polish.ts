@@ -143,9 +143,11 @@ export async function polishWithChat(
   appSuffix: string,
   budgetMs = CHAT_POLISH_BUDGET_MS,
   languageLine = '',
+  baseUrl?: string,
 ): Promise<string> {
   const s = text.trim();
-  if (!key || !s || s.length < 3) return text;
+  // A custom server may need no key; every other provider does.
+  if ((!key && provider !== 'custom') || !s || s.length < 3) return text;
   let answer = '';
   // The deadline ends the request itself: a stream that stalls would
   // otherwise hold the dictation forever.
@@ -156,6 +158,7 @@ export async function polishWithChat(
       provider,
       apiKey: key,
       model,
+      baseUrl,
       systemPrompt: chatPolishPrompt(rules, appSuffix, languageLine),
       messages: [{ role: 'user', content: s }],
       temperature: 0,
@@ -199,6 +202,7 @@ export async function polishTranscript(
     appSuffix,
     CHAT_POLISH_BUDGET_MS,
     language,
+    route.baseUrl,
   );
   return correctText(r, dictionary, { fuzzy: true });
 }

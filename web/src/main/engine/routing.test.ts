@@ -160,6 +160,83 @@ describe('chat routes', () => {
   });
 });
 
+describe('the custom server', () => {
+  const CUSTOM = {
+    customBaseUrl: 'http://localhost:8000/v1/',
+    customSttModel: 'whisper-local',
+    customChatModel: 'llama-local',
+  };
+  const BASE = 'http://localhost:8000/v1';
+
+  it('serves every job with its URL alone: no key needed, the base normalised', () => {
+    const c = s({
+      ...CUSTOM,
+      sttProvider: 'custom',
+      f9Provider: 'custom',
+      f10Provider: 'custom',
+      polishProvider: 'custom',
+    });
+    expect(resolveSttRoute(c)).toEqual({
+      provider: 'custom',
+      model: 'whisper-local',
+      key: '',
+      baseUrl: BASE,
+    });
+    for (const r of [resolveAssistantRoute(c), resolveTransformRoute(c), resolvePolishRoute(c)])
+      expect(r).toEqual({ provider: 'custom', model: 'llama-local', key: '', baseUrl: BASE });
+  });
+
+  it('a job model overrides the server-wide one; a key set is passed trimmed', () => {
+    const c = s({
+      ...CUSTOM,
+      customApiKey: ' sk-local ',
+      sttProvider: 'custom',
+      sttModel: 'big-whisper',
+      f9Provider: 'custom',
+      f9Model: ' qwen ',
+    });
+    expect(resolveSttRoute(c)).toMatchObject({ model: 'big-whisper', key: 'sk-local' });
+    expect(resolveAssistantRoute(c)).toMatchObject({ model: 'qwen', key: 'sk-local' });
+  });
+
+  it.each([
+    [
+      'no URL: the chosen custom falls back to a keyed provider',
+      s({ ...GROQ, f9Provider: 'custom', customChatModel: 'x' }),
+      'groq',
+    ],
+    [
+      'an unacceptable URL counts as none',
+      s({ ...GROQ, ...CUSTOM, customBaseUrl: 'http://llm.example.com/v1', f9Provider: 'custom' }),
+      'groq',
+    ],
+    [
+      'chosen with a URL: used even when keys exist',
+      s({ ...GROQ, ...CUSTOM, f9Provider: 'custom' }),
+      'custom',
+    ],
+    [
+      'the last fallback, after every keyed provider',
+      s({ ...CUSTOM, f9Provider: 'openai' }),
+      'custom',
+    ],
+  ])('%s', (_, settings, provider) => {
+    expect(resolveAssistantRoute(settings)?.provider).toBe(provider);
+  });
+
+  it('OpenRouter chosen for speech falls over to the custom server when only it can transcribe', () => {
+    expect(resolveSttRoute(s({ ...ROUTER, ...CUSTOM, sttProvider: 'openrouter' }))?.provider).toBe(
+      'custom',
+    );
+  });
+
+  it('usable means connected address, and the label is short', () => {
+    expect(hasKey(s(CUSTOM), 'custom')).toBe(true);
+    expect(hasKey(s({ customApiKey: 'k' }), 'custom')).toBe(false);
+    expect(providerLabel('custom')).toBe('Custom');
+  });
+});
+
 describe('display texts', () => {
   it.each([
     [NaN, 'price n/a'],

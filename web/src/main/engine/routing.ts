@@ -2,6 +2,7 @@
 // alone at the moment of use (so a key added a moment ago is used by the very
 // next session). Pure functions; no state.
 
+import { customBase } from './custom/baseUrl';
 import { defaultModel, MODEL_TABLES, modelEntry, offeredModels, type ModelUse } from './models';
 import { type EngineSettings, PROVIDER_IDS, type ProviderId } from './settingsTypes';
 
@@ -17,11 +18,14 @@ export const OPENROUTER_CHAT_DEFAULT = defaultModel('openrouter', 'chat');
 
 export interface ProviderRoute {
   provider: ProviderId;
+  /** The custom server's model may be blank: its client then refuses with a message. */
   model: string;
-  /** Trimmed, never empty. */
+  /** Trimmed; never empty, except for a custom server that needs no key. */
   key: string;
   /** Gemini speech-to-text only: the model is a dedicated transcription model. */
   dedicated?: boolean;
+  /** Custom only: the server's base URL (origin and path, no trailing slash). */
+  baseUrl?: string;
 }
 
 export interface ModelOption {
@@ -42,6 +46,7 @@ const LABELS: Record<ProviderId, string> = {
   openai: 'ChatGPT',
   gemini: 'Gemini',
   openrouter: 'OpenRouter',
+  custom: 'Custom',
 };
 
 const KEY_FIELDS: Record<ProviderId, keyof EngineSettings> = {
@@ -49,6 +54,7 @@ const KEY_FIELDS: Record<ProviderId, keyof EngineSettings> = {
   openai: 'openaiApiKey',
   gemini: 'geminiApiKey',
   openrouter: 'openRouterApiKey',
+  custom: 'customApiKey',
 };
 
 export function isProviderId(id: unknown): id is ProviderId {
@@ -71,11 +77,17 @@ export function keyFor(settings: EngineSettings, provider: string): string {
   return isProviderId(provider) ? trimmed(settings[KEY_FIELDS[provider]]) : '';
 }
 
+/**
+ * Whether the provider can serve a job: a cloud provider when its key is
+ * set, the custom server when its base URL is acceptable (a key is its own
+ * business: local servers often need none).
+ */
 export function hasKey(settings: EngineSettings, provider: string): boolean {
+  if (provider === 'custom') return customBase(settings) !== '';
   return keyFor(settings, provider) !== '';
 }
 
-/** The provider a job uses: its own choice, the general preference, then the first with a key. */
+/** The provider a job uses: its own choice, the general preference, then the first usable one. */
 export function pickProvider(settings: EngineSettings, preferred?: string | null): string {
   if (preferred && hasKey(settings, preferred)) return preferred;
   if (hasKey(settings, settings.aiProvider)) return settings.aiProvider;
@@ -113,6 +125,13 @@ function sttRouteFor(settings: EngineSettings, provider: ProviderId, key: string
       }
       return { provider, key, ...geminiSttModel(settings) };
     }
+    case 'custom':
+      return {
+        provider,
+        key,
+        model: trimmed(settings.sttModel) || trimmed(settings.customSttModel),
+        baseUrl: customBase(settings),
+      };
     default:
       // Groq's speech-to-text model is fixed; the override is not consulted.
       return { provider, key, model: GROQ_STT_MODEL };
@@ -124,12 +143,11 @@ export function resolveSttRoute(settings: EngineSettings): ProviderRoute | null 
   if (p === 'openrouter') {
     // OpenRouter cannot transcribe: fall over to the first that can.
     if (!hasKey(settings, 'openrouter')) return null;
-    const alt = (['groq', 'openai', 'gemini'] as const).find((q) => hasKey(settings, q));
+    const alt = (['groq', 'openai', 'gemini', 'custom'] as const).find((q) => hasKey(settings, q));
     return alt ? sttRouteFor(settings, alt, keyFor(settings, alt)) : null;
   }
-  const key = keyFor(settings, p);
-  if (key === '' || !isProviderId(p)) return null;
-  return sttRouteFor(settings, p, key);
+  if (!isProviderId(p) || !hasKey(settings, p)) return null;
+  return sttRouteFor(settings, p, keyFor(settings, p));
 }
 
 function chatRoute(
@@ -139,8 +157,8 @@ function chatRoute(
   groqModel: string,
 ): ProviderRoute | null {
   const p = pickProvider(settings, preferred);
+  if (!isProviderId(p) || !hasKey(settings, p)) return null;
   const key = keyFor(settings, p);
-  if (key === '' || !isProviderId(p)) return null;
   const m = trimmed(ownModel);
   switch (p) {
     case 'groq':
@@ -154,6 +172,13 @@ function chatRoute(
         provider: p,
         key,
         model: m || trimmed(settings.openRouterModel) || OPENROUTER_CHAT_DEFAULT,
+      };
+    case 'custom':
+      return {
+        provider: p,
+        key,
+        model: m || trimmed(settings.customChatModel),
+        baseUrl: customBase(settings),
       };
   }
 }

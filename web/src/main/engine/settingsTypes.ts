@@ -7,15 +7,38 @@ import { GEMINI_MODELS_TABLE } from './models/gemini';
 import { OPENAI_MODELS } from './models/openai';
 import { OPENROUTER_MODELS } from './models/openrouter';
 
-export type ProviderId = 'groq' | 'openai' | 'gemini' | 'openrouter';
+// `custom`: the user's own OpenAI-compatible server (customBaseUrl), which
+// may need no key.
+export type ProviderId = 'groq' | 'openai' | 'gemini' | 'openrouter' | 'custom';
 
-export const PROVIDER_IDS: readonly ProviderId[] = ['groq', 'openai', 'gemini', 'openrouter'];
+export const PROVIDER_IDS: readonly ProviderId[] = [
+  'groq',
+  'openai',
+  'gemini',
+  'openrouter',
+  'custom',
+];
+
+/** The providers that are cloud services with a key of their own (the onboarding's). */
+export type CloudProviderId = Exclude<ProviderId, 'custom'>;
+export const CLOUD_PROVIDER_IDS: readonly CloudProviderId[] = [
+  'groq',
+  'openai',
+  'gemini',
+  'openrouter',
+];
 
 export interface EngineSettings {
   groqApiKey: string;
   openaiApiKey: string;
   geminiApiKey: string;
   openRouterApiKey: string;
+  /** Key of the custom server; blank when it needs none. */
+  customApiKey: string;
+  /** The custom server's base URL as entered (checked by custom/baseUrl). */
+  customBaseUrl: string;
+  customSttModel: string;
+  customChatModel: string;
   /** General provider preference: every job's second choice. */
   aiProvider: string;
   openaiModel: string;
@@ -41,6 +64,10 @@ export const ENGINE_SETTINGS_DEFAULTS: Readonly<EngineSettings> = Object.freeze(
   openaiApiKey: '',
   geminiApiKey: '',
   openRouterApiKey: '',
+  customApiKey: '',
+  customBaseUrl: '',
+  customSttModel: '',
+  customChatModel: '',
   aiProvider: 'groq',
   openaiModel: OPENAI_MODELS.defaults.chat,
   openaiTranscriptionModel: OPENAI_MODELS.defaults.transcription ?? '',

@@ -1,8 +1,10 @@
-// Speech-to-text clients (Groq Whisper, OpenAI, Gemini) and the dispatcher
+// Speech-to-text clients (Groq Whisper, OpenAI, Gemini, a custom
+// OpenAI-compatible server) and the dispatcher
 // that picks one with the current settings. Each call is one independent
 // request on the main page's event loop: no retry, no time-out of its own.
 
 import { vocabList, vocabWords, type DictionaryEntry } from './dictionary';
+import { customFetch, customHeaders } from './custom/connector';
 import { chatApiBase, geminiGenerateUrl, geminiUrl } from './endpoints';
 import { AUTO_DETECT, dictationLanguage, englishName } from './languages';
 import { withCurrentModel } from './models/fallback';
@@ -109,6 +111,16 @@ export async function transcribeNamingModel(
         return transcribeOpenAI(route.key, clip, model, options.prompt, language, signal, {
           keywords: options.keywords,
         });
+      case 'custom':
+        return transcribeCustom(
+          route.baseUrl ?? '',
+          route.key,
+          clip,
+          model,
+          options.prompt,
+          language,
+          signal,
+        );
       case 'gemini':
         return transcribeGemini(
           route.key,
@@ -156,10 +168,17 @@ async function whisperRequest(
   form: FormData,
   errorPrefix: string,
   signal?: AbortSignal,
+  {
+    send = fetch,
+    headers = { Authorization: `Bearer ${key}` },
+  }: {
+    send?: (url: string, init: RequestInit) => Promise<Response>;
+    headers?: Record<string, string>;
+  } = {},
 ): Promise<string> {
-  const res = await fetch(url, {
+  const res = await send(url, {
     method: 'POST',
-    headers: { Authorization: `Bearer ${key}` },
+    headers,
     body: form,
     signal,
   });
@@ -204,6 +223,33 @@ export function transcribeOpenAI(
     whisperForm(clip, m, prompt, language, terms),
     'OpenAI transcription error',
     signal,
+  );
+}
+
+export const CUSTOM_NO_MODEL_ERROR =
+  'Custom server: no model name for speech-to-text — enter one in Models';
+
+/**
+ * The custom server's transcription: OpenAI's request under the server's own
+ * base URL (its path kept), the key only when one is set.
+ */
+export function transcribeCustom(
+  baseUrl: string,
+  key: string,
+  clip: Blob,
+  model: string,
+  prompt?: string,
+  language?: string,
+  signal?: AbortSignal,
+): Promise<string> {
+  if (model.trim() === '') return Promise.reject(new Error(CUSTOM_NO_MODEL_ERROR));
+  return whisperRequest(
+    `${baseUrl}/audio/transcriptions`,
+    key,
+    whisperForm(clip, model.trim(), prompt, language),
+    'Custom server transcription error',
+    signal,
+    { send: customFetch, headers: customHeaders(key) },
   );
 }
 

@@ -42,6 +42,16 @@ const TILE: Record<ProviderId, { fill: string; glyph: React.ReactNode }> = {
       </g>
     ),
   },
+  custom: {
+    fill: '#475569',
+    glyph: (
+      <g fill="none" stroke="#fff" strokeWidth="1.8" strokeLinejoin="round">
+        <rect x="6" y="6.5" width="12" height="4.5" rx="1.2" />
+        <rect x="6" y="13" width="12" height="4.5" rx="1.2" />
+        <path d="M9 8.75h.01M9 15.25h.01" strokeLinecap="round" strokeWidth="2.2" />
+      </g>
+    ),
+  },
 };
 
 export function ProviderLogo({

@@ -1,6 +1,8 @@
 export {
   PROVIDERS,
   PROVIDER_IDS,
+  CLOUD_PROVIDER_IDS,
+  type CloudProviderId,
   keyPageLabel,
   type ProviderId,
   type ProviderInfo,

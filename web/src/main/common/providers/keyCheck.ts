@@ -3,7 +3,7 @@
 // each page words it in its own way.
 import { lookupOpenRouterKey } from '../../engine/catalog';
 import { requestModelList } from '../../engine/endpoints';
-import type { ProviderId } from './providers';
+import type { CloudProviderId } from './providers';
 
 export type KeyCheckOutcome =
   | { kind: 'ok' }
@@ -15,7 +15,7 @@ export type KeyCheckOutcome =
   | { kind: 'lookup'; error?: string };
 
 export async function checkProviderKey(
-  provider: ProviderId,
+  provider: CloudProviderId,
   key: string,
 ): Promise<KeyCheckOutcome> {
   if (provider === 'openrouter') {

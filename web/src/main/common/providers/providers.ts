@@ -1,18 +1,26 @@
 // What the pages show about each provider: label, hint, key placeholder and
 // the provider's page where keys are issued, and which settings field holds
 // its key. Routing decisions stay in engine/routing.
-import { PROVIDER_IDS, type ProviderId } from '../../engine/settingsTypes';
+import {
+  CLOUD_PROVIDER_IDS,
+  PROVIDER_IDS,
+  type CloudProviderId,
+  type ProviderId,
+} from '../../engine/settingsTypes';
 import type { ApiKeyField } from '../../engine/store/settings';
 
-export { PROVIDER_IDS, type ProviderId };
+export { CLOUD_PROVIDER_IDS, PROVIDER_IDS, type CloudProviderId, type ProviderId };
 
 export interface ProviderInfo {
   id: ProviderId;
   label: string;
   hint: string;
   keyPlaceholder: string;
+  /** Where keys are issued; "" for the custom server (the user's own). */
   keyPage: string;
   keyField: ApiKeyField;
+  /** The label of the provider's button in the assignments, when shorter than `label`. */
+  short?: string;
 }
 
 export const PROVIDERS: Readonly<Record<ProviderId, ProviderInfo>> = Object.freeze({
@@ -47,6 +55,15 @@ export const PROVIDERS: Readonly<Record<ProviderId, ProviderInfo>> = Object.free
     keyPlaceholder: 'sk-or-…',
     keyPage: 'https://openrouter.ai/keys',
     keyField: 'openRouterApiKey',
+  },
+  custom: {
+    id: 'custom',
+    label: 'Custom (OpenAI-compatible)',
+    short: 'Custom',
+    hint: 'Your own server: a local speech server, LocalAI, Ollama, LM Studio or a company gateway.',
+    keyPlaceholder: 'API key (optional)',
+    keyPage: '',
+    keyField: 'customApiKey',
   },
 });
 

@@ -53,6 +53,8 @@ export async function withCurrentModel<T>(
   use: ModelUse,
   run: (model: string) => Promise<T>,
 ): Promise<{ value: T; model: string }> {
+  // The user's own server: its models are the user's to name, none replaces another.
+  if (provider === 'custom') return { value: await run(model), model };
   try {
     return { value: await run(model), model };
   } catch (e) {

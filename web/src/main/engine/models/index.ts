@@ -5,6 +5,7 @@
 // the provider's live list (live.ts) and the ids a provider refused as
 // unknown this run. Main page event loop.
 import type { ProviderId } from '../settingsTypes';
+import { CUSTOM_MODELS } from './custom';
 import { GEMINI_MODELS_TABLE } from './gemini';
 import { GROQ_MODELS } from './groq';
 import { OPENAI_MODELS } from './openai';
@@ -19,6 +20,7 @@ export const MODEL_TABLES: Readonly<Record<ProviderId, ProviderModelTable>> = {
   openai: OPENAI_MODELS,
   gemini: GEMINI_MODELS_TABLE,
   openrouter: OPENROUTER_MODELS,
+  custom: CUSTOM_MODELS,
 };
 
 /** One model of a provider's live list; `shutdown` as "YYYY-MM-DD" when announced. */

@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { ENGINE_SETTINGS_DEFAULTS, PROVIDER_IDS, type EngineSettings } from '../settingsTypes';
+import {
+  ENGINE_SETTINGS_DEFAULTS,
+  CLOUD_PROVIDER_IDS,
+  PROVIDER_IDS,
+  type EngineSettings,
+} from '../settingsTypes';
 import {
   defaultModel,
   isPast,
@@ -26,7 +31,7 @@ const FIELDS = {
 } as const;
 
 const retiredAt = (now: number) =>
-  PROVIDER_IDS.flatMap((p) =>
+  CLOUD_PROVIDER_IDS.flatMap((p) =>
     MODEL_TABLES[p].models
       .filter((m) => isPast(m.shutdown, now))
       .map((m) => [p, m.id, m.kind === 'transcription' ? 'transcription' : 'chat'] as const),

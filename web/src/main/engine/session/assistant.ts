@@ -36,6 +36,8 @@ import {
 } from './overlaySession';
 
 function noChatKeyMessage(aiProvider: string): string {
+  // The custom server needs an address, not a key.
+  if (aiProvider === 'custom') return 'Add your custom server’s URL in Models & providers';
   return `Add your ${providerLabel(aiProvider)} API key in Models & providers`;
 }
 
@@ -224,6 +226,7 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
         provider: route.provider,
         apiKey: route.key,
         model: route.model,
+        baseUrl: route.baseUrl,
         systemPrompt: settings.systemPrompt,
         messages: request,
         temperature: DEFAULT_TEMPERATURE,

@@ -185,6 +185,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
       provider: route.provider,
       apiKey: route.key,
       model: route.model,
+      baseUrl: route.baseUrl,
       systemPrompt,
       messages: [{ role: 'user', content: userMessage }],
       temperature: 0,

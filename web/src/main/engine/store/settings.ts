@@ -62,7 +62,8 @@ export function defaultSettings(): Settings {
   };
 }
 
-export type ApiKeyField = 'groqApiKey' | 'openaiApiKey' | 'geminiApiKey' | 'openRouterApiKey';
+export type ApiKeyField =
+  'groqApiKey' | 'openaiApiKey' | 'geminiApiKey' | 'openRouterApiKey' | 'customApiKey';
 
 // Settings key → vault account.
 export const VAULT_ACCOUNTS: Readonly<Record<ApiKeyField, string>> = Object.freeze({
@@ -70,6 +71,7 @@ export const VAULT_ACCOUNTS: Readonly<Record<ApiKeyField, string>> = Object.free
   openaiApiKey: 'openai_api_key',
   geminiApiKey: 'gemini_api_key',
   openRouterApiKey: 'openrouter_api_key',
+  customApiKey: 'custom_api_key',
 });
 
 export const API_KEY_FIELDS = Object.keys(VAULT_ACCOUNTS) as ApiKeyField[];
@@ -79,7 +81,9 @@ export function normaliseChatModel(id: unknown): string {
   return trimmed || DEFAULT_CHAT_MODEL;
 }
 
-// The record as it may be written to the data store: the four keys blank.
+// The record as it may be written to the data store: every key blank.
 export function stripKeys(settings: Settings): Settings {
-  return { ...settings, groqApiKey: '', openaiApiKey: '', geminiApiKey: '', openRouterApiKey: '' };
+  const out = { ...settings };
+  for (const field of API_KEY_FIELDS) out[field] = '';
+  return out;
 }

@@ -21,6 +21,11 @@ export interface AssignmentCardProps {
   picker: Omit<ModelPickerProps, 'value' | 'onChange'>;
 }
 
+// The custom server's model for a job whose own field is blank.
+function customDefault(a: Assignment, choices: Choices): string {
+  return (a.speech ? choices.customSttModel : choices.customChatModel).trim();
+}
+
 // What a model button says about the model's future, if anything.
 function modelBadge(status: ReturnType<typeof modelStatus>): string {
   switch (status.state) {
@@ -69,7 +74,7 @@ export function AssignmentCard({
         {a.providers.map((p) => {
           const keyed = hasKey(stored, p);
           const selected = p === current;
-          const { label } = PROVIDERS[p];
+          const label = PROVIDERS[p].short ?? PROVIDERS[p].label;
           return (
             <button
               key={p}
@@ -128,7 +133,11 @@ export function AssignmentCard({
           )}
           <input
             className="model-input mono"
-            placeholder="Optional custom model id"
+            placeholder={
+              current === 'custom'
+                ? customDefault(a, choices) || 'Model name on your server'
+                : 'Optional custom model id'
+            }
             aria-label={`${a.title} model id`}
             spellCheck={false}
             value={model}
@@ -138,8 +147,14 @@ export function AssignmentCard({
       )}
       {!local && !hasKey(stored, current) && (
         <div className="warn-line">
-          This assignment has no key. Corvane will fall back to a connected provider until you add
-          one.
+          {current === 'custom'
+            ? 'The custom server is not connected yet. Corvane will fall back to a connected provider until you connect it.'
+            : 'This assignment has no key. Corvane will fall back to a connected provider until you add one.'}
+        </div>
+      )}
+      {current === 'custom' && model.trim() === '' && customDefault(a, choices) === '' && (
+        <div className="warn-line">
+          No model name: enter one here or on the Custom (OpenAI-compatible) card.
         </div>
       )}
       {a.speech && !local && !resolveSttRoute(stored) && <OfflineVoiceNote chosen={false} />}

@@ -1,10 +1,17 @@
-// The Models page: the four providers' keys (checked before they are stored)
-// and, per job, the provider and model. Keys are stored only by Connect; the
+// The Models page: the four providers' keys (checked before they are stored),
+// the custom server's address, and, per job, the provider and model. Keys are stored only by Connect; the
 // choices save themselves 450 ms after the last change, and at once when the
 // page is left. Main page event loop.
 import { useEffect, useRef, useState } from 'react';
 import { PageHeader } from '../../common/ui';
-import { checkProviderKey, PROVIDER_IDS, PROVIDERS, type ProviderId } from '../../common/providers';
+import {
+  checkProviderKey,
+  CLOUD_PROVIDER_IDS,
+  PROVIDER_IDS,
+  PROVIDERS,
+  type CloudProviderId,
+  type ProviderId,
+} from '../../common/providers';
 import { useAutoSave } from '../../common/useAutoSave';
 import { refreshModelLists } from '../../engine/store/modelChoices';
 import { saveSettings } from '../../engine/store/persistence';
@@ -20,6 +27,8 @@ import {
   type Choices,
 } from './choices';
 import { ProviderCard, type Connection } from './ProviderCard';
+import { CustomProviderCard } from './CustomProviderCard';
+import { useCustomServer } from './useCustomServer';
 import { useCatalog } from './useCatalog';
 import { OFFLINE_MODELS } from './picker';
 import '../../common/controls.css';
@@ -61,6 +70,8 @@ export function ModelsPage() {
   const [savedMark, setSavedMark] = useState(false);
   const [freeOnly, setFreeOnly] = useState(false);
   const catalog = useCatalog();
+  const custom = useCustomServer(stored.customBaseUrl);
+  const mirrorCustomUrl = custom.mirror;
   // Choice fields edited since the last save: a reload from the stored
   // settings while their save is pending keeps them.
   const edited = useRef(new Set<ChoiceKey>());
@@ -91,13 +102,22 @@ export function ModelsPage() {
     () =>
       usePageState.subscribe((s, prev) => {
         if (s.settings === prev.settings) return;
-        setFields(keysOf(s.settings));
+        // The custom server's fields follow its stored values only when
+        // those change: its card also edits model names, saved on their own.
+        const keys = keysOf(s.settings);
+        setFields((typed) =>
+          s.settings.customApiKey === prev.settings.customApiKey
+            ? { ...keys, custom: typed.custom }
+            : keys,
+        );
+        if (s.settings.customBaseUrl !== prev.settings.customBaseUrl)
+          mirrorCustomUrl(s.settings.customBaseUrl);
         const fresh = choicesFromSettings(s.settings);
         for (const k of edited.current) fresh[k] = choicesRef.current[k];
         choicesRef.current = fresh;
         setChoices(fresh);
       }),
-    [],
+    [mirrorCustomUrl],
   );
 
   const onChoice = (key: ChoiceKey, value: string) => {
@@ -111,7 +131,7 @@ export function ModelsPage() {
   const setConnection = (p: ProviderId, c: Connection) =>
     setConnections((prev) => ({ ...prev, [p]: c }));
 
-  const connect = async (p: ProviderId) => {
+  const connect = async (p: CloudProviderId) => {
     const field = PROVIDERS[p].keyField;
     const key = fields[p].trim();
     if (key === '') {
@@ -143,7 +163,7 @@ export function ModelsPage() {
     <div className="page models-page">
       <PageHeader title={savedMark ? 'Models · Saved' : 'Models'} />
       <div className="provider-grid">
-        {PROVIDER_IDS.map((p) => (
+        {CLOUD_PROVIDER_IDS.map((p) => (
           <ProviderCard
             key={p}
             provider={p}
@@ -158,6 +178,23 @@ export function ModelsPage() {
               : {})}
           />
         ))}
+        <CustomProviderCard
+          url={custom.url}
+          savedUrl={stored.customBaseUrl}
+          keyField={fields.custom}
+          savedKey={stored.customApiKey}
+          sttModel={choices.customSttModel}
+          chatModel={choices.customChatModel}
+          connection={connections.custom}
+          listed={custom.listed}
+          listing={custom.listing}
+          onUrl={custom.setUrl}
+          onKey={(text) => setFields((prev) => ({ ...prev, custom: text }))}
+          onSttModel={(id) => onChoice('customSttModel', id)}
+          onChatModel={(id) => onChoice('customChatModel', id)}
+          onListModels={() => void custom.listModels(fields.custom)}
+          onConnect={() => void custom.connect(fields.custom, (c) => setConnection('custom', c))}
+        />
       </div>
       <h2 className="section-title">Assignments</h2>
       <div className="assignment-list">

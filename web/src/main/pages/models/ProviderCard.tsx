@@ -1,14 +1,21 @@
 // One provider's card: its key field with show/hide, Connect, and the state
 // of the last check. Connected means the saved settings hold a key.
 import { useState } from 'react';
-import { PROVIDERS, ProviderLogo, keyPageLabel, type ProviderId } from '../../common/providers';
+import {
+  PROVIDERS,
+  ProviderLogo,
+  keyPageLabel,
+  type CloudProviderId,
+  type ProviderId,
+} from '../../common/providers';
 import { ExternalLink } from '../../common/links';
+import { KeyInput } from './KeyInput';
 
 export type Connection =
   { state: 'idle' } | { state: 'checking' } | { state: 'ok' } | { state: 'error'; message: string };
 
 export interface ProviderCardProps {
-  provider: ProviderId;
+  provider: CloudProviderId;
   field: string;
   savedKey: string;
   connection: Connection;
@@ -32,42 +39,17 @@ export function ProviderCard(props: ProviderCardProps) {
       className={`card provider-card${connected ? ' connected' : ''}`}
       aria-label={info.label}
     >
-      <div className="provider-head">
-        <ProviderLogo provider={provider} />
-        <span className="provider-label" title={info.hint}>
-          {info.label}
-        </span>
-        <span className="info-dot" title={info.hint}>
-          i
-        </span>
-        <span className="provider-get"> Get a key at {keyPageLabel(provider)}</span>
-        <span
-          className={`status-mark${connected ? ' on' : ''}`}
-          aria-label={connected ? 'Connected' : 'Not connected'}
-        >
-          {connected ? '●' : '○'}
-        </span>
-      </div>
-      <div className="key-field">
-        <input
-          type={shown ? 'text' : 'password'}
-          aria-label={`${info.label} API key`}
-          placeholder={info.keyPlaceholder}
-          autoComplete="off"
-          spellCheck={false}
-          value={props.field}
-          onChange={(e) => props.onField(e.target.value)}
-        />
-        <button
-          type="button"
-          className="eye"
-          aria-label={shown ? 'Hide key' : 'Show key'}
-          title={shown ? 'Hide' : 'Show'}
-          onClick={() => setShown(!shown)}
-        >
-          <EyeIcon open={!shown} />
-        </button>
-      </div>
+      <ProviderHead provider={provider} connected={connected}>
+        {` Get a key at ${keyPageLabel(provider)}`}
+      </ProviderHead>
+      <KeyInput
+        label={`${info.label} API key`}
+        placeholder={info.keyPlaceholder}
+        value={props.field}
+        shown={shown}
+        onToggle={() => setShown(!shown)}
+        onChange={props.onField}
+      />
       <div className="provider-row">
         {connected ? (
           <span className="model-count">{props.modelCount} models</span>
@@ -107,20 +89,30 @@ export function ProviderCard(props: ProviderCardProps) {
   );
 }
 
-function EyeIcon({ open }: { open: boolean }) {
+/** A card's heading: logo, label and hint, a line of its own, and the connected mark. */
+export function ProviderHead(props: {
+  provider: ProviderId;
+  connected: boolean;
+  children: React.ReactNode;
+}) {
+  const info = PROVIDERS[props.provider];
+  const { connected } = props;
   return (
-    <svg
-      viewBox="0 0 24 24"
-      width="16"
-      height="16"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      aria-hidden="true"
-    >
-      <path d="M2 12s3.6-6.5 10-6.5S22 12 22 12s-3.6 6.5-10 6.5S2 12 2 12z" />
-      <circle cx="12" cy="12" r="3" />
-      {!open && <path d="M4 4l16 16" strokeLinecap="round" />}
-    </svg>
+    <div className="provider-head">
+      <ProviderLogo provider={props.provider} />
+      <span className="provider-label" title={info.hint}>
+        {info.label}
+      </span>
+      <span className="info-dot" title={info.hint}>
+        i
+      </span>
+      <span className="provider-get">{props.children}</span>
+      <span
+        className={`status-mark${connected ? ' on' : ''}`}
+        aria-label={connected ? 'Connected' : 'Not connected'}
+      >
+        {connected ? '●' : '○'}
+      </span>
+    </div>
   );
 }

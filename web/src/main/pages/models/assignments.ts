@@ -19,7 +19,7 @@ export interface Assignment {
   speech: boolean;
 }
 
-const CHAT_PROVIDERS: readonly ProviderId[] = ['groq', 'openai', 'gemini', 'openrouter'];
+const CHAT_PROVIDERS: readonly ProviderId[] = ['groq', 'openai', 'gemini', 'openrouter', 'custom'];
 
 export const ASSIGNMENTS: readonly Assignment[] = [
   {
@@ -27,7 +27,7 @@ export const ASSIGNMENTS: readonly Assignment[] = [
     info: 'Transcribes your speech before any other step. Fastest path.',
     providerKey: 'sttProvider',
     modelKey: 'sttModel',
-    providers: ['groq', 'openai', 'gemini'],
+    providers: ['groq', 'openai', 'gemini', 'custom'],
     groqModel: GROQ_STT_MODEL,
     speech: true,
   },
@@ -74,7 +74,7 @@ export function modelButtons(
 }
 
 /** Model count a connected provider card shows (OpenRouter: the catalog's). */
-export const MODEL_COUNTS: Record<Exclude<ProviderId, 'openrouter'>, number> = {
+export const MODEL_COUNTS: Record<Exclude<ProviderId, 'openrouter' | 'custom'>, number> = {
   groq: 2,
   openai: new Set(
     [...modelButtons('openai', true), ...modelButtons('openai', false)].map((m) => m.id),

@@ -18,13 +18,17 @@ export const PROVIDER_CHOICES = [
   'polishProvider',
 ] as const;
 export const MODEL_CHOICES = ['sttModel', 'f9Model', 'f10Model', 'polishModel'] as const;
-// Carried by the page without being shown, each with the default a blank value takes.
+// Provider-wide model fields, each with the default a blank value takes:
+// carried by the page without being shown, except the custom server's two
+// (its card edits them).
 export const CARRIED_DEFAULTS = {
   openaiModel: OPENAI_CHAT_DEFAULT,
   openaiTranscriptionModel: OPENAI_STT_DEFAULT,
   geminiModel: GEMINI_DEFAULT,
   geminiTranscriptionModel: '',
   openRouterModel: OPENROUTER_CHAT_DEFAULT,
+  customSttModel: '',
+  customChatModel: '',
 } as const;
 
 export type ProviderChoice = (typeof PROVIDER_CHOICES)[number];

@@ -1,7 +1,12 @@
 // Step 5: one row per provider with a masked key field, show/hide, a test
 // against the provider, and a badge with the outcome.
 import type { RefObject } from 'react';
-import { PROVIDER_IDS, PROVIDERS, ProviderLogo, type ProviderId } from '../../common/providers';
+import {
+  CLOUD_PROVIDER_IDS,
+  PROVIDERS,
+  ProviderLogo,
+  type CloudProviderId,
+} from '../../common/providers';
 import { ExternalLink } from '../../common/links';
 import type { KeyTest, PerProvider } from './wizard';
 import { useLocalStt } from '../../engine/local/localStt';
@@ -12,9 +17,9 @@ export interface KeysStepProps {
   keys: PerProvider<string>;
   tests: PerProvider<KeyTest>;
   shown: PerProvider<boolean>;
-  onKey(p: ProviderId, text: string): void;
-  onToggleShown(p: ProviderId): void;
-  onTest(p: ProviderId): void;
+  onKey(p: CloudProviderId, text: string): void;
+  onToggleShown(p: CloudProviderId): void;
+  onTest(p: CloudProviderId): void;
 }
 
 export function KeysStep({ titleRef, ...rows }: KeysStepProps) {
@@ -29,7 +34,7 @@ export function KeysStep({ titleRef, ...rows }: KeysStepProps) {
         <ExternalLink href={PROVIDERS.openrouter.keyPage}>OpenRouter</ExternalLink>
       </p>
       <div className="ob-key-rows">
-        {PROVIDER_IDS.map((p) => (
+        {CLOUD_PROVIDER_IDS.map((p) => (
           <KeyRow key={p} provider={p} {...rows} />
         ))}
       </div>
@@ -58,7 +63,7 @@ function KeyRow({
   onKey,
   onToggleShown,
   onTest,
-}: Omit<KeysStepProps, 'titleRef'> & { provider: ProviderId }) {
+}: Omit<KeysStepProps, 'titleRef'> & { provider: CloudProviderId }) {
   const { label, keyPlaceholder } = PROVIDERS[provider];
   const test = tests[provider];
   const testing = test.state === 'testing';

@@ -3,7 +3,7 @@
 // which stores everything at once and so opens the shell. The wizard's state
 // starts afresh every time it appears. Main page event loop.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { checkProviderKey, type ProviderId } from '../../common/providers';
+import { checkProviderKey, type CloudProviderId } from '../../common/providers';
 import { probeMicrophone } from '../../engine/recorder';
 import { applyAutoStart, saveSettings } from '../../engine/store/persistence';
 import { usePageState } from '../../engine/store/pageState';
@@ -77,10 +77,10 @@ export function OnboardingPage() {
 
   const go = (step: number) => update(() => ({ step }));
 
-  const setTest = (p: ProviderId, test: KeyTest) =>
+  const setTest = (p: CloudProviderId, test: KeyTest) =>
     update((prev) => ({ tests: { ...prev.tests, [p]: test } }));
 
-  const testKey = async (p: ProviderId) => {
+  const testKey = async (p: CloudProviderId) => {
     const key = latest.current.keys[p].trim();
     if (key === '' || latest.current.tests[p].state === 'testing') return;
     setTest(p, { state: 'testing' });

@@ -2,7 +2,11 @@
 // buttons do, when Next may be pressed, how a key test reads, and the
 // settings the finish stores. The component in OnboardingPage.tsx holds the
 // state; everything here is pure.
-import { PROVIDER_IDS, type KeyCheckOutcome, type ProviderId } from '../../common/providers';
+import {
+  CLOUD_PROVIDER_IDS,
+  type KeyCheckOutcome,
+  type CloudProviderId,
+} from '../../common/providers';
 import { TERMS_VERSION, type Settings } from '../../engine/store/settings';
 
 export const LAST_STEP = 7;
@@ -13,7 +17,7 @@ export type MicState = 'unknown' | 'requesting' | 'granted' | 'denied';
 export type KeyTest =
   { state: 'idle' } | { state: 'testing' } | { state: 'ok' } | { state: 'fail'; message: string };
 
-export type PerProvider<T> = Record<ProviderId, T>;
+export type PerProvider<T> = Record<CloudProviderId, T>;
 
 export interface Wizard {
   step: number;
@@ -27,8 +31,8 @@ export interface Wizard {
   agreed: boolean;
 }
 
-const perProvider = <T>(make: (p: ProviderId) => T): PerProvider<T> =>
-  Object.fromEntries(PROVIDER_IDS.map((p) => [p, make(p)])) as PerProvider<T>;
+const perProvider = <T>(make: (p: CloudProviderId) => T): PerProvider<T> =>
+  Object.fromEntries(CLOUD_PROVIDER_IDS.map((p) => [p, make(p)])) as PerProvider<T>;
 
 export const KEY_FIELD: PerProvider<keyof Settings> = {
   groq: 'groqApiKey',
@@ -80,7 +84,7 @@ export function stepNav(step: number): StepNav {
 
 /** At least one key typed, and every typed key tested good. */
 export function keysReady(keys: PerProvider<string>, tests: PerProvider<KeyTest>): boolean {
-  const filled = PROVIDER_IDS.filter((p) => keys[p].trim() !== '');
+  const filled = CLOUD_PROVIDER_IDS.filter((p) => keys[p].trim() !== '');
   return filled.length > 0 && filled.every((p) => tests[p].state === 'ok');
 }
 
@@ -100,7 +104,7 @@ export function nextEnabled(w: Wizard): boolean {
 }
 
 /** The onboarding's wording of a key check (the Models page words it differently). */
-export function keyTestResult(provider: ProviderId, outcome: KeyCheckOutcome): KeyTest {
+export function keyTestResult(provider: CloudProviderId, outcome: KeyCheckOutcome): KeyTest {
   switch (outcome.kind) {
     case 'ok':
       return { state: 'ok' };
@@ -126,7 +130,7 @@ export function keyTestResult(provider: ProviderId, outcome: KeyCheckOutcome): K
 
 /** The settings "Launch Corvane" stores, from the current ones. */
 export function finalSettings(current: Settings, w: Wizard, autoStartInForce: boolean): Settings {
-  const trimmedKey = (p: ProviderId) => w.keys[p].trim();
+  const trimmedKey = (p: CloudProviderId) => w.keys[p].trim();
   return {
     ...current,
     name: w.name.trim().slice(0, NAME_MAX),

@@ -168,6 +168,7 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
       b.textContent = 'export';
       b.style.cssText = 'position:fixed;top:120px;left:320px;z-index:99';
       b.onclick = () => {
+        window.__exportClicks = (window.__exportClicks ?? 0) + 1;
         const names = window.__nextBatch ?? [
           '.bashrc.json',
           '-rf.json',
@@ -189,7 +190,26 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
       };
       document.body.appendChild(b);
     });
-    await clickElement(world, app, win, '#probe-export');
+    // A pointer click under a shared X server is lost now and then; only a
+    // click the button saw counts, so a lost one is simply made again.
+    const clickExport = async () => {
+      const clicks = () => app.pages.main.evaluate(() => window.__exportClicks ?? 0);
+      const was = await clicks();
+      for (let attempt = 0; attempt < 3; attempt++) {
+        await clickElement(world, app, win, '#probe-export');
+        try {
+          await waitFor(async () => (await clicks()) > was, {
+            timeoutMs: 1500,
+            what: 'the export click',
+          });
+          return;
+        } catch {
+          // lost: click again
+        }
+      }
+      throw new Error('the export button never saw a click');
+    };
+    await clickExport();
     await scriptedDownloads('overlay', ['overlay.json']);
     const expected = ['a.json', 'b.json', 'bashrc.json', 'c.json', 'rf.json'];
     await waitFor(() => saved().length >= expected.length, { what: 'the accepted downloads' });
@@ -197,7 +217,7 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
     await app.pages.main.evaluate(() => {
       window.__nextBatch = ['d.json'];
     });
-    await clickElement(world, app, win, '#probe-export');
+    await clickExport();
     await sleep(2000);
     assert.deepEqual(saved(), expected, refusals().join('\n'));
     assert.equal(fs.readFileSync(path.join(folder, 'rf.json'), 'utf8'), '-rf.json');

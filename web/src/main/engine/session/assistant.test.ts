@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import type { ChatSession } from '../chatSession';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { resetVaultCache } from '../store/persistence';
+import type { ChatSession } from './chatSession';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { resetVaultCache } from '../../data/persistence';
 import { createAssistantController, type AssistantController } from './assistant';
 import type { Cues } from './dictation';
 import { resumableSession, sessionSummary } from './overlaySession';
@@ -158,7 +158,7 @@ describe('a turn against the fake providers', () => {
   // the missing chat route is the router's answer replaced.
   const noChatRoute = async () => {
     usePageState.getState().setSettings({ openaiApiKey: 'sk-x', aiProvider: 'openai' });
-    vi.spyOn(await import('../routing'), 'resolveAssistantRoute').mockReturnValue(null);
+    vi.spyOn(await import('../providers/routing'), 'resolveAssistantRoute').mockReturnValue(null);
   };
   it.each([
     ['no key for voice', async () => undefined, 'Add an API key for voice in Models', true],

@@ -11,14 +11,14 @@
 // (new chat, a reopened session, a double tap), still stores its answer but
 // no longer sends tokens or its final conversation there.
 import * as host from '../../../shared/host';
-import { DEFAULT_TEMPERATURE } from '../chat';
+import { DEFAULT_TEMPERATURE } from '../providers/chat';
 import { chatWithCurrentModel } from '../models/fallback';
-import type { ChatMessage, ChatSession } from '../chatSession';
-import { providerLabel, resolveAssistantRoute } from '../routing';
+import type { ChatMessage, ChatSession } from './chatSession';
+import { providerLabel, resolveAssistantRoute } from '../providers/routing';
 import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
-import { saveAiSessions, saveSettings } from '../store/persistence';
-import { usePageState } from '../store/pageState';
-import { transcribe, vocabOptions } from '../stt';
+import { saveAiSessions, saveSettings } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
+import { transcribe, vocabOptions } from '../providers/stt';
 import {
   DOUBLE_TAP_MS,
   HOLD_THRESHOLD_MS,

@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { loadAll, resetVaultCache } from '../store/persistence';
-import { GENERIC_PROFILE } from '../profiles';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { loadAll, resetVaultCache } from '../../data/persistence';
+import { GENERIC_PROFILE } from '../text/profiles';
 import { createDictationController, dictationText, type Cues } from './dictation';
 
 const server = withFakeProviders();

@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { resetVaultCache } from '../store/persistence';
-import { profileById } from '../profiles';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { resetVaultCache } from '../../data/persistence';
+import { profileById } from '../text/profiles';
 import { createTransformController, type TransformController } from './transform';
 import { DEFAULT_INSTRUCTION, transformSystemPrompt, transformUserMessage } from './transformText';
 

@@ -4,18 +4,18 @@
 // pastes the result over it, putting the user's clipboard back. Main page
 // event loop. One session at a time (busy spans press to pill idle); the
 // pressed flag makes repeated reports of one press a no-op.
-import { keepLanguageLine } from '../languages';
+import { keepLanguageLine } from '../text/languages';
 import * as host from '../../../shared/host';
-import { correctText, relevantEntries, vocabRules } from '../dictionary';
+import { correctText, relevantEntries, vocabRules } from '../text/dictionary';
 import { chatWithCurrentModel } from '../models/fallback';
-import { GENERIC_PROFILE, pasteText, type AppProfile } from '../profiles';
-import { resolveTransformRoute } from '../routing';
+import { GENERIC_PROFILE, pasteText, type AppProfile } from '../text/profiles';
+import { resolveTransformRoute } from '../providers/routing';
 import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
-import { transcribe, vocabOptions } from '../stt';
-import { isSafetyRefusal } from '../transcriptGuard';
-import { saveTransforms } from '../store/persistence';
-import { usePageState } from '../store/pageState';
-import type { TransformRecord } from '../store/records';
+import { transcribe, vocabOptions } from '../providers/stt';
+import { isSafetyRefusal } from '../text/transcriptGuard';
+import { saveTransforms } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
+import type { TransformRecord } from '../../data/records';
 import type { Cues, Recorder } from './dictation';
 import {
   emitPillRecording,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { exportDictionary, type DictionaryEntry } from '../../engine/dictionary';
+import { exportDictionary, type DictionaryEntry } from '../../engine/text/dictionary';
 import { importWords, submitWord } from './wordList';
 
 const entry = (id: string, word: string, enabled = true): DictionaryEntry => ({

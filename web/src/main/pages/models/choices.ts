@@ -6,9 +6,9 @@ import {
   OPENAI_CHAT_DEFAULT,
   OPENAI_STT_DEFAULT,
   OPENROUTER_CHAT_DEFAULT,
-} from '../../engine/routing';
-import type { Settings } from '../../engine/store/settings';
-import { API_KEY_FIELDS } from '../../engine/store/settings';
+} from '../../engine/providers/routing';
+import type { Settings } from '../../data/settings';
+import { API_KEY_FIELDS } from '../../data/settings';
 import { LOCAL_PROVIDER } from '../../engine/local/voiceRoute';
 
 export const PROVIDER_CHOICES = [

@@ -7,8 +7,8 @@ import { useState } from 'react';
 import { admitCustomOrigin } from '../../engine/custom/connector';
 import { checkBaseUrl, customOrigin } from '../../engine/custom/baseUrl';
 import { checkCustomServer, type ServerCheck } from '../../engine/custom/server';
-import { saveSettings } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
+import { saveSettings } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
 import type { Connection } from './ProviderCard';
 import type { CustomCardProps } from './CustomProviderCard';
 

@@ -12,11 +12,11 @@ import {
   type HotkeyFeature,
 } from '../../../shared/hotkeys';
 import { platformWords } from '../../../shared/platform';
-import { providerLabel } from '../../engine/routing';
+import { providerLabel } from '../../engine/providers/routing';
 import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
-import { saveSettings, wipeAllData } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
-import type { Settings } from '../../engine/store/settings';
+import { saveSettings, wipeAllData } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
+import type { Settings } from '../../data/settings';
 import { localFromSettings, type LocalKey, type LocalValues } from './form';
 import { HotkeyEditor } from './HotkeyEditor';
 import { LanguageSection } from './LanguageSection';

@@ -1,12 +1,12 @@
 // The Dictation polish: a language model copy-edits the transcript for the
 // application in front. Groq answers within a 1.5 s budget or the corrected
 // raw transcript is used; other providers stream within 12 s.
-import { groqChatOnce } from './chat';
-import { chatWithCurrentModel } from './models/fallback';
+import { groqChatOnce } from '../providers/chat';
+import { chatWithCurrentModel } from '../models/fallback';
 import { correctText, relevantEntries, vocabRules, type DictionaryEntry } from './dictionary';
 import { keepLanguageLine } from './languages';
-import { GROQ_POLISH_MODEL, resolvePolishRoute } from './routing';
-import type { EngineSettings } from './settingsTypes';
+import { GROQ_POLISH_MODEL, resolvePolishRoute } from '../providers/routing';
+import type { EngineSettings } from '../providers/settingsTypes';
 import { isUnusablePolish } from './transcriptGuard';
 
 export const POLISH_LINES = [

@@ -1,8 +1,8 @@
 // The one record of user settings, its defaults and the key fields that live
 // in the credential vault instead of the data store.
-import { defaultHotkeys } from '../../../shared/hotkeys';
-import type { AppHotkeys } from '../../../shared/hotkeyTypes';
-import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../settingsTypes';
+import { defaultHotkeys } from '../../shared/hotkeys';
+import type { AppHotkeys } from '../../shared/hotkeyTypes';
+import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../engine/providers/settingsTypes';
 
 export interface Settings extends EngineSettings {
   name: string;

@@ -2,7 +2,7 @@
 // (see shared/config) plus the program's own paths. Everything in the pages
 // that talks to a provider builds its URL here.
 
-import { providerOrigins } from '../../shared/config';
+import { providerOrigins } from '../../../shared/config';
 
 function joinOrigin(origin: string, path: string): string {
   return origin.replace(/\/+$/, '') + path;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AppHotkeys } from '../../../shared/hotkeyTypes';
-import { installHotkeyKeys, RELEASE_SETTLE_MS } from './keys';
+import type { AppHotkeys } from './hotkeyTypes';
+import { installHotkeyKeys, RELEASE_SETTLE_MS } from './hotkeyKeys';
 
 const bind = (vk: number) => ({ vk, ctrl: false, alt: false, shift: false, win: false });
 const HOTKEYS: AppHotkeys = { transcribe: bind(119), askAi: bind(120), transform: bind(121) };

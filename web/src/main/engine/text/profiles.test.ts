@@ -47,7 +47,7 @@ describe('matchProfile', () => {
   });
 
   it('has an SVG badge in the served assets for every profile', () => {
-    const publicDir = fileURLToPath(new URL('../../../public', import.meta.url));
+    const publicDir = fileURLToPath(new URL('../../../../public', import.meta.url));
     for (const p of PROFILES) {
       const file = `${publicDir}${p.icon}`;
       expect(existsSync(file), file).toBe(true);

@@ -5,13 +5,17 @@
 // thousands of records is not sent whole for one new record, though: the
 // save sends the stretch that differs from the list written before it (see
 // listChange), which the host applies in arrival order.
-import * as host from '../../../shared/host';
-import { normaliseHotkeys } from '../../../shared/hotkeys';
-import { normaliseSessions } from '../chatSession';
-import { defaultDictionary, normaliseEntries, type DictionaryEntry } from '../dictionary';
-import type { ChatSession } from '../chatSession';
-import type { CatalogCache, CatalogStore } from '../catalog';
-import { showToast } from '../session/ops';
+import * as host from '../../shared/host';
+import { normaliseHotkeys } from '../../shared/hotkeys';
+import { normaliseSessions } from '../engine/session/chatSession';
+import {
+  defaultDictionary,
+  normaliseEntries,
+  type DictionaryEntry,
+} from '../engine/text/dictionary';
+import type { ChatSession } from '../engine/session/chatSession';
+import type { CatalogCache, CatalogStore } from '../engine/providers/catalog';
+import { showToast } from '../engine/session/ops';
 import { usePageState } from './pageState';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import {
@@ -24,8 +28,8 @@ import {
   type Settings,
 } from './settings';
 import { refreshFailedClips } from './failedClips';
-import { migrateModelChoices, modelChangeNotice } from '../models/migration';
-import { useLiveModels } from '../models/live';
+import { migrateModelChoices, modelChangeNotice } from '../engine/models/migration';
+import { useLiveModels } from '../engine/models/live';
 import { LIVE_LIST_STORE as LIVE_MODELS_FILE, loadLiveLists, modelFacts } from './modelChoices';
 
 export const DATA_STORE = 'corvane-data.json';

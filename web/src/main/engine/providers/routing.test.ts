@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatAge, formatContext, formatPrice } from './format';
+import { formatAge, formatContext, formatPrice } from '../text/format';
 import {
   geminiSttModel,
   hasKey,

@@ -2,8 +2,8 @@
 // alone at the moment of use (so a key added a moment ago is used by the very
 // next session). Pure functions; no state.
 
-import { customBase } from './custom/baseUrl';
-import { defaultModel, MODEL_TABLES, modelEntry, offeredModels, type ModelUse } from './models';
+import { customBase } from '../custom/baseUrl';
+import { defaultModel, MODEL_TABLES, modelEntry, offeredModels, type ModelUse } from '../models';
 import { type EngineSettings, PROVIDER_IDS, type ProviderId } from './settingsTypes';
 
 // Defaults and fixed Groq models come from the providers' model tables

@@ -3,8 +3,8 @@
 // module holds the page's copy of the list and turns clips into records and
 // back. Main page event loop.
 import { create } from 'zustand';
-import * as host from '../../../shared/host';
-import { bytesToBase64 } from '../stt';
+import * as host from '../../shared/host';
+import { bytesToBase64 } from '../engine/providers/stt';
 
 export type FailedClip = host.FailedClipInfo;
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { withFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from '../testing/useFakeProviders';
 import { defaultDictionary } from './dictionary';
 import {
   chatPolishPrompt,
@@ -10,7 +10,7 @@ import {
   POLISH_LINES,
 } from './polish';
 import { keepLanguageLine } from './languages';
-import { ENGINE_SETTINGS_DEFAULTS } from './settingsTypes';
+import { ENGINE_SETTINGS_DEFAULTS } from '../providers/settingsTypes';
 
 const server = withFakeProviders();
 const dict = defaultDictionary();

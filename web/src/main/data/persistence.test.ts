@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import * as host from '../../../shared/host';
-import { defaultDictionary } from '../dictionary';
+import { installFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
+import * as host from '../../shared/host';
+import { defaultDictionary } from '../engine/text/dictionary';
 import { initialPageStateData, usePageState } from './pageState';
 import {
   catalogStore,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { withFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from '../testing/useFakeProviders';
 import { type ChatMessage, chatComplete, groqChatOnce, streamChatCompletion } from './chat';
 import { chatApiBase } from './endpoints';
 

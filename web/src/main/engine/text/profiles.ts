@@ -1,6 +1,6 @@
 // Application profiles: what the text we deliver should look like in the
 // application in front, and how to paste it there.
-import * as host from '../../shared/host';
+import * as host from '../../../shared/host';
 
 export interface AppProfile {
   id: string;

@@ -3,9 +3,9 @@
 // its settings straight in. Provider fields are plain strings because a
 // stored record may hold an id this build does not know.
 
-import { GEMINI_MODELS_TABLE } from './models/gemini';
-import { OPENAI_MODELS } from './models/openai';
-import { OPENROUTER_MODELS } from './models/openrouter';
+import { GEMINI_MODELS_TABLE } from '../models/gemini';
+import { OPENAI_MODELS } from '../models/openai';
+import { OPENROUTER_MODELS } from '../models/openrouter';
 
 // `custom`: the user's own OpenAI-compatible server (customBaseUrl), which
 // may need no key.

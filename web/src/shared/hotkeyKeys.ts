@@ -1,8 +1,8 @@
 // Hotkeys pressed while the main window itself has the keyboard focus: the
 // global hook may see them too, and the controllers' pressed flags make the
 // second report a no-op.
-import { keyEventMatches } from '../../../shared/hotkeys';
-import type { AppHotkeys } from '../../../shared/hotkeyTypes';
+import { keyEventMatches } from './hotkeys';
+import type { AppHotkeys } from './hotkeyTypes';
 import { hotkeyCaptureActive } from './hotkeyCapture';
 
 export interface HotkeyHandlers {

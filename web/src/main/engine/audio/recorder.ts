@@ -3,7 +3,7 @@
 // samples for the offline engine (which must not get the Opus clip: the
 // codec's losses cost it a sixth of its accuracy). Runs on the main page's
 // event loop; the session rules guarantee at most one recording at a time.
-import { Downsampler, MAX_SPEECH_SECONDS, SPEECH_SAMPLE_RATE, joinPcm } from './local/pcm';
+import { Downsampler, MAX_SPEECH_SECONDS, SPEECH_SAMPLE_RATE, joinPcm } from '../local/pcm';
 
 const RECORDER_TYPE = 'audio/webm;codecs=opus';
 const CLIP_TYPE = 'audio/webm';

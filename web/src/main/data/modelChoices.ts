@@ -2,13 +2,13 @@
 // load (persistence.ts), after a provider's live list was read, and when a
 // provider refused a model as unknown. Changed settings are saved at once;
 // the user is told once what moved. Main page event loop.
-import * as host from '../../../shared/host';
+import * as host from '../../shared/host';
 import {
   migrateModelChoices,
   modelChangeNotice,
   type ModelChange,
   type ModelFacts,
-} from '../models/migration';
+} from '../engine/models/migration';
 import {
   LISTED_PROVIDERS,
   readLiveLists,
@@ -17,10 +17,10 @@ import {
   type ListedProvider,
   type LiveListStore,
   type LiveLists,
-} from '../models/live';
-import { keyFor } from '../routing';
-import type { ProviderId } from '../settingsTypes';
-import { showToast } from '../session/ops';
+} from '../engine/models/live';
+import { keyFor } from '../engine/providers/routing';
+import type { ProviderId } from '../engine/providers/settingsTypes';
+import { showToast } from '../engine/session/ops';
 import { usePageState } from './pageState';
 
 export const LIVE_LIST_STORE = 'provider-models.json';

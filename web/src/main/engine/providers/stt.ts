@@ -3,13 +3,13 @@
 // that picks one with the current settings. Each call is one independent
 // request on the main page's event loop: no retry, no time-out of its own.
 
-import { vocabList, vocabWords, type DictionaryEntry } from './dictionary';
-import { customFetch, customHeaders } from './custom/connector';
+import { vocabList, vocabWords, type DictionaryEntry } from '../text/dictionary';
+import { customFetch, customHeaders } from '../custom/connector';
 import { chatApiBase, geminiGenerateUrl, geminiUrl } from './endpoints';
-import { AUTO_DETECT, dictationLanguage, englishName } from './languages';
-import { withCurrentModel } from './models/fallback';
-import { ProviderHttpError } from './models/httpError';
-import { defaultModel, modelEntry, takesKeywords } from './models';
+import { AUTO_DETECT, dictationLanguage, englishName } from '../text/languages';
+import { withCurrentModel } from '../models/fallback';
+import { ProviderHttpError } from '../models/httpError';
+import { defaultModel, modelEntry, takesKeywords } from '../models';
 import { resolveSttRoute } from './routing';
 import type { EngineSettings } from './settingsTypes';
 

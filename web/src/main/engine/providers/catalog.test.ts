@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { withFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from '../testing/useFakeProviders';
 import {
   type CatalogCache,
   type CatalogStore,
@@ -173,7 +173,7 @@ describe('lookupOpenRouterKey', () => {
 
   it('empty key; a network failure is reported but not remembered', async () => {
     expect(await lookupOpenRouterKey('   ')).toEqual({ ok: false, error: 'Empty key' });
-    const { setProviderOrigins, providerOrigins } = await import('../../shared/config');
+    const { setProviderOrigins, providerOrigins } = await import('../../../shared/config');
     const saved = providerOrigins().openrouter;
     setProviderOrigins({ openrouter: 'http://127.0.0.1:1' });
     try {

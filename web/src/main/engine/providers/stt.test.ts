@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { withFakeProviders } from './testing/useFakeProviders';
+import { withFakeProviders } from '../testing/useFakeProviders';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from './settingsTypes';
 import {
   GEMINI_TRANSCRIBE_INSTRUCTION,

@@ -5,10 +5,10 @@
 // Several calls may run at once; each delivers its pieces in order on the
 // page's event loop. No retry, time-out or cancellation of their own.
 
-import { ThinkStreamFilter, stripThinking } from '../../shared/answer/think';
-import { customFetch, customHeaders } from './custom/connector';
+import { ThinkStreamFilter, stripThinking } from '../../../shared/answer/think';
+import { customFetch, customHeaders } from '../custom/connector';
 import { chatApiBase, geminiGenerateUrl } from './endpoints';
-import { ProviderHttpError } from './models/httpError';
+import { ProviderHttpError } from '../models/httpError';
 import { candidateText } from './stt';
 
 export interface ChatMessage {

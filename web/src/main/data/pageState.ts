@@ -1,7 +1,7 @@
 // PageState: the main page's single in-memory state store. Actions change
 // memory only; persisting is the caller's explicit save (persistence.ts).
 import { create } from 'zustand';
-import { defaultDictionary, type DictionaryEntry } from '../engine/text/dictionary';
+import { defaultDictionary, type DictionaryEntry } from './dictionaryEntries';
 import type { ChatSession } from '../engine/session/chatSession';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import { defaultSettings, type Settings } from './settings';

@@ -1,21 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import * as host from '../../shared/host';
-import { defaultDictionary } from '../engine/text/dictionary';
+import { defaultDictionary } from './dictionaryEntries';
 import { initialPageStateData, usePageState } from './pageState';
-import {
-  catalogStore,
-  DATA_STORE,
-  listenForFreeBounds,
-  listChange,
-  loadAll,
-  resetVaultCache,
-  saveAiSessions,
-  saveSettings,
-  saveTranscriptions,
-  takeLoadProblem,
-  wipeAllData,
-} from './persistence';
+import { DATA_STORE, resetVaultCache, saveAiSessions, saveSettings, saveTranscriptions } from './persistence';
+import { listenForFreeBounds } from './overlayLayout';
+import { wipeAllData } from './wipe';
+import { listChange } from './listChange';
+import { catalogStore } from './catalogStore';
+import { loadAll, takeLoadProblem } from './loading';
 import { defaultSettings } from './settings';
 
 let fake: FakeHost;

@@ -12,15 +12,10 @@ import { showToast } from './session/ops';
 import { pasteLastTranscription } from './session/rescue';
 import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
-import {
-  applyAutoStart,
-  applyOverlayLayout,
-  listenForFreeBounds,
-  loadAll,
-  saveSettings,
-  takeLoadProblem,
-  takeModelNotice,
-} from '../data/persistence';
+import { saveSettings } from '../data/persistence';
+import { applyOverlayLayout, listenForFreeBounds } from '../data/overlayLayout';
+import { applyAutoStart } from '../data/autostart';
+import { loadAll, takeLoadProblem, takeModelNotice } from '../data/loading';
 import { refreshModelLists } from '../data/modelChoices';
 import { refreshFailedClips } from '../data/failedClips';
 import { refreshLocalStt } from './local/localStt';

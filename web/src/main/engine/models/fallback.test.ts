@@ -7,7 +7,7 @@ import { DATA_STORE, resetVaultCache } from '../../data/persistence';
 import { defaultSettings, type Settings } from '../../data/settings';
 import { forgetGoneModels } from '../../data/modelChoices';
 import { transcribe, vocabOptions } from '../providers/stt';
-import { defaultDictionary } from '../text/dictionary';
+import { defaultDictionary } from '../../data/dictionaryEntries';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { chatWithCurrentModel } from './fallback';
 import { dictationText, storeTranscription } from '../session/dictation';

@@ -3,7 +3,8 @@
 // that picks one with the current settings. Each call is one independent
 // request on the main page's event loop: no retry, no time-out of its own.
 
-import { vocabList, vocabWords, type DictionaryEntry } from '../text/dictionary';
+import { vocabList, vocabWords } from '../text/dictionary';
+import { type DictionaryEntry } from '../../data/dictionaryEntries';
 import { customFetch, customHeaders } from '../custom/connector';
 import { chatApiBase, geminiGenerateUrl, geminiUrl } from './endpoints';
 import { AUTO_DETECT, dictationLanguage, englishName } from '../text/languages';

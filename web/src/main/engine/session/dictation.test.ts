@@ -3,7 +3,8 @@ import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
 import { initialPageStateData, usePageState } from '../../data/pageState';
-import { loadAll, resetVaultCache } from '../../data/persistence';
+import { resetVaultCache } from '../../data/persistence';
+import { loadAll } from '../../data/loading';
 import { GENERIC_PROFILE } from '../text/profiles';
 import { createDictationController, dictationText, type Cues } from './dictation';
 

@@ -20,7 +20,8 @@ import {
 import { voiceProvider } from '../local/voiceRoute';
 import { isSafetyRefusal } from '../text/transcriptGuard';
 import { keepFailedClip } from '../../data/failedClips';
-import { saveTranscriptions, untilLoaded } from '../../data/persistence';
+import { saveTranscriptions } from '../../data/persistence';
+import { untilLoaded } from '../../data/loading';
 import { usePageState } from '../../data/pageState';
 import {
   emitPillRecording,

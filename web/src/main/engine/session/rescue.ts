@@ -9,7 +9,7 @@ import {
   refreshFailedClips,
   type FailedClip,
 } from '../../data/failedClips';
-import { untilLoaded } from '../../data/persistence';
+import { untilLoaded } from '../../data/loading';
 import { usePageState } from '../../data/pageState';
 import { NOTHING_HEARD, dictationText, storeTranscription, type DictationText } from './dictation';
 import { probeTarget, restoreClipboardAfterPaste, showToast } from './ops';

@@ -1,5 +1,6 @@
 import { bench, describe } from 'vitest';
-import { type DictionaryEntry, correctText, relevantEntries } from './dictionary';
+import { correctText, relevantEntries } from './dictionary';
+import { type DictionaryEntry } from '../../data/dictionaryEntries';
 
 // 1,000 made-up terms (some multi-word) and a 200-word dictation mixing
 // ordinary words, exact terms and near misses.

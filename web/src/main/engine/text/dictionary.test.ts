@@ -1,21 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  COMMON_WORDS,
-  type DictionaryEntry,
-  correctText,
-  defaultDictionary,
-  exportDictionary,
-  exportFileName,
-  importDictionary,
-  levenshtein,
-  mayFuzzyMatch,
-  maxEditDistance,
-  normaliseEntries,
-  relevantEntries,
-  similarity,
-  vocabList,
-  vocabRules,
-} from './dictionary';
+import { COMMON_WORDS, correctText, exportDictionary, exportFileName, importDictionary, levenshtein, mayFuzzyMatch, maxEditDistance, relevantEntries, similarity, vocabList, vocabRules } from './dictionary';
+import { type DictionaryEntry, defaultDictionary, normaliseEntries } from '../../data/dictionaryEntries';
 
 let seq = 0;
 function entries(...words: Array<string | [string, boolean]>): DictionaryEntry[] {

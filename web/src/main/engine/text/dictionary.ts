@@ -1,36 +1,11 @@
-// The custom dictionary: normalisation, import/export, the speech-to-text
+// The custom dictionary's uses: import/export, the speech-to-text
 // vocabulary hint, the prompt rules block, and the local correction passes.
 // Every function is total (bad input gives an empty result or the unchanged
 // text) and runs synchronously on the main page's event loop, so the hot
 // paths (correctText, relevantEntries) work from per-dictionary precomputed
-// forms and prune pairs that cannot change the outcome.
-
-export interface DictionaryEntry {
-  id: string;
-  word: string;
-  enabled: boolean;
-  createdAt: number;
-  updatedAt: number;
-}
-
-const DEFAULT_TIME = 1700000000000;
-
-const DEFAULT_WORDS: ReadonlyArray<readonly [string, string]> = [
-  ['default-groq', 'Groq'],
-  ['default-corvane', 'Corvane'],
-  ['default-vscode', 'VS Code'],
-];
-
-/** A fresh copy of the entries used when the store holds no dictionary. */
-export function defaultDictionary(): DictionaryEntry[] {
-  return DEFAULT_WORDS.map(([id, word]) => ({
-    id,
-    word,
-    enabled: true,
-    createdAt: DEFAULT_TIME,
-    updatedAt: DEFAULT_TIME,
-  }));
-}
+// forms and prune pairs that cannot change the outcome. The entry record
+// and its normalising live with the stored data (data/dictionaryEntries).
+import { normaliseEntries, type DictionaryEntry } from '../../data/dictionaryEntries';
 
 /** Words the fuzzy pass treats with extra care. */
 export const COMMON_WORDS: ReadonlySet<string> = new Set(
@@ -56,49 +31,6 @@ const FLOAT_SLACK = 1e-9;
 const VOCAB_RULES_HEADER = '[CUSTOM VOCABULARY & SPELLING RULES]';
 const VOCAB_RULES_INTRO =
   'Use these exact terms with this exact capitalization. If the text contains a misspelled, misheard, or variant form of any listed term, replace ONLY that word with the exact listed form — change nothing else around it:';
-
-function newId(): string {
-  return globalThis.crypto.randomUUID();
-}
-
-function isRecord(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
-
-function finiteNumber(v: unknown): number | undefined {
-  return typeof v === 'number' && Number.isFinite(v) ? v : undefined;
-}
-
-export function normaliseEntry(value: unknown): DictionaryEntry | null {
-  if (!isRecord(value)) return null;
-  if (typeof value.word !== 'string') return null;
-  const word = value.word.trim();
-  if (word === '') return null;
-  const now = Date.now();
-  return {
-    id: typeof value.id === 'string' ? value.id : newId(),
-    word,
-    enabled: value.enabled !== false,
-    createdAt: finiteNumber(value.createdAt) ?? now,
-    updatedAt: finiteNumber(value.updatedAt) ?? now,
-  };
-}
-
-/** Valid entries in order; the first of several words equal in lower case wins. */
-export function normaliseEntries(list: unknown): DictionaryEntry[] {
-  if (!Array.isArray(list)) return [];
-  const seen = new Set<string>();
-  const out: DictionaryEntry[] = [];
-  for (const raw of list) {
-    const e = normaliseEntry(raw);
-    if (!e) continue;
-    const key = e.word.toLowerCase();
-    if (seen.has(key)) continue;
-    seen.add(key);
-    out.push(e);
-  }
-  return out;
-}
 
 function enabledWords(entries: readonly DictionaryEntry[]): string[] {
   const out: string[] = [];

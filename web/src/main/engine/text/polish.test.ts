@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { withFakeProviders } from '../testing/useFakeProviders';
-import { defaultDictionary } from './dictionary';
+import { defaultDictionary } from '../../data/dictionaryEntries';
 import {
   chatPolishPrompt,
   groqPolishPrompt,

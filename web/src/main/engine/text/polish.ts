@@ -3,7 +3,8 @@
 // raw transcript is used; other providers stream within 12 s.
 import { groqChatOnce } from '../providers/chat';
 import { chatWithCurrentModel } from '../models/fallback';
-import { correctText, relevantEntries, vocabRules, type DictionaryEntry } from './dictionary';
+import { correctText, relevantEntries, vocabRules } from './dictionary';
+import { type DictionaryEntry } from '../../data/dictionaryEntries';
 import { keepLanguageLine } from './languages';
 import { GROQ_POLISH_MODEL, resolvePolishRoute } from '../providers/routing';
 import type { EngineSettings } from '../providers/settingsTypes';

@@ -2,7 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { defaultDictionary, exportDictionary } from '../../engine/text/dictionary';
+import { exportDictionary } from '../../engine/text/dictionary';
+import { defaultDictionary } from '../../data/dictionaryEntries';
 import { usePageState } from '../../data/pageState';
 import { DATA_STORE } from '../../data/persistence';
 import { NOW, settleSearch, setUpPage } from '../testing/pageTesting';

@@ -3,11 +3,8 @@
 // switches the dictionary on or off per feature. Every change goes into
 // PageState and is saved at once with the whole list.
 import { useCallback, useState } from 'react';
-import {
-  exportDictionary,
-  exportFileName,
-  type DictionaryEntry,
-} from '../../engine/text/dictionary';
+import { exportDictionary, exportFileName } from '../../engine/text/dictionary';
+import { type DictionaryEntry } from '../../data/dictionaryEntries';
 import { usePageState } from '../../data/pageState';
 import { saveDictionary } from '../../data/persistence';
 import { EmptyState, PageHeader } from '../../common/ui';

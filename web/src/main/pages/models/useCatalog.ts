@@ -9,7 +9,7 @@ import {
   writeCatalog,
   type CatalogCache,
 } from '../../engine/providers/catalog';
-import { catalogStore } from '../../data/persistence';
+import { catalogStore } from '../../data/catalogStore';
 
 export interface CatalogView {
   catalog: CatalogCache | null;

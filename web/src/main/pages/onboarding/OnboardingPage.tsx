@@ -5,7 +5,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { checkProviderKey, type CloudProviderId } from '../../common/providers';
 import { probeMicrophone } from '../../engine/audio/recorder';
-import { applyAutoStart, saveSettings } from '../../data/persistence';
+import { saveSettings } from '../../data/persistence';
+import { applyAutoStart } from '../../data/autostart';
 import { usePageState } from '../../data/pageState';
 import { FeatureStep, FEATURES, MicStep, NameStep, StartupStep, TermsStep } from './steps';
 import { KeysStep } from './KeysStep';

@@ -14,7 +14,8 @@ import {
 import { platformWords } from '../../../shared/platform';
 import { providerLabel } from '../../engine/providers/routing';
 import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
-import { saveSettings, wipeAllData } from '../../data/persistence';
+import { saveSettings } from '../../data/persistence';
+import { wipeAllData } from '../../data/wipe';
 import { usePageState } from '../../data/pageState';
 import type { Settings } from '../../data/settings';
 import { localFromSettings, type LocalKey, type LocalValues } from './form';

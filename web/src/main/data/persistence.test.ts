@@ -3,7 +3,13 @@ import { installFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import * as host from '../../shared/host';
 import { defaultDictionary } from './dictionaryEntries';
 import { initialPageStateData, usePageState } from './pageState';
-import { DATA_STORE, resetVaultCache, saveAiSessions, saveSettings, saveTranscriptions } from './persistence';
+import {
+  DATA_STORE,
+  resetVaultCache,
+  saveAiSessions,
+  saveSettings,
+  saveTranscriptions,
+} from './persistence';
 import { listenForFreeBounds } from './overlayLayout';
 import { wipeAllData } from './wipe';
 import { listChange } from './listChange';

@@ -6,7 +6,7 @@ import {
   PROVIDER_IDS,
   type CloudProviderId,
   type ProviderId,
-} from '../../engine/providers/settingsTypes';
+} from '../../engine/providers';
 import type { ApiKeyField } from '../../data/settings';
 
 export { CLOUD_PROVIDER_IDS, PROVIDER_IDS, type CloudProviderId, type ProviderId };

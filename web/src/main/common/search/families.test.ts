@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatSession } from '../../engine/session/chatSession';
+import type { ChatSession } from '../../engine/session';
 import { chatSessionFields, timestampOf, transformFields } from './families';
 import { rank } from './rank';
 

@@ -4,7 +4,7 @@
 // is kept per list and per fields function).
 
 import { stripThinking } from '../../../shared/answer/think';
-import type { ChatSession } from '../../engine/session/chatSession';
+import type { ChatSession } from '../../engine/session';
 import type { SearchField } from './rank';
 
 /** The debounced query follows the typed text this long after the last change. */

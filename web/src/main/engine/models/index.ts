@@ -14,6 +14,7 @@ import { servesUse, type ModelEntry, type ModelUse, type ProviderModelTable } fr
 
 export type { ModelEntry, ModelKind, ModelUse, ProviderModelTable } from './table';
 export { servesUse } from './table';
+export { useLiveModels, type LiveList } from './live';
 
 export const MODEL_TABLES: Readonly<Record<ProviderId, ProviderModelTable>> = {
   groq: GROQ_MODELS,

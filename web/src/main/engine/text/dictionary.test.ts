@@ -1,6 +1,23 @@
 import { describe, expect, it } from 'vitest';
-import { COMMON_WORDS, correctText, exportDictionary, exportFileName, importDictionary, levenshtein, mayFuzzyMatch, maxEditDistance, relevantEntries, similarity, vocabList, vocabRules } from './dictionary';
-import { type DictionaryEntry, defaultDictionary, normaliseEntries } from '../../data/dictionaryEntries';
+import {
+  COMMON_WORDS,
+  correctText,
+  exportDictionary,
+  exportFileName,
+  importDictionary,
+  levenshtein,
+  mayFuzzyMatch,
+  maxEditDistance,
+  relevantEntries,
+  similarity,
+  vocabList,
+  vocabRules,
+} from './dictionary';
+import {
+  type DictionaryEntry,
+  defaultDictionary,
+  normaliseEntries,
+} from '../../data/dictionaryEntries';
 
 let seq = 0;
 function entries(...words: Array<string | [string, boolean]>): DictionaryEntry[] {

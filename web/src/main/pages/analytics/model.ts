@@ -1,8 +1,8 @@
 // Usage over the whole history: the split by feature, the use per
 // application, the last seven days, and the plain-text summary the page
 // copies. Pure functions of the record lists; times in ms since the epoch.
-import type { ChatSession } from '../../engine/session/chatSession';
-import { profileById } from '../../engine/text/profiles';
+import type { ChatSession } from '../../engine/session';
+import { profileById } from '../../engine/text';
 import type { TransformRecord, TranscriptionRecord } from '../../data/records';
 
 export interface Lists {

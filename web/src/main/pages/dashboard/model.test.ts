@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatSession } from '../../engine/session/chatSession';
+import type { ChatSession } from '../../engine/session';
 import type { TransformRecord, TranscriptionRecord } from '../../data/records';
 import {
   greeting,

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { exportDictionary } from '../../engine/text/dictionary';
+import { exportDictionary } from '../../engine/text';
 import { defaultDictionary } from '../../data/dictionaryEntries';
 import { usePageState } from '../../data/pageState';
 import { DATA_STORE } from '../../data/persistence';

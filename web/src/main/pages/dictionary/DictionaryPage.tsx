@@ -3,7 +3,7 @@
 // switches the dictionary on or off per feature. Every change goes into
 // PageState and is saved at once with the whole list.
 import { useCallback, useState } from 'react';
-import { exportDictionary, exportFileName } from '../../engine/text/dictionary';
+import { exportDictionary, exportFileName } from '../../engine/text';
 import { type DictionaryEntry } from '../../data/dictionaryEntries';
 import { usePageState } from '../../data/pageState';
 import { saveDictionary } from '../../data/persistence';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { exportDictionary } from '../../engine/text/dictionary';
+import { exportDictionary } from '../../engine/text';
 import { type DictionaryEntry } from '../../data/dictionaryEntries';
 import { importWords, submitWord } from './wordList';
 

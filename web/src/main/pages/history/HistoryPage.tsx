@@ -2,7 +2,7 @@
 // over questions and answers and filterable by date; a card opens the whole
 // exchange. Reads aiSessions of PageState and changes nothing.
 import { useState } from 'react';
-import type { ChatSession } from '../../engine/session/chatSession';
+import type { ChatSession } from '../../engine/session';
 import { usePageState } from '../../data/pageState';
 import { EmptyState, PageHeader } from '../../common/ui';
 import { FilterBar, SearchBox, useListSearch, WindowedList } from '../../common/list';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CatalogModel } from '../../engine/providers/catalog';
+import type { CatalogModel } from '../../engine/providers';
 import { defaultSettings } from '../../data/settings';
 import { candidateSettings, choicesFromSettings, sameAsStored } from './choices';
 import { filterModels, placePopup } from './picker';

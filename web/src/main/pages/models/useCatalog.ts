@@ -8,7 +8,7 @@ import {
   readCatalog,
   writeCatalog,
   type CatalogCache,
-} from '../../engine/providers/catalog';
+} from '../../engine/providers';
 import { catalogStore } from '../../data/catalogStore';
 
 export interface CatalogView {

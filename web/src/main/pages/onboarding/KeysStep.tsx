@@ -9,7 +9,7 @@ import {
 } from '../../common/providers';
 import { ExternalLink } from '../../common/links';
 import type { KeyTest, PerProvider } from './wizard';
-import { useLocalStt } from '../../engine/local/localStt';
+import { useLocalStt } from '../../engine/local';
 import { KEY_GIVES, OFFLINE_WORKS_NOW } from '../../common/offlineSpeech';
 
 export interface KeysStepProps {

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import { withFakeProviders } from '../../engine/testing/useFakeProviders';
+import { withFakeProviders } from '../../engine/testing';
 import { resetVaultCache } from '../../data/persistence';
 import { initialPageStateData, usePageState } from '../../data/pageState';
 import { defaultSettings, type Settings } from '../../data/settings';

@@ -4,7 +4,7 @@
 // starts afresh every time it appears. Main page event loop.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { checkProviderKey, type CloudProviderId } from '../../common/providers';
-import { probeMicrophone } from '../../engine/audio/recorder';
+import { probeMicrophone } from '../../engine/audio';
 import { saveSettings } from '../../data/persistence';
 import { applyAutoStart } from '../../data/autostart';
 import { usePageState } from '../../data/pageState';

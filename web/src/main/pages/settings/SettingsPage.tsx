@@ -12,8 +12,8 @@ import {
   type HotkeyFeature,
 } from '../../../shared/hotkeys';
 import { platformWords } from '../../../shared/platform';
-import { providerLabel } from '../../engine/providers/routing';
-import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
+import { providerLabel } from '../../engine/providers';
+import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local';
 import { saveSettings } from '../../data/persistence';
 import { wipeAllData } from '../../data/wipe';
 import { usePageState } from '../../data/pageState';

@@ -1,8 +1,8 @@
 // The eleven settings the Settings page edits: read from the stored settings,
 // written into a candidate, and compared with what is stored. Pure.
 import { normaliseHotkeys, sameHotkey, type AppHotkeys } from '../../../shared/hotkeys';
-import { dictationLanguage } from '../../engine/text/languages';
-import { keepLoadedMinutes } from '../../engine/local/localStt';
+import { dictationLanguage } from '../../engine/text';
+import { keepLoadedMinutes } from '../../engine/local';
 import type { Settings } from '../../data/settings';
 
 export interface LocalValues {

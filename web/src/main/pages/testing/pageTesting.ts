@@ -5,7 +5,7 @@ import { vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { initialPageStateData, usePageState, type PageStateData } from '../../data/pageState';
 import type { TransformRecord, TranscriptionRecord } from '../../data/records';
-import type { ChatSession } from '../../engine/session/chatSession';
+import type { ChatSession } from '../../engine/session';
 import { SEARCH_DEBOUNCE_MS } from '../../common/search';
 
 export function setUpPage(data: Partial<PageStateData> = {}): FakeHost {

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { AppBadge, RetryGlyph, TrashGlyph } from '../../common/list';
 import { formatRecordTime } from '../../common/ui';
-import { retryFailedClip } from '../../engine/session/rescue';
+import { retryFailedClip } from '../../engine/session';
 import { discardFailedClip, refreshFailedClips, useFailedClips } from '../../data/failedClips';
 
 /** "0:07", "1:23": minutes and seconds, rounded to the nearest second. */

@@ -3,7 +3,7 @@
 // selection. Opens the transform dialog.
 import { memo } from 'react';
 import type { TransformRecord } from '../../data/records';
-import { modelLabel } from '../../engine/providers/routing';
+import { modelLabel } from '../../engine/providers';
 import { ClickableCard, formatRecordTime } from '../../common/ui';
 import { AppBadge, shorten } from '../../common/list';
 

@@ -2,8 +2,8 @@
 // does not close it: only "✕" or a click on the backdrop do.
 import { useEffect } from 'react';
 import type { TransformRecord } from '../../data/records';
-import { modelLabel } from '../../engine/providers/routing';
-import { profileById } from '../../engine/text/profiles';
+import { modelLabel } from '../../engine/providers';
+import { profileById } from '../../engine/text';
 import { Dialog, formatRecordTime } from '../../common/ui';
 
 function Section({ label, text, missing }: { label: string; text: string; missing?: string }) {

@@ -5,6 +5,7 @@
 // Several calls may run at once; each delivers its pieces in order on the
 // page's event loop. No retry, time-out or cancellation of their own.
 
+import { PRODUCT_LINKS, PRODUCT_NAME } from '../../../shared/product';
 import { ThinkStreamFilter, stripThinking } from '../../../shared/answer/think';
 import { customFetch, customHeaders } from '../custom/connector';
 import { chatApiBase, geminiGenerateUrl } from './endpoints';
@@ -34,10 +35,6 @@ export interface ChatRequest {
 
 export const DEFAULT_TEMPERATURE = 0.2;
 export const CUSTOM_NO_CHAT_MODEL_ERROR = 'Custom server: no chat model name — enter one in Models';
-
-/** Sent to OpenRouter as the referring site of every request. */
-export const PRODUCT_WEBSITE = 'https://corvane.app';
-export const PRODUCT_TITLE = 'Corvane';
 
 /** The whole visible answer; onToken has received the same text in pieces. */
 export function chatComplete(request: ChatRequest): Promise<string> {
@@ -121,8 +118,8 @@ export async function streamChatCompletion(
     'Content-Type': 'application/json',
   };
   if (base === chatApiBase('openrouter')) {
-    headers['HTTP-Referer'] = PRODUCT_WEBSITE;
-    headers['X-Title'] = PRODUCT_TITLE;
+    headers['HTTP-Referer'] = PRODUCT_LINKS.website;
+    headers['X-Title'] = PRODUCT_NAME;
   }
   return readChatStream(
     fetch(`${base}/chat/completions`, {

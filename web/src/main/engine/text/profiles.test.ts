@@ -36,11 +36,9 @@ describe('matchProfile', () => {
     expect(profileById('nope').id).toBe('generic');
   });
 
-  it('has the 26 profiles with their icons and paste keys', () => {
+  it('has the 26 profiles with their icons', () => {
     expect(PROFILES).toHaveLength(26);
-    expect(PROFILES.every((p) => p.paste === 'ctrl+v' && p.icon === `/app-icons/${p.id}.svg`)).toBe(
-      true,
-    );
+    expect(PROFILES.every((p) => p.icon === `/app-icons/${p.id}.svg`)).toBe(true);
     expect(profileById('slack').polishSuffix).toBe(
       'The user is dictating into Slack. Keep output as plain single-block text: no markdown tables, no headings; URLs stay on one line.',
     );

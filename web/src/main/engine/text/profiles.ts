@@ -6,7 +6,6 @@ export interface AppProfile {
   id: string;
   label: string;
   icon: string;
-  paste: 'ctrl+v' | 'ctrl+shift+v';
   polishSuffix: string;
   f10Suffix: string;
 }
@@ -212,7 +211,6 @@ export const PROFILES: readonly AppProfile[] = Object.freeze(
       id,
       label,
       icon: `/app-icons/${id}.svg`,
-      paste: 'ctrl+v' as const,
       polishSuffix,
       f10Suffix,
     }),
@@ -339,9 +337,9 @@ export function sendPillContext(profile: AppProfile | null): void {
     .catch(() => undefined);
 }
 
+// Every application takes the ordinary paste shortcut; a terminal gets the
+// host's terminal form of it.
 export async function pasteText(profile: AppProfile, text: string): Promise<void> {
   await host.clipboardWriteText(text);
-  const terminal = profile.id === 'terminal';
-  if (profile.paste === 'ctrl+shift+v') await host.simulatePastePlain(terminal);
-  else await host.simulatePaste(terminal);
+  await host.simulatePaste(profile.id === 'terminal');
 }

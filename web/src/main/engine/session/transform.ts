@@ -109,8 +109,12 @@ async function pollForSelection(baseline: string): Promise<string> {
   return candidate;
 }
 
-// Release steps 5 to 21. Throws PasteFailure, or anything else for the
-// generic "Transform failed"; every other outcome is handled here.
+// Everything after the release: the selection checked (captured, or read
+// again from the clipboard), the spoken instruction transcribed, the rewrite
+// asked of the chat model, then pasted over the selection and recorded.
+// Every refusal restores the user's clipboard and says why in the pill.
+// Throws PasteFailure, or anything else for the generic "Transform failed";
+// every other outcome is handled here.
 async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const { settings, dictionary } = usePageState.getState();
   const clip = await recorder.stopRecording();

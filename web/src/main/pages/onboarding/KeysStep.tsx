@@ -1,4 +1,4 @@
-// Step 5: one row per provider with a masked key field, show/hide, a test
+// The onboarding's API keys step: one row per provider with a masked key field, show/hide, a test
 // against the provider, and a badge with the outcome.
 import type { RefObject } from 'react';
 import {

@@ -1,4 +1,20 @@
-// Composition root: process start in order, then the event loop.
+// Composition root: the process starts here, in order, then runs the event
+// loop. Start-up: the command line (--version and --help end here), the browser
+// switches, the application and its single instance, the platform backends,
+// the page profile and its bridge script, the three windows with their
+// bridges, the microphone permission, the pill's page first, then the main
+// and overlay pages, the tray; last the hotkeys go live and the threads
+// start. Threads: the UI thread runs the toolkit, the windows, every bridge
+// command (commands/), events, the tray and the timers, and is the only
+// thread that touches a window. The key hook thread runs the platform's
+// hook and the hotkey dispatcher; it never waits for the UI thread (what
+// it does on the UI thread is queued). The pill keeper thread re-raises the
+// pill whenever the desktop changed (pill_keeper.hpp). The vault thread runs
+// the credential store's calls, the clip reader thread reads kept clips,
+// the store's writer thread formats and writes store files, and the speech
+// thread loads the offline model and transcribes; each answers through the
+// UI thread. The platform's signal thread hands termination requests to the
+// UI thread as well; the web engine runs its own threads and processes.
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -38,7 +54,7 @@ namespace {
 
 constexpr const char* kIdentifier = "com.corvane.desktop";
 
-// Step 1: the browser switches, before any web view exists. The Windows
+// The browser switches, before any web view exists. The Windows
 // variable is set as the program always sets it; the engine here reads
 // QTWEBENGINE_CHROMIUM_FLAGS, where switches already present are kept, and
 // gets the switches that keep the idle program small (engineSwitches).
@@ -82,29 +98,39 @@ void dropSoftwareGlWarning(QtMsgType type, const QMessageLogContext& context, co
 QString dataFolder() { return QString::fromStdString(userDataFolder(kIdentifier)); }
 
 const WindowSettings kWindows[] = {
-    {"main", "index.html", "Corvane", {860, 620}, QSize(860, 620), true, false, true, true, false, true},
-    {"overlay",
-     "overlay.html",
-     "Corvane Overlay",
-     {420, 720},
-     std::nullopt,
-     false,
-     true,
-     false,
-     true,
-     true,
-     false},
-    {"pill",
-     "pill.html",
-     "Corvane Recording",
-     {180, 112},
-     std::nullopt,
-     false,
-     true,
-     true,
-     false,
-     true,
-     false},
+    {.label = "main",
+     .page = "index.html",
+     .title = "Corvane",
+     .size = {860, 620},
+     .minimumSize = QSize(860, 620),
+     .resizable = true,
+     .transparent = false,
+     .visible = true,
+     .focusable = true,
+     .alwaysOnTop = false,
+     .inTaskbar = true},
+    {.label = "overlay",
+     .page = "overlay.html",
+     .title = "Corvane Overlay",
+     .size = {420, 720},
+     .minimumSize = std::nullopt,
+     .resizable = false,
+     .transparent = true,
+     .visible = false,
+     .focusable = true,
+     .alwaysOnTop = true,
+     .inTaskbar = false},
+    {.label = "pill",
+     .page = "pill.html",
+     .title = "Corvane Recording",
+     .size = {180, 112},
+     .minimumSize = std::nullopt,
+     .resizable = false,
+     .transparent = true,
+     .visible = true,
+     .focusable = false,
+     .alwaysOnTop = true,
+     .inTaskbar = false},
 };
 
 // A request to end the program (SIGINT/SIGTERM, Ctrl+C in a Windows
@@ -159,7 +185,7 @@ void endAfterUnexpectedExit() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Step 0: --version, --help and mistakes end here: no display, no second instance.
+  // --version, --help and mistakes end here: no display, no second instance.
   const CommandLineOutcome command = readCommandLine({argv + 1, argv + argc}, CORVANE_VERSION);
   if (!command.run) {
     std::cout << command.out << std::flush;
@@ -231,10 +257,9 @@ int main(int argc, char* argv[]) {
   host.onCustomApiOrigin = [pageScheme](const std::string& origin) {
     pageScheme->setConnectorOrigin(QString::fromStdString(origin));
   };
-  QObject::connect(&instance, &QObject::destroyed, [] {});
   instance.onReveal = [&host] { host.revealMainWindow(); };
 
-  // Step 3: the window set.
+  // The window set, each window with its bridge to the host.
   PageRecovery recovery;
   std::vector<std::unique_ptr<AppWindow>> windows;
   for (const auto& settings : kWindows) {
@@ -263,7 +288,7 @@ int main(int argc, char* argv[]) {
   AppWindow* main = host.window("main");
   acceptDownloads(profile, main, main->webPage());
 
-  // Setup step 1: the microphone for the main page without a prompt. Only
+  // The microphone for the main page without a prompt. Only
   // the main page records; the overlay and the pill render model output and
   // get the refusal any other request gets.
   for (auto& window : windows) {
@@ -286,9 +311,9 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  // Setup step 2 comes first, with the pill's page loading ahead of the
-  // others: the pill is what says the program has started, and the first
-  // load and the first shown web view each cost tens of milliseconds.
+  // The pill comes first, its page loading ahead of the others: the pill is
+  // what says the program has started, and the first load and the first
+  // shown web view each cost tens of milliseconds.
   AppWindow* pill = host.window("pill");
   pill->load(QUrl(pageBase + pill->settings().page));
   host.preparePill();
@@ -301,12 +326,13 @@ int main(int argc, char* argv[]) {
   }
   main->show();
 
-  // Setup steps 3–4.
+  // The overlay is placed and hidden until a page shows it; the tray.
   host.prepareOverlay();
   Tray tray([&host] { host.revealMainWindow(); },
             [&host](const QString& page) {
               host.revealMainWindow();
-              host.emitAll("navigate", page.toStdString());
+              // A page still loading misses it and opens on its first page.
+              (void)host.emitAll("navigate", page.toStdString());
             },
             // The menu closes first, so the application in front gets the
             // focus back before the page pastes into it.
@@ -329,8 +355,8 @@ int main(int argc, char* argv[]) {
   std::atexit(endAfterUnexpectedExit);
   setDisplayLossHandler(endAfterUnexpectedExit);
 
-  // Steps 6–7.
-  host.storeAppHandle();
+  // Everything is in place: the hotkeys act from now on.
+  host.enableHotkeys();
   host.startThreads();
 
   const int code = app.exec();

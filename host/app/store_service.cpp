@@ -101,8 +101,9 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
   it->second.autosave->setSingleShot(true);
   it->second.autosave->setInterval(kAutosaveDelayMs);
   const std::string name = path;
+  // A failed write leaves the store dirty: the page's next save reports it.
   connect(it->second.autosave.get(), &QTimer::timeout, this, [this, name] {
-    if (auto s = stores_.find(name); s != stores_.end() && s->second.dirty) write(name, s->second);
+    if (auto s = stores_.find(name); s != stores_.end() && s->second.dirty) (void)write(name, s->second);
   });
   return &it->second;
 }
@@ -220,7 +221,8 @@ void StoreService::flushAll() {
       std::lock_guard lock(store.writes->mu);
       behind = store.writes->written < store.requested;
     }
-    if (store.dirty || behind) write(path, store);
+    // At exit there is no one left to tell of a failed write.
+    if (store.dirty || behind) (void)write(path, store);
   }
 }
 

@@ -2,7 +2,9 @@
 // The command catalogue of the bridge: every command a page may call, with
 // the JSON type of each named argument. Arguments are checked here, before a
 // command runs; the same names are listed in catalogue.json, which the page
-// bridge's tests hold against its TypeScript list.
+// bridge's tests hold against its TypeScript list. Which window may call a
+// command is written beside its handler, in the host's command table
+// (app/commands/command_table.cpp).
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -56,9 +58,6 @@ struct CommandSpec {
   // true: one of the program's own commands; false: a framework facility
   // (store, clipboard, start at login, links, window operations, events).
   bool program;
-  // Least privilege: the overlay and the pill render model output, so a
-  // command is the main page's alone unless its entry names them.
-  unsigned windows = kMainWindow;
   // Its arguments or its answer carry a secret: the host zeroes its copies.
   bool secret = false;
 };
@@ -66,9 +65,10 @@ struct CommandSpec {
 std::span<const CommandSpec> commandCatalogue();
 const CommandSpec* findCommand(std::string_view name);
 
-// Refuses a command the calling window (by label) may not use; the error
-// names the command and the window.
-Status checkCaller(const CommandSpec& entry, std::string_view windowLabel);
+// Refuses a command the calling window (by label) may not use: `windows` is
+// the command's set of WindowAccess bits. The error names the command and the
+// window.
+Status checkCaller(std::string_view command, unsigned windows, std::string_view windowLabel);
 
 // Events the host itself emits.
 std::span<const std::string_view> hostEvents();

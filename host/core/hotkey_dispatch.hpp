@@ -16,13 +16,14 @@ enum class Feature { Dictation = 0, Assistant = 1, Transform = 2 };
 class HotkeyActions {
  public:
   virtual ~HotkeyActions() = default;
-  // The application handle slot is filled (setup has finished).
+  // Start-up has finished: until then the hotkeys are swallowed and do nothing.
   virtual bool appReady() = 0;
   // Raise the pill unless the indicator is disabled (before every start/stop).
   virtual void raisePill() = 0;
   // Emit a payload-less event to the main window only ("f8-start", ...).
   virtual void emitToMain(const char* event) = 0;
-  // Whether the overlay window exists and is visible (waits for the UI thread).
+  // Whether the overlay window exists and is visible; answers at once, never
+  // waiting for the UI thread.
   virtual bool overlayVisible() = 0;
   // Hide the overlay and ask the main window to take the focus.
   virtual void hideOverlayAndFocusMain() = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Value-or-error for fallible functions: no exception crosses a Qt slot, an OS
-// callback or the bridge, so every fallible call returns one of these.
+// callback or the bridge, so every fallible call returns one of these. A
+// result is never dropped unread: a call whose failure does not matter says
+// so with a (void) cast and a reason.
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,7 +14,7 @@ struct Error {
 };
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)

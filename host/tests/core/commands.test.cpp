@@ -35,15 +35,11 @@ TEST(Catalogue, ThirtyProgramCommandsMatchTheSharedList) {
   for (const auto& c : commandCatalogue()) {
     std::string sig(c.name);
     for (const auto& a : c.args) sig += " " + std::string(a.name);
-    for (const char* w : {"main", "overlay", "pill"})
-      if (checkCaller(c, w)) sig += std::string(" @") + w;
     ours.insert(sig + (c.program ? " [program]" : ""));
   }
   for (const auto& c : shared["commands"]) {
     std::string sig = c["name"];
     for (const auto& a : c["args"]) sig += " " + a["name"].get<std::string>();
-    // An entry without a window list is the main page's alone.
-    for (const auto& w : c.value("windows", json::array({"main"}))) sig += " @" + w.get<std::string>();
     theirs.insert(sig + (c["program"].get<bool>() ? " [program]" : ""));
   }
   EXPECT_EQ(ours, theirs);
@@ -241,50 +237,14 @@ TEST(ArgumentChecks, Hotkeys) {
   EXPECT_NE(err.error().find("hotkeys"), std::string::npos);
 }
 
-// The overlay and the pill render model output: they reach their own window,
-// the overlay and pill commands, events and clipboard writes, nothing else.
-TEST(Catalogue, WindowsReachOnlyWhatTheyNeed) {
-  const std::set<std::string> shared = {
-      "show_overlay",
-      "hide_overlay",
-      "is_overlay_free",
-      "set_overlay_layout",
-      "save_overlay_free_bounds",
-      "overlay_append_token",
-      "overlay_stream_end",
-      "overlay_sync_chat",
-      "show_recording_pill",
-      "hide_recording_pill",
-      "ensure_pill_visible",
-      "set_pill_state",
-      "set_pill_disabled",
-      "clipboard_write_text",
-      "emit",
-      "emit_to",
-      "window_minimize",
-      "window_hide",
-      "window_show",
-      "window_set_focus",
-      "window_inner_size",
-      "window_outer_position",
-      "window_scale_factor",
-      "window_set_size",
-      "window_start_dragging",
-      "window_set_ignore_cursor_events",
-  };
-  for (const auto& c : commandCatalogue()) {
-    const std::string name(c.name);
-    EXPECT_TRUE(checkCaller(c, "main")) << name;
-    EXPECT_EQ(bool(checkCaller(c, "overlay")), shared.contains(name)) << name;
-    EXPECT_EQ(bool(checkCaller(c, "pill")), shared.contains(name)) << name;
-    EXPECT_FALSE(checkCaller(c, "")) << name;
-  }
-  const auto refused = checkCaller(*findCommand("secret_get"), "overlay");
+// Which windows may call each command is the host's command table's (its
+// tests hold it against the shared list); the check itself is core's.
+TEST(Catalogue, CallerCheckNamesTheCommandAndTheWindow) {
+  EXPECT_TRUE(checkCaller("show_overlay", kEveryWindow, "pill"));
+  EXPECT_TRUE(checkCaller("secret_get", kMainWindow, "main"));
+  const auto refused = checkCaller("secret_get", kMainWindow, "overlay");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "command secret_get is not available to the overlay window");
-  // A new entry that names no windows is the main page's alone.
-  const CommandSpec added{"something_new", {}, true};
-  EXPECT_TRUE(checkCaller(added, "main"));
-  EXPECT_FALSE(checkCaller(added, "overlay"));
-  EXPECT_FALSE(checkCaller(added, "pill"));
+  EXPECT_FALSE(checkCaller("show_overlay", kEveryWindow, ""));
+  EXPECT_FALSE(checkCaller("show_overlay", kEveryWindow, "Main"));
 }

@@ -2,7 +2,7 @@
 // $XDG_CONFIG_HOME/autostart, its Exec line run by a real launcher (gio)
 // starting exactly the program, gone when turned off, and isEnabled()
 // following the file whoever changed it.
-#include "platform/x11/autostart_xdg.hpp"
+#include "platform/x11/autostart.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

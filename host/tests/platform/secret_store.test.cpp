@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/x11/secret_store_libsecret.hpp"
+#include "platform/x11/credential_store.hpp"
 
 extern char** environ;
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/injection.hpp"
-#include "platform/x11/x11_foreground_probe.hpp"
-#include "platform/x11/x11_key_injector.hpp"
-#include "platform/x11/x11_support.hpp"
+#include "platform/x11/foreground_probe.hpp"
+#include "platform/x11/key_injector.hpp"
+#include "platform/x11/display.hpp"
 #include "x11_test_window.hpp"
 
 namespace corvane {
@@ -109,13 +109,13 @@ TEST(InjectorFailure, RefusedWithoutAServerOrAKey) {
   X11KeyInjector noServer(":4711");
   auto status = noServer.send(pasteStrokes());
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), "SendInput failed");
+  EXPECT_EQ(status.error(), "XTest could not send the keystrokes");
 
   if (!openDisplay("")) GTEST_SKIP() << "no X display (run under Xvfb)";
   X11KeyInjector injector("");
   status = injector.send({{vk::Control, true}, {0xFF, true}});  // no such key
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), "SendInput failed");
+  EXPECT_EQ(status.error(), "XTest could not send the keystrokes");
 }
 
 // The probe reads the EWMH hints; without a window manager the test sets

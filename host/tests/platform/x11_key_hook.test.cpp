@@ -1,7 +1,7 @@
 // The RECORD hook and its grabs against a real X server (Xvfb): every XTEST
 // key reaches the sink in order, and a grabbed binding never reaches the
 // focused window while everything else does.
-#include "platform/x11/x11_key_hook.hpp"
+#include "platform/x11/key_hook.hpp"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/x11/x11_support.hpp"
+#include "platform/x11/display.hpp"
 #include "x11_test_window.hpp"
 
 namespace corvane {

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "core/injection.hpp"
-#include "platform/win32/win32_foreground_probe.hpp"
-#include "platform/win32/win32_key_injector.hpp"
-#include "platform/win32/win32_text.hpp"
+#include "platform/win32/foreground_probe.hpp"
+#include "platform/win32/key_injector.hpp"
+#include "platform/win32/text.hpp"
 #include "tests/win32/test_window.hpp"
 
 namespace corvane {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/hotkey_dispatch.hpp"
-#include "platform/win32/win32_key_hook.hpp"
+#include "platform/win32/key_hook.hpp"
 #include "tests/win32/test_window.hpp"
 
 namespace corvane {

@@ -5,9 +5,9 @@
 // wincred.h needs the types windows.h declares.
 #include <wincred.h>
 
-#include "platform/win32/autostart_run_key.hpp"
-#include "platform/win32/credential_store_wincred.hpp"
-#include "platform/win32/win32_text.hpp"
+#include "platform/win32/autostart.hpp"
+#include "platform/win32/credential_store.hpp"
+#include "platform/win32/text.hpp"
 
 namespace corvane {
 namespace {

@@ -2,7 +2,7 @@
 // the system's hit test by its input region.
 #include <gtest/gtest.h>
 
-#include "platform/win32/window_stacking_win32.hpp"
+#include "platform/win32/window_stacking.hpp"
 #include "tests/win32/test_window.hpp"
 
 namespace corvane {

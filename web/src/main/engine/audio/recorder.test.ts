@@ -242,6 +242,34 @@ describe('the level meter', () => {
     expect(ctx.closed).toBe(true);
   });
 
+  // A short recording's words may all be in the tap's buffer in flight at
+  // the stop; a "silent" verdict stands only once that buffer is heard.
+  it.each([
+    ['speech', 0.2, false],
+    ['more silence', 0, true],
+  ])('silent at the stop, then %s in the last buffer: silent %s', async (_n, level, silent) => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    const [ctx] = FakeAudioContext.made;
+    ctx.play(samples(512, () => 0));
+    vi.setSystemTime(Date.now() + 700);
+    await rec.stopRecording();
+    expect(rec.lastClipInfo().silent).toBe(true);
+    const verdict = rec.lastClipSilent();
+    ctx.play(samples(171, () => level));
+    expect(await verdict).toBe(silent);
+  });
+
+  it('a recording heard speaking does not wait for the last buffer to say so', async () => {
+    const rec = await loadRecorder();
+    await rec.startRecording();
+    const [ctx] = FakeAudioContext.made;
+    ctx.play(samples(512, () => 0.1));
+    vi.setSystemTime(Date.now() + 600);
+    await rec.stopRecording();
+    expect(await rec.lastClipSilent()).toBe(false);
+  });
+
   it('hands over the clip at once and completes the 16 kHz copy with the buffer in flight', async () => {
     const rec = await loadRecorder();
     await rec.startRecording();

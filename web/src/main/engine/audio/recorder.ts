@@ -63,6 +63,7 @@ interface ActiveRecording {
 let active: ActiveRecording | null = null;
 let lastInfo: ClipInfo = { durationMs: 0, silent: false };
 let lastPcm: Promise<Int16Array | null> = Promise.resolve(null);
+let lastSilent: Promise<boolean> = Promise.resolve(false);
 // The start still waiting for the microphone: a stop that comes first (a
 // press shorter than the device's opening time) waits for it, so the stream
 // that opens afterwards is stopped too and never left running.
@@ -221,13 +222,16 @@ function finish(rec: ActiveRecording): Blob {
   const clip = new Blob(rec.chunks, { type: CLIP_TYPE });
   const durationMs = Date.now() - rec.startedAt;
   const m = rec.meter;
-  lastInfo = {
-    durationMs,
-    silent: judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs),
-  };
+  const judge = () => judgeSilence(m && { ...m, sampleRate: m.ctx.sampleRate }, durationMs);
+  lastInfo = { durationMs, silent: judge() };
   // The tap keeps running on the stopped track (it hears silence after the
   // stop), so its next buffer still comes.
-  lastPcm = untilNextBuffer(m).then(() => {
+  const tail = untilNextBuffer(m);
+  // The buffer in flight may hold the only words of a short recording: a
+  // "silent" verdict stands only once it has been heard too. A recording
+  // that was heard speaking does not wait.
+  lastSilent = lastInfo.silent ? tail.then(judge) : Promise.resolve(false);
+  lastPcm = tail.then(() => {
     const pcm = takePcm(m, durationMs);
     m?.ctx.close().catch(() => undefined);
     return pcm;
@@ -249,6 +253,15 @@ export function lastClipPcm(): Promise<Int16Array | null> {
 /** Length and level of the clip the last stop completed. */
 export function lastClipInfo(): ClipInfo {
   return lastInfo;
+}
+
+/**
+ * Whether the last completed recording held nothing above the noise, with
+ * the audio tap's last buffer heard (false at once when the stop's verdict
+ * already heard speech).
+ */
+export function lastClipSilent(): Promise<boolean> {
+  return lastSilent;
 }
 
 // Completes with the whole clip once the recorder reports its stop (which

@@ -322,17 +322,27 @@ describe('the pipeline against the fake providers', () => {
     await expect(dictationText({ clip, pcm: null }, GENERIC_PROFILE, 100)).rejects.toThrow();
   });
 
-  it('a clip the recorder measured as silent is not uploaded', async () => {
+  it.each([
+    ['silent to its end', true],
+    ['speaking in its last audio', false],
+  ])('a clip silent at the stop and %s', async (_name, silentToTheEnd) => {
     groqKey();
+    transcript('short words');
     recorder.lastClipInfo = () => ({ durationMs: 1500, silent: true });
+    recorder.lastClipSilent = () => Promise.resolve(silentToTheEnd);
     const d = createDictationController(recorder, cues);
     d.press();
     await new Promise((r) => setTimeout(r, 320));
     d.release();
     await d.idle();
-    expect(toasts()).toEqual(["Didn't catch that — try again"]);
-    expect(server.fake.received()).toEqual([]);
-    expect(fake.clips.size).toBe(0);
+    if (silentToTheEnd) {
+      expect(toasts()).toEqual(["Didn't catch that — try again"]);
+      expect(server.fake.received()).toEqual([]);
+      expect(fake.clips.size).toBe(0);
+    } else {
+      expect(server.fake.received().length).toBeGreaterThan(0);
+      expect(toasts()).not.toContain("Didn't catch that — try again");
+    }
   });
 
   it('a press during start-up waits for the stored keys instead of asking for one', async () => {

@@ -42,6 +42,8 @@ export interface Recorder {
   lastClipInfo?(): ClipInfo;
   /** The same recording as 16 kHz 16-bit samples, where they could be had. */
   lastClipPcm?(): PendingPcm;
+  /** The silence verdict once the last of the audio has been heard. */
+  lastClipSilent?(): Promise<boolean>;
 }
 
 /** A recording as the voice routes take it: the clip, and its samples where the recorder had them. */
@@ -175,7 +177,8 @@ export async function processDictation(
   const info = recorder.lastClipInfo?.();
   const pcm = recorder.lastClipPcm?.() ?? null;
   // Nothing rose above the noise: no upload, no cost, no invented words.
-  if (info?.silent) {
+  // The verdict at the stop is confirmed with the audio still in flight.
+  if (info?.silent && (await (recorder.lastClipSilent?.() ?? true))) {
     showToast(NOTHING_HEARD);
     return;
   }

@@ -1,0 +1,67 @@
+// The store files of the data folder (store_service.hpp), and the wipe of
+// the whole folder. UI thread; a page's save is written on the store's
+// writer thread and answers once the file is on disk.
+#include <utility>
+
+#include "app/commands/handlers.hpp"
+#include "app/data_files.hpp"
+#include "app/host.hpp"
+
+namespace corvane::commands {
+namespace {
+
+std::string text(const Json& args, const char* key) { return args[key].get<std::string>(); }
+
+}  // namespace
+
+Result<Json> storeLoad(CommandCall& call, const Json& args) {
+  return nullOr(call.host.stores().load(text(args, "path")));
+}
+
+Result<Json> storeGet(CommandCall& call, const Json& args) {
+  return call.host.stores().get(text(args, "path"), text(args, "key"));
+}
+
+Result<Json> storeSet(CommandCall& call, const Json& args) {
+  const Json value = args.contains("value") ? args["value"] : Json(nullptr);
+  return nullOr(call.host.stores().set(text(args, "path"), text(args, "key"), value));
+}
+
+Result<Json> storeSplice(CommandCall& call, const Json& args) {
+  // The catalogue let through only whole counts from 0 to 10^15.
+  const auto count = [&](const char* key) { return static_cast<size_t>(args[key].get<double>()); };
+  // The items may be absent (read as null, which the store refuses); a
+  // missing key must not be looked up in a const object.
+  Json items = args.contains("items") ? args["items"] : Json(nullptr);
+  return nullOr(call.host.stores().splice(text(args, "path"), text(args, "key"), count("start"),
+                                          count("deleteCount"), std::move(items), count("length")));
+}
+
+Result<Json> storeDelete(CommandCall& call, const Json& args) {
+  auto removed = call.host.stores().remove(text(args, "path"), text(args, "key"));
+  if (!removed) return Error{removed.error()};
+  return Json(removed.value());
+}
+
+Result<Json> storeClear(CommandCall& call, const Json& args) {
+  return nullOr(call.host.stores().clear(text(args, "path")));
+}
+
+void storeSave(CommandCall& call, Json args, LaterAnswer answer) {
+  call.host.stores().saveInBackground(text(args, "path"),
+                                      [answer](const Status& saved) { answer(nullOr(saved)); });
+}
+
+Result<Json> storeEntries(CommandCall& call, const Json& args) {
+  return call.host.stores().entries(text(args, "path"));
+}
+
+// Everything the program wrote in the data folder goes, open stores
+// included (the user wipes all data).
+Result<Json> wipeDataFolder(CommandCall& call, const Json&) {
+  StoreService& stores = call.host.stores();
+  stores.forgetAll();
+  return nullOr(corvane::wipeDataFolder(stores.dataDir(), kFailedClipsFolder));
+}
+
+}  // namespace corvane::commands

@@ -1,0 +1,12 @@
+#include "platform/fake/key_injector.hpp"
+
+namespace corvane {
+
+Status FakeKeyInjector::send(const std::vector<KeyStroke>& strokes) {
+  const bool refuse = failFromBatch >= 0 && static_cast<int>(batches.size()) >= failFromBatch;
+  batches.push_back(strokes);
+  if (refuse) return Error{"the fake injector refused the keystrokes"};
+  return okStatus();
+}
+
+}  // namespace corvane

@@ -1,0 +1,32 @@
+#include "platform/platform.hpp"
+#include "platform/x11/autostart.hpp"
+#include "platform/x11/clipboard_reads.hpp"
+#include "platform/x11/motion_preference.hpp"
+#include "platform/x11/credential_store.hpp"
+#include "platform/x11/window_stacking.hpp"
+#include "platform/x11/foreground_probe.hpp"
+#include "platform/x11/key_hook.hpp"
+#include "platform/x11/key_injector.hpp"
+#include "platform/x11/display.hpp"
+
+namespace corvane {
+
+Platform makePlatform(const PlatformOptions& options) {
+  Platform p;
+  p.keyHook = std::make_unique<X11KeyHook>(options.display);
+  p.keyInjector = std::make_unique<X11KeyInjector>(options.display);
+  p.foreground = std::make_unique<X11ForegroundProbe>(options.display);
+  p.credentials = std::make_unique<LibsecretCredentialStore>();
+  p.stacking = std::make_unique<X11WindowStacking>(options.display);
+  p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
+  p.clipboardReads = std::make_unique<XcbClipboardReads>();
+  return p;
+}
+
+std::unique_ptr<MotionPreference> makeMotionPreference(const std::string& display) {
+  return std::make_unique<XSettingsMotionPreference>(display);
+}
+
+void setDisplayLossHandler(void (*end)()) { setX11DisplayLossHandler(end); }
+
+}  // namespace corvane

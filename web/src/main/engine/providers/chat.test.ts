@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { PRODUCT_LINKS } from '../../../shared/product';
 import { type ChatMessage, chatComplete, groqChatOnce, streamChatCompletion } from './chat';
 import { chatApiBase } from './endpoints';
 
@@ -46,7 +47,7 @@ describe('streamed chat completions', () => {
       stream: true,
     });
     expect(req.headers['x-title']).toBe(openRouterHeaders ? 'Corvane' : undefined);
-    expect(typeof req.headers['http-referer']).toBe(openRouterHeaders ? 'string' : 'undefined');
+    expect(req.headers['http-referer']).toBe(openRouterHeaders ? PRODUCT_LINKS.website : undefined);
   });
 
   it('hides a think block spread over pieces, reads past [DONE], skips bad lines', async () => {

@@ -5,7 +5,7 @@
 import * as host from '../shared/host';
 import { stripThinking } from '../shared/answer/think';
 import { normaliseHotkeys } from '../shared/hotkeys';
-import { installHotkeyKeys } from '../main/engine/session/keys';
+import { installHotkeyKeys } from '../shared/hotkeyKeys';
 import { FreeWindow } from './freeWindow';
 import { createOverlayStore, type OverlayStore } from './store';
 

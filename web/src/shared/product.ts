@@ -7,6 +7,9 @@ declare const __CORVANE_VERSION__: string;
 export const APP_VERSION: string =
   typeof __CORVANE_VERSION__ === 'string' ? __CORVANE_VERSION__ : '0.0.0-dev';
 
+export const PRODUCT_NAME = 'Corvane';
+
+// Also sent to OpenRouter as the referring site of every request.
 const WEBSITE = 'https://corvane.example';
 
 export const PRODUCT_LINKS = Object.freeze({

@@ -2,29 +2,24 @@
 // sessions for as long as the page runs (window shown or hidden).
 import * as host from '../../shared/host';
 import { normaliseHotkeys } from '../../shared/hotkeys';
-import * as cues from './cues';
-import * as recorder from './recorder';
+import * as cues from './audio/cues';
+import * as recorder from './audio/recorder';
 import { createAssistantController, type AssistantController } from './session/assistant';
 import { createDictationController, type DictationController } from './session/dictation';
-import { captureTakesHookEvent } from './session/hotkeyCapture';
-import { installHotkeyKeys } from './session/keys';
+import { captureTakesHookEvent } from '../../shared/hotkeyCapture';
+import { installHotkeyKeys } from '../../shared/hotkeyKeys';
 import { showToast } from './session/ops';
 import { pasteLastTranscription } from './session/rescue';
 import { createTransformController, type TransformController } from './session/transform';
 import { startPillUpkeep } from './session/pillUpkeep';
-import {
-  applyAutoStart,
-  applyOverlayLayout,
-  listenForFreeBounds,
-  loadAll,
-  saveSettings,
-  takeLoadProblem,
-  takeModelNotice,
-} from './store/persistence';
-import { refreshModelLists } from './store/modelChoices';
-import { refreshFailedClips } from './store/failedClips';
+import { saveSettings } from '../data/persistence';
+import { applyOverlayLayout, listenForFreeBounds } from '../data/overlayLayout';
+import { applyAutoStart } from '../data/autostart';
+import { loadAll, takeLoadProblem, takeModelNotice } from '../data/loading';
+import { refreshModelLists } from '../data/modelChoices';
+import { refreshFailedClips } from '../data/failedClips';
 import { refreshLocalStt } from './local/localStt';
-import { usePageState } from './store/pageState';
+import { usePageState } from '../data/pageState';
 import { admitCustomOrigin } from './custom/connector';
 import { customOrigin } from './custom/baseUrl';
 

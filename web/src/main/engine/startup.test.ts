@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { runStartup } from './engine';
-import { DATA_STORE, resetVaultCache } from './store/persistence';
-import { initialPageStateData, usePageState } from './store/pageState';
+import { DATA_STORE, resetVaultCache } from '../data/persistence';
+import { initialPageStateData, usePageState } from '../data/pageState';
 
 let host: FakeHost;
 beforeEach(() => {

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
-import { initialPageStateData, usePageState } from '../engine/store/pageState';
+import { initialPageStateData, usePageState } from '../data/pageState';
 import { externalTarget } from './pageBehaviour';
 import { Root } from './Root';
 

@@ -3,7 +3,7 @@
 // setting onboardingDone at every moment. The engine itself was started
 // before React (main.tsx) and lives for the whole page.
 import { useEffect, useState } from 'react';
-import { usePageState } from '../engine/store/pageState';
+import { usePageState } from '../data/pageState';
 import { installNavigateListener } from './navigation';
 import { installPageBehaviour } from './pageBehaviour';
 import { OnboardingView, pageFor } from './pages';

@@ -4,7 +4,7 @@
 // page's), the arrow keys, Home and End move between them, and Ctrl+1 …
 // Ctrl+8 open the pages from anywhere in the shell (named in the tooltips).
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
-import { usePageState } from '../engine/store/pageState';
+import { usePageState } from '../data/pageState';
 import { PAGES, pageShortcut, shortcutPage } from './pages';
 
 export function Sidebar() {

@@ -1,7 +1,7 @@
 // Page ids of the main window and the "navigate" event with which the host
 // (the tray menu) opens one of them. Runs on the page's event loop.
 import { listen } from '../../shared/host';
-import { usePageState } from '../engine/store/pageState';
+import { usePageState } from '../data/pageState';
 
 export const PAGE_IDS = [
   'dashboard',

@@ -5,7 +5,7 @@
 // shorter and are prepared when their page opens.
 import { prepareInIdle } from '../common/list/useListSearch';
 import { transcriptFields } from '../common/search';
-import { usePageState } from '../engine/store/pageState';
+import { usePageState } from '../data/pageState';
 
 /** How long the list stays unchanged before it is indexed: dictations come in bursts. */
 const SETTLE_MS = 3000;

@@ -1,6 +1,6 @@
 // The application a record was made in: its profile's icon and label, the
 // label as tooltip. An id that no profile knows shows the "generic" profile.
-import { profileById } from '../../engine/profiles';
+import { profileById } from '../../engine/text';
 import './list.css';
 
 export function AppBadge({ app }: { app: string }) {

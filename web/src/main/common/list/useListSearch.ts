@@ -17,7 +17,7 @@ import {
   type DateFilter,
   type SearchField,
 } from '../search';
-import { PROFILES } from '../../engine/profiles';
+import { PROFILES } from '../../engine/text';
 
 export interface ListSearchOptions<T> {
   records: readonly T[];

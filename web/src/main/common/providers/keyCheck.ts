@@ -1,8 +1,7 @@
 // Whether a provider accepts an API key: a GET of its model list (OpenRouter:
 // the key lookup), the body unread. The outcome is a value, never a throw;
 // each page words it in its own way.
-import { lookupOpenRouterKey } from '../../engine/catalog';
-import { requestModelList } from '../../engine/endpoints';
+import { lookupOpenRouterKey, requestModelList } from '../../engine/providers';
 import type { CloudProviderId } from './providers';
 
 export type KeyCheckOutcome =

@@ -1,13 +1,13 @@
 // What the pages show about each provider: label, hint, key placeholder and
 // the provider's page where keys are issued, and which settings field holds
-// its key. Routing decisions stay in engine/routing.
+// its key. Routing decisions stay in engine/providers/routing.
 import {
   CLOUD_PROVIDER_IDS,
   PROVIDER_IDS,
   type CloudProviderId,
   type ProviderId,
-} from '../../engine/settingsTypes';
-import type { ApiKeyField } from '../../engine/store/settings';
+} from '../../engine/providers';
+import type { ApiKeyField } from '../../data/settings';
 
 export { CLOUD_PROVIDER_IDS, PROVIDER_IDS, type CloudProviderId, type ProviderId };
 

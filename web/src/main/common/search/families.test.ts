@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatSession } from '../../engine/chatSession';
+import type { ChatSession } from '../../engine/session';
 import { chatSessionFields, timestampOf, transformFields } from './families';
 import { rank } from './rank';
 
@@ -18,7 +18,14 @@ describe('chat history search', () => {
   it('weighs the first question over later ones over answers, and ignores reasoning', () => {
     const sessions = [
       session('answer', [['hi', 'about kubernetes']], 9),
-      session('later', [['hi', 'x'], ['what is kubernetes', 'y']], 8),
+      session(
+        'later',
+        [
+          ['hi', 'x'],
+          ['what is kubernetes', 'y'],
+        ],
+        8,
+      ),
       session('first', [['kubernetes?', 'z']], 1),
       session('hidden', [['hi', '<think>kubernetes</think>no']], 10),
     ];
@@ -32,7 +39,9 @@ describe('chat history search', () => {
 
 describe('transform search', () => {
   it('finds a transform by its original selection', () => {
-    const records = [{ instruction: 'shorter', resultText: 'b', originalText: 'quarterly numbers', timestamp: 1 }];
+    const records = [
+      { instruction: 'shorter', resultText: 'b', originalText: 'quarterly numbers', timestamp: 1 },
+    ];
     expect(rank(records, 'quarterly', transformFields, timestampOf)).toHaveLength(1);
   });
 });

@@ -4,7 +4,7 @@
 // is kept per list and per fields function).
 
 import { stripThinking } from '../../../shared/answer/think';
-import type { ChatSession } from '../../engine/chatSession';
+import type { ChatSession } from '../../engine/session';
 import type { SearchField } from './rank';
 
 /** The debounced query follows the typed text this long after the last change. */
@@ -31,7 +31,9 @@ export const DICTIONARY_PLACEHOLDER = 'Smart search words…';
 /** First question 3, all questions 2, all answers without reasoning 1. */
 export function chatSessionFields(s: ChatSession): SearchField[] {
   const questions = s.messages.filter((m) => m.role === 'user').map((m) => m.content);
-  const answers = s.messages.filter((m) => m.role === 'assistant').map((m) => stripThinking(m.content));
+  const answers = s.messages
+    .filter((m) => m.role === 'assistant')
+    .map((m) => stripThinking(m.content));
   return [
     { text: questions[0] ?? '', weight: 3 },
     { text: questions.join('\n'), weight: 2 },
@@ -43,7 +45,11 @@ export function transcriptFields(r: { text: string }): SearchField[] {
   return [{ text: r.text, weight: 1 }];
 }
 
-export function transformFields(r: { instruction: string; resultText: string; originalText: string }): SearchField[] {
+export function transformFields(r: {
+  instruction: string;
+  resultText: string;
+  originalText: string;
+}): SearchField[] {
   return [
     { text: r.instruction, weight: 2.5 },
     { text: r.resultText, weight: 1.5 },

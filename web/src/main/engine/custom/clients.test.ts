@@ -6,9 +6,9 @@ import {
   type FakeProviders,
   type ReceivedRequest,
 } from '../../../../../tests/fake-providers/server.mjs';
-import { chatComplete } from '../chat';
-import { CUSTOM_NO_MODEL_ERROR, transcribe } from '../stt';
-import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../settingsTypes';
+import { chatComplete } from '../providers/chat';
+import { CUSTOM_NO_MODEL_ERROR, transcribe } from '../providers/stt';
+import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../providers/settingsTypes';
 import { admitCustomOrigin, customFetch, resetConnector } from './connector';
 import { checkCustomServer } from './server';
 

@@ -4,7 +4,7 @@
 // Main page event loop.
 import { create } from 'zustand';
 import * as host from '../../../shared/host';
-import { usePageState } from '../store/pageState';
+import { usePageState } from '../../data/pageState';
 import {
   MAX_SPEECH_SECONDS,
   SPEECH_SAMPLE_RATE,

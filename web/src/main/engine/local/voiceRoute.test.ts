@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../settingsTypes';
+import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../providers/settingsTypes';
 import {
   NO_VOICE_KEY,
   resolveVoiceRoute,

@@ -3,9 +3,9 @@
 // the user is shown. Offline is used when the user chose "On this computer"
 // for Voice-to-Text, or when no key can transcribe and the dictation
 // language is one the engine understands. Pure.
-import { englishName, AUTO_DETECT, dictationLanguage } from '../languages';
-import { resolveSttRoute, type ProviderRoute } from '../routing';
-import type { EngineSettings } from '../settingsTypes';
+import { englishName, AUTO_DETECT, dictationLanguage } from '../text/languages';
+import { resolveSttRoute, type ProviderRoute } from '../providers/routing';
+import type { EngineSettings } from '../providers/settingsTypes';
 
 /** The `sttProvider` value of "On this computer". */
 export const LOCAL_PROVIDER = 'local';

@@ -2,16 +2,16 @@
 // replacement, against the fake providers answering in each one's format.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { DATA_STORE, resetVaultCache } from '../store/persistence';
-import { defaultSettings, type Settings } from '../store/settings';
-import { forgetGoneModels } from '../store/modelChoices';
-import { transcribe, vocabOptions } from '../stt';
-import { defaultDictionary } from '../dictionary';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { DATA_STORE, resetVaultCache } from '../../data/persistence';
+import { defaultSettings, type Settings } from '../../data/settings';
+import { forgetGoneModels } from '../../data/modelChoices';
+import { transcribe, vocabOptions } from '../providers/stt';
+import { defaultDictionary } from '../../data/dictionaryEntries';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { chatWithCurrentModel } from './fallback';
 import { dictationText, storeTranscription } from '../session/dictation';
-import { GENERIC_PROFILE } from '../profiles';
+import { GENERIC_PROFILE } from '../text/profiles';
 
 const server = withFakeProviders();
 let host: FakeHost;

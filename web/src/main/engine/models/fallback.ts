@@ -4,12 +4,12 @@
 // the provider's current default when the table names none. The model is
 // remembered as gone for this run, stored choices naming it are moved off it,
 // and the user is told once per model. Main page event loop.
-import { chatComplete, type ChatRequest } from '../chat';
-import { isProviderId, providerLabel } from '../routing';
+import { chatComplete, type ChatRequest } from '../providers/chat';
+import { isProviderId, providerLabel } from '../providers/routing';
 import { showToast } from '../session/ops';
-import type { ProviderId } from '../settingsTypes';
-import { markModelGone, moveStoredChoicesOff } from '../store/modelChoices';
-import { saveSettings } from '../store/persistence';
+import type { ProviderId } from '../providers/settingsTypes';
+import { markModelGone, moveStoredChoicesOff } from '../../data/modelChoices';
+import { saveSettings } from '../../data/persistence';
 import { ProviderHttpError } from './httpError';
 import { replacementFor, type ModelUse } from './index';
 

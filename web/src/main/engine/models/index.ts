@@ -4,7 +4,7 @@
 // choices to offer. Pure functions of the tables, a time and, where given,
 // the provider's live list (live.ts) and the ids a provider refused as
 // unknown this run. Main page event loop.
-import type { ProviderId } from '../settingsTypes';
+import type { ProviderId } from '../providers/settingsTypes';
 import { CUSTOM_MODELS } from './custom';
 import { GEMINI_MODELS_TABLE } from './gemini';
 import { GROQ_MODELS } from './groq';
@@ -14,6 +14,7 @@ import { servesUse, type ModelEntry, type ModelUse, type ProviderModelTable } fr
 
 export type { ModelEntry, ModelKind, ModelUse, ProviderModelTable } from './table';
 export { servesUse } from './table';
+export { useLiveModels, type LiveList } from './live';
 
 export const MODEL_TABLES: Readonly<Record<ProviderId, ProviderModelTable>> = {
   groq: GROQ_MODELS,

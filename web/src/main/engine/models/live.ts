@@ -6,8 +6,8 @@
 // look-up changes nothing. OpenRouter's live list is its catalog (catalog.ts).
 // Main page event loop; one look-up per provider at a time.
 import { create } from 'zustand';
-import { chatApiBase, geminiUrl } from '../endpoints';
-import type { ProviderId } from '../settingsTypes';
+import { chatApiBase, geminiUrl } from '../providers/endpoints';
+import type { ProviderId } from '../providers/settingsTypes';
 import type { LiveModel } from './index';
 
 export type ListedProvider = 'groq' | 'openai' | 'gemini';

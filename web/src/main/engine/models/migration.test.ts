@@ -4,7 +4,7 @@ import {
   CLOUD_PROVIDER_IDS,
   PROVIDER_IDS,
   type EngineSettings,
-} from '../settingsTypes';
+} from '../providers/settingsTypes';
 import {
   defaultModel,
   isPast,

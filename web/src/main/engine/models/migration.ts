@@ -3,7 +3,7 @@
 // refused this run; a retired one is replaced by its replacement. Custom ids
 // nobody knows, and models that only have a shutdown date ahead, stay.
 // Pure; the caller stores the result and tells the user (store/modelChoices).
-import { PROVIDER_IDS, type EngineSettings, type ProviderId } from '../settingsTypes';
+import { PROVIDER_IDS, type EngineSettings, type ProviderId } from '../providers/settingsTypes';
 import { modelStatus, type LiveModel, type ModelUse } from './index';
 
 type ModelField =

@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { fakeCues, type FakeCues } from '../testing/fakeCues';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import type { ChatSession } from '../chatSession';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { resetVaultCache } from '../store/persistence';
+import type { ChatSession } from './chatSession';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { resetVaultCache } from '../../data/persistence';
 import { createAssistantController, type AssistantController } from './assistant';
-import type { Cues } from './dictation';
 import { resumableSession, sessionSummary } from './overlaySession';
 
 const STT = '/openai/v1/audio/transcriptions';
@@ -18,18 +18,14 @@ let fake: FakeHost;
 let played: string[];
 let recorder: FakeRecorder;
 let assistant: AssistantController;
-const cues: Cues = {
-  playStartCue: () => played.push('start'),
-  playStopCue: () => played.push('stop'),
-  playCancelCue: () => played.push('cancel'),
-  playConfirmCue: () => played.push('confirm'),
-};
+let cues: FakeCues;
 
 beforeEach(() => {
   fake = installFakeHost();
   resetVaultCache();
   usePageState.setState(initialPageStateData());
-  played = [];
+  cues = fakeCues();
+  played = cues.played;
   recorder = fakeRecorder();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
@@ -158,7 +154,7 @@ describe('a turn against the fake providers', () => {
   // the missing chat route is the router's answer replaced.
   const noChatRoute = async () => {
     usePageState.getState().setSettings({ openaiApiKey: 'sk-x', aiProvider: 'openai' });
-    vi.spyOn(await import('../routing'), 'resolveAssistantRoute').mockReturnValue(null);
+    vi.spyOn(await import('../providers/routing'), 'resolveAssistantRoute').mockReturnValue(null);
   };
   it.each([
     ['no key for voice', async () => undefined, 'Add an API key for voice in Models', true],

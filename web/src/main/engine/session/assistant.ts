@@ -11,14 +11,14 @@
 // (new chat, a reopened session, a double tap), still stores its answer but
 // no longer sends tokens or its final conversation there.
 import * as host from '../../../shared/host';
-import { DEFAULT_TEMPERATURE } from '../chat';
+import { DEFAULT_TEMPERATURE } from '../providers/chat';
 import { chatWithCurrentModel } from '../models/fallback';
-import type { ChatMessage, ChatSession } from '../chatSession';
-import { providerLabel, resolveAssistantRoute } from '../routing';
+import type { ChatMessage, ChatSession } from './chatSession';
+import { providerLabel, resolveAssistantRoute } from '../providers/routing';
 import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
-import { saveAiSessions, saveSettings } from '../store/persistence';
-import { usePageState } from '../store/pageState';
-import { transcribe, vocabOptions } from '../stt';
+import { saveAiSessions, saveSettings } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
+import { transcribe, vocabOptions } from '../providers/stt';
 import {
   DOUBLE_TAP_MS,
   HOLD_THRESHOLD_MS,
@@ -125,7 +125,8 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     track(finishRecording(pressTime, processingStart));
   };
 
-  // Step 3: the recorded clip to a question, then the answer.
+  // After the release: the recorded clip transcribed into a question, then
+  // the question asked.
   async function finishRecording(start: number, processing: number): Promise<void> {
     let failed = false;
     try {
@@ -183,7 +184,8 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     await ask(question);
   }
 
-  // Step 4: one question, the streamed answer, the stored session.
+  // One question: the answer streamed into the overlay, then stored with its
+  // session.
   async function ask(question: string): Promise<void> {
     const state = usePageState.getState();
     const continuous = state.settings.f9ContinuousChat;
@@ -292,7 +294,8 @@ export function createAssistantController(recorder: Recorder, cues: Cues): Assis
     }
   }
 
-  // Step 1.2: a quick second press opens the overlay on the conversation.
+  // A double tap: the first tap's short recording is dropped and the
+  // overlay opens on the conversation, nothing asked.
   async function openOverlay(start: number, processing: number): Promise<void> {
     try {
       const state = usePageState.getState();

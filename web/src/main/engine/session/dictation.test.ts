@@ -1,22 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { fakeCues, type FakeCues } from '../testing/fakeCues';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { loadAll, resetVaultCache } from '../store/persistence';
-import { GENERIC_PROFILE } from '../profiles';
-import { createDictationController, dictationText, type Cues } from './dictation';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { resetVaultCache } from '../../data/persistence';
+import { loadAll } from '../../data/loading';
+import { GENERIC_PROFILE } from '../text/profiles';
+import { createDictationController, dictationText } from './dictation';
 
 const server = withFakeProviders();
 let fake: FakeHost;
 let played: string[];
 let recorder: FakeRecorder;
-const cues: Cues = {
-  playStartCue: () => played.push('start'),
-  playStopCue: () => played.push('stop'),
-  playCancelCue: () => played.push('cancel'),
-  playConfirmCue: () => played.push('confirm'),
-};
+let cues: FakeCues;
 
 beforeEach(() => {
   fake = installFakeHost();
@@ -26,7 +23,8 @@ beforeEach(() => {
   }));
   resetVaultCache();
   usePageState.setState(initialPageStateData());
-  played = [];
+  cues = fakeCues();
+  played = cues.played;
   recorder = fakeRecorder();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);

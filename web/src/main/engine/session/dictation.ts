@@ -5,12 +5,12 @@
 // Transcripts page (rescue.ts). Main page event loop; the pressed flags make
 // every press and release idempotent.
 import * as host from '../../../shared/host';
-import type { ClipInfo } from '../recorder';
-import { correctText } from '../dictionary';
-import { pasteText, GENERIC_PROFILE, type AppProfile } from '../profiles';
-import { polishTranscript } from '../polish';
-import { resolvePolishRoute } from '../routing';
-import { transcribeNamingModel, vocabOptions } from '../stt';
+import type { ClipInfo } from '../audio/recorder';
+import { correctText } from '../text/dictionary';
+import { pasteText, GENERIC_PROFILE, type AppProfile } from '../text/profiles';
+import { polishTranscript } from '../text/polish';
+import { resolvePolishRoute } from '../providers/routing';
+import { transcribeNamingModel, vocabOptions } from '../providers/stt';
 import {
   prepareLocalStt,
   transcribeLocal,
@@ -18,10 +18,11 @@ import {
   type PendingPcm,
 } from '../local/localStt';
 import { voiceProvider } from '../local/voiceRoute';
-import { isSafetyRefusal } from '../transcriptGuard';
-import { keepFailedClip } from '../store/failedClips';
-import { saveTranscriptions, untilLoaded } from '../store/persistence';
-import { usePageState } from '../store/pageState';
+import { isSafetyRefusal } from '../text/transcriptGuard';
+import { keepFailedClip } from '../../data/failedClips';
+import { saveTranscriptions } from '../../data/persistence';
+import { untilLoaded } from '../../data/loading';
+import { usePageState } from '../../data/pageState';
 import {
   emitPillRecording,
   emitPillState,

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import { initialPageStateData, usePageState } from '../store/pageState';
+import { initialPageStateData, usePageState } from '../../data/pageState';
 import { refreshLocalStt } from '../local/localStt';
 import { pcmToBase64 } from '../local/pcm';
 import { createDictationController, type Cues } from './dictation';

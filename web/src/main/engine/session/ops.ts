@@ -2,7 +2,7 @@
 // application probe, the pill's return to idle, and putting the user's
 // clipboard back after a paste. Main page event loop.
 import * as host from '../../../shared/host';
-import { GENERIC_PROFILE, matchProfile, sendPillContext, type AppProfile } from '../profiles';
+import { GENERIC_PROFILE, matchProfile, sendPillContext, type AppProfile } from '../text/profiles';
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 

@@ -4,8 +4,8 @@
 // every call to the host here is fire and forget unless its caller waits.
 import * as host from '../../../shared/host';
 import { stripThinking } from '../../../shared/answer/think';
-import type { ChatMessage, ChatSession } from '../chatSession';
-import { usePageState } from '../store/pageState';
+import type { ChatMessage, ChatSession } from './chatSession';
+import { usePageState } from '../../data/pageState';
 
 export const RESUME_WINDOW_MS = 30 * 60 * 1000;
 export const SUMMARY_LIMIT = 80;

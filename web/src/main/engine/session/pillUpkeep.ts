@@ -1,7 +1,7 @@
 // Keeps the pill window usable while the main page runs: the indicator
 // switch follows the settings, and the pill is re-raised regularly.
 import * as host from '../../../shared/host';
-import { usePageState } from '../store/pageState';
+import { usePageState } from '../../data/pageState';
 
 export const PILL_KEEPALIVE_MS = 3000;
 

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
-import { useFailedClips } from '../store/failedClips';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { defaultSettings } from '../store/settings';
+import { useFailedClips } from '../../data/failedClips';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { defaultSettings } from '../../data/settings';
 import { pasteLastTranscription, retryFailedClip } from './rescue';
 
 const server = withFakeProviders();

@@ -2,15 +2,15 @@
 // transcribed and polished again from the Transcripts page; and the newest
 // transcription pasted again from the tray menu. Main page event loop.
 import * as host from '../../../shared/host';
-import { pasteText, profileById } from '../profiles';
+import { pasteText, profileById } from '../text/profiles';
 import {
   discardFailedClip,
   readFailedClip,
   refreshFailedClips,
   type FailedClip,
-} from '../store/failedClips';
-import { untilLoaded } from '../store/persistence';
-import { usePageState } from '../store/pageState';
+} from '../../data/failedClips';
+import { untilLoaded } from '../../data/loading';
+import { usePageState } from '../../data/pageState';
 import { NOTHING_HEARD, dictationText, storeTranscription, type DictationText } from './dictation';
 import { probeTarget, restoreClipboardAfterPaste, showToast } from './ops';
 

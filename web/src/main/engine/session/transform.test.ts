@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { withFakeProviders } from '../testing/useFakeProviders';
+import { fakeCues, type FakeCues } from '../testing/fakeCues';
 import { fakeRecorder, type FakeRecorder } from '../testing/fakeRecorder';
-import { initialPageStateData, usePageState } from '../store/pageState';
-import { resetVaultCache } from '../store/persistence';
-import { profileById } from '../profiles';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { resetVaultCache } from '../../data/persistence';
+import { profileById } from '../text/profiles';
 import { createTransformController, type TransformController } from './transform';
 import { DEFAULT_INSTRUCTION, transformSystemPrompt, transformUserMessage } from './transformText';
 
@@ -18,10 +19,7 @@ let played: string[];
 let recorder: FakeRecorder;
 let selection: string; // what the application in front copies
 
-const cues = {
-  playStartCue: () => played.push('start'),
-  playStopCue: () => played.push('stop'),
-};
+let cues: FakeCues;
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
@@ -36,7 +34,8 @@ beforeEach(() => {
   resetVaultCache();
   usePageState.setState(initialPageStateData());
   usePageState.getState().setSettings({ groqApiKey: 'gsk-test' });
-  played = [];
+  cues = fakeCues();
+  played = cues.played;
   recorder = fakeRecorder();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);

@@ -4,18 +4,18 @@
 // pastes the result over it, putting the user's clipboard back. Main page
 // event loop. One session at a time (busy spans press to pill idle); the
 // pressed flag makes repeated reports of one press a no-op.
-import { keepLanguageLine } from '../languages';
+import { keepLanguageLine } from '../text/languages';
 import * as host from '../../../shared/host';
-import { correctText, relevantEntries, vocabRules } from '../dictionary';
+import { correctText, relevantEntries, vocabRules } from '../text/dictionary';
 import { chatWithCurrentModel } from '../models/fallback';
-import { GENERIC_PROFILE, pasteText, type AppProfile } from '../profiles';
-import { resolveTransformRoute } from '../routing';
+import { GENERIC_PROFILE, pasteText, type AppProfile } from '../text/profiles';
+import { resolveTransformRoute } from '../providers/routing';
 import { prepareLocalStt, transcribeLocal, voiceRouteNow } from '../local/localStt';
-import { transcribe, vocabOptions } from '../stt';
-import { isSafetyRefusal } from '../transcriptGuard';
-import { saveTransforms } from '../store/persistence';
-import { usePageState } from '../store/pageState';
-import type { TransformRecord } from '../store/records';
+import { transcribe, vocabOptions } from '../providers/stt';
+import { isSafetyRefusal } from '../text/transcriptGuard';
+import { saveTransforms } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
+import type { TransformRecord } from '../../data/records';
 import type { Cues, Recorder } from './dictation';
 import {
   emitPillRecording,
@@ -109,8 +109,12 @@ async function pollForSelection(baseline: string): Promise<string> {
   return candidate;
 }
 
-// Release steps 5 to 21. Throws PasteFailure, or anything else for the
-// generic "Transform failed"; every other outcome is handled here.
+// Everything after the release: the selection checked (captured, or read
+// again from the clipboard), the spoken instruction transcribed, the rewrite
+// asked of the chat model, then pasted over the selection and recorded.
+// Every refusal restores the user's clipboard and says why in the pill.
+// Throws PasteFailure, or anything else for the generic "Transform failed";
+// every other outcome is handled here.
 async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   const { settings, dictionary } = usePageState.getState();
   const clip = await recorder.stopRecording();

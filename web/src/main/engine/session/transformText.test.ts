@@ -7,7 +7,7 @@ import {
   transformSystemPrompt,
   transformUserMessage,
 } from './transformText';
-import { keepLanguageLine } from '../languages';
+import { keepLanguageLine } from '../text/languages';
 
 const PROSE = 'the meeting is moved to friday, please tell the team';
 

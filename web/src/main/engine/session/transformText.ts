@@ -1,8 +1,8 @@
 // The texts of a Transform: the prompt sent to the model, and the cleaning
 // that turns its answer into text fit to paste over the selection. Pure
 // functions, no state.
-import { looksLikeRefusal } from '../transcriptGuard';
-import type { AppProfile } from '../profiles';
+import { looksLikeRefusal } from '../text/transcriptGuard';
+import type { AppProfile } from '../text/profiles';
 
 export const MAX_SELECTION_CHARS = 12000;
 

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { PageHeader } from '../../common/ui/PageHeader';
-import { usePageState } from '../../engine/store/pageState';
+import { usePageState } from '../../data/pageState';
 import { AppUsage } from './AppUsage';
 import { ExportSection } from './ExportSection';
 import { FeatureSplit } from './FeatureSplit';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatSession } from '../../engine/chatSession';
-import type { TransformRecord, TranscriptionRecord } from '../../engine/store/records';
+import type { ChatSession } from '../../engine/session';
+import type { TransformRecord, TranscriptionRecord } from '../../data/records';
 import { appColour, computeAnalytics, percentOf, summaryText, type Lists } from './model';
 
 const TODAY = new Date(2026, 5, 15, 12, 0).getTime();

@@ -1,9 +1,9 @@
 // Usage over the whole history: the split by feature, the use per
 // application, the last seven days, and the plain-text summary the page
 // copies. Pure functions of the record lists; times in ms since the epoch.
-import type { ChatSession } from '../../engine/chatSession';
-import { profileById } from '../../engine/profiles';
-import type { TransformRecord, TranscriptionRecord } from '../../engine/store/records';
+import type { ChatSession } from '../../engine/session';
+import { profileById } from '../../engine/text';
+import type { TransformRecord, TranscriptionRecord } from '../../data/records';
 
 export interface Lists {
   transcriptions: readonly TranscriptionRecord[];

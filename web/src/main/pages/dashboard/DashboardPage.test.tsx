@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { initialPageStateData, usePageState } from '../../engine/store/pageState';
+import { initialPageStateData, usePageState } from '../../data/pageState';
 import { DashboardPage } from './DashboardPage';
 
 const NOW = new Date(2026, 5, 15, 12, 0).getTime();

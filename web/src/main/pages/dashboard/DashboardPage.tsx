@@ -6,7 +6,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { hotkeyDisplayName } from '../../../shared/hotkeys';
 import { ClickableCard } from '../../common/ui/ClickableCard';
 import { PageHeader } from '../../common/ui/PageHeader';
-import { usePageState } from '../../engine/store/pageState';
+import { usePageState } from '../../data/pageState';
 import { ActivityStrip } from './ActivityStrip';
 import { greeting, weekCounts, type Lists } from './model';
 import { RecentActivity } from './RecentActivity';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatSession } from '../../engine/chatSession';
-import type { TransformRecord, TranscriptionRecord } from '../../engine/store/records';
+import type { ChatSession } from '../../engine/session';
+import type { TransformRecord, TranscriptionRecord } from '../../data/records';
 import {
   greeting,
   intensityLevel,

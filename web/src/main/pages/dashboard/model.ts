@@ -1,8 +1,8 @@
 // What the Dashboard shows, computed from the record lists: the seven-day
 // counts, the uses per local day for the activity strip, and the feed of the
 // most recent items. Pure functions; times are milliseconds since the epoch.
-import type { ChatSession } from '../../engine/chatSession';
-import type { TransformRecord, TranscriptionRecord } from '../../engine/store/records';
+import type { ChatSession } from '../../engine/session';
+import type { TransformRecord, TranscriptionRecord } from '../../data/records';
 
 export const WEEK_MS = 7 * 24 * 60 * 60 * 1000;
 const RECENT_PER_LIST = 20;

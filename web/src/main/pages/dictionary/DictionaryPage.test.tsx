@@ -2,9 +2,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { defaultDictionary, exportDictionary } from '../../engine/dictionary';
-import { usePageState } from '../../engine/store/pageState';
-import { DATA_STORE } from '../../engine/store/persistence';
+import { exportDictionary } from '../../engine/text';
+import { defaultDictionary } from '../../data/dictionaryEntries';
+import { usePageState } from '../../data/pageState';
+import { DATA_STORE } from '../../data/persistence';
 import { NOW, settleSearch, setUpPage } from '../testing/pageTesting';
 import { DictionaryPage } from './DictionaryPage';
 

@@ -3,9 +3,10 @@
 // switches the dictionary on or off per feature. Every change goes into
 // PageState and is saved at once with the whole list.
 import { useCallback, useState } from 'react';
-import { exportDictionary, exportFileName, type DictionaryEntry } from '../../engine/dictionary';
-import { usePageState } from '../../engine/store/pageState';
-import { saveDictionary } from '../../engine/store/persistence';
+import { exportDictionary, exportFileName } from '../../engine/text';
+import { type DictionaryEntry } from '../../data/dictionaryEntries';
+import { usePageState } from '../../data/pageState';
+import { saveDictionary } from '../../data/persistence';
 import { EmptyState, PageHeader } from '../../common/ui';
 import { PlusGlyph, SearchBox, useListSearch, WindowedList } from '../../common/list';
 import { DICTIONARY_PLACEHOLDER, dictionaryFields, updatedAtOf } from '../../common/search';

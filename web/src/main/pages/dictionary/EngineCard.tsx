@@ -1,7 +1,7 @@
 // The two switches that turn the dictionary on or off for Dictation and for
 // Transform; each change is saved at once.
-import { usePageState } from '../../engine/store/pageState';
-import { saveSettings } from '../../engine/store/persistence';
+import { usePageState } from '../../data/pageState';
+import { saveSettings } from '../../data/persistence';
 import { Toggle } from '../../common/ui';
 
 type EngineSwitch = 'dictionaryEnabledF8' | 'dictionaryEnabledF10';

@@ -2,7 +2,7 @@
 // card is drawn faded. Its controls are described by the word, so that a
 // screen reader tells which word "Edit" or "Delete" is about.
 import { memo, useId } from 'react';
-import type { DictionaryEntry } from '../../engine/dictionary';
+import type { DictionaryEntry } from '../../data/dictionaryEntries';
 import { Toggle } from '../../common/ui';
 
 export interface WordCardProps {

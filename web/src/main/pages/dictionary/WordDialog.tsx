@@ -2,7 +2,7 @@
 // submits. The page decides whether the dialog closes (a duplicate keeps it
 // open with the page's notice, shown here too so that it is seen).
 import { useState, type FormEvent } from 'react';
-import type { DictionaryEntry } from '../../engine/dictionary';
+import type { DictionaryEntry } from '../../data/dictionaryEntries';
 import { Dialog } from '../../common/ui';
 
 export interface WordDialogProps {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { exportDictionary, type DictionaryEntry } from '../../engine/dictionary';
+import { exportDictionary } from '../../engine/text';
+import { type DictionaryEntry } from '../../data/dictionaryEntries';
 import { importWords, submitWord } from './wordList';
 
 const entry = (id: string, word: string, enabled = true): DictionaryEntry => ({

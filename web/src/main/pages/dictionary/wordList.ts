@@ -1,7 +1,8 @@
 // The dictionary page's changes to the word list, as pure functions of the
 // list: the word dialog's submit and the import of a dictionary file. Each
 // gives the new list (none when nothing changes) and the notice to show.
-import { importDictionary, normaliseEntries, type DictionaryEntry } from '../../engine/dictionary';
+import { importDictionary } from '../../engine/text';
+import { normaliseEntries, type DictionaryEntry } from '../../data/dictionaryEntries';
 
 export interface ListChange {
   /** The new list; absent when the list stays as it is. */

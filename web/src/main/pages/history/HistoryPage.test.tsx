@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { usePageState } from '../../engine/store/pageState';
+import { usePageState } from '../../data/pageState';
 import { NOW, session, settleSearch, setUpPage } from '../testing/pageTesting';
 import { HistoryPage } from './HistoryPage';
 

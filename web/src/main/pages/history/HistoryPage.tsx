@@ -2,8 +2,8 @@
 // over questions and answers and filterable by date; a card opens the whole
 // exchange. Reads aiSessions of PageState and changes nothing.
 import { useState } from 'react';
-import type { ChatSession } from '../../engine/chatSession';
-import { usePageState } from '../../engine/store/pageState';
+import type { ChatSession } from '../../engine/session';
+import { usePageState } from '../../data/pageState';
 import { EmptyState, PageHeader } from '../../common/ui';
 import { FilterBar, SearchBox, useListSearch, WindowedList } from '../../common/list';
 import { chatSessionFields, HISTORY_PLACEHOLDER, timestampOf } from '../../common/search';

@@ -1,8 +1,8 @@
 // One conversation in the list: when, which model, how many turns, the first
 // question and the start of the last answer. Opens the session dialog.
 import { memo } from 'react';
-import type { ChatSession } from '../../engine/chatSession';
-import { modelLabel } from '../../engine/routing';
+import type { ChatSession } from '../../engine/session';
+import { modelLabel } from '../../engine/providers';
 import { stripThinking } from '../../../shared/answer/think';
 import { ClickableCard, formatRecordTime } from '../../common/ui';
 import { shorten } from '../../common/list';

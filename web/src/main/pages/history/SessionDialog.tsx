@@ -1,7 +1,7 @@
 // The whole conversation: questions as typed, answers through the history
 // rendering (reasoning removed, math typeset). Escape closes it.
-import type { ChatSession } from '../../engine/chatSession';
-import { modelLabel } from '../../engine/routing';
+import type { ChatSession } from '../../engine/session';
+import { modelLabel } from '../../engine/providers';
 import { HistoryAnswer } from '../../../shared/answer/HistoryAnswer';
 import { Dialog, formatRecordTime } from '../../common/ui';
 import { turnsOf } from './session';

@@ -1,5 +1,5 @@
 // What the chat history shows of a session, derived from its messages.
-import type { ChatSession } from '../../engine/chatSession';
+import type { ChatSession } from '../../engine/session';
 
 /** The first question, or "". */
 export function questionOf(s: ChatSession): string {

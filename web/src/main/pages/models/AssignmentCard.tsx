@@ -2,16 +2,14 @@
 // without a saved key cannot be chosen; the one already chosen stays.
 import { useState } from 'react';
 import { PROVIDERS, ProviderLogo } from '../../common/providers';
-import { formatShutdownDate, modelStatus } from '../../engine/models';
-import { useLiveModels, type LiveList } from '../../engine/models/live';
-import { hasKey } from '../../engine/routing';
-import type { Settings } from '../../engine/store/settings';
+import { formatShutdownDate, modelStatus, useLiveModels, type LiveList } from '../../engine/models';
+import { hasKey, resolveSttRoute } from '../../engine/providers';
+import type { Settings } from '../../data/settings';
 import { modelButtons, type Assignment } from './assignments';
 import type { Choices } from './choices';
 import { ModelPicker, type ModelPickerProps } from './ModelPicker';
 import { LocalChoiceButton, OfflineVoiceNote } from './OfflineVoice';
-import { LOCAL_PROVIDER } from '../../engine/local/voiceRoute';
-import { resolveSttRoute } from '../../engine/routing';
+import { LOCAL_PROVIDER } from '../../engine/local';
 
 export interface AssignmentCardProps {
   assignment: Assignment;

@@ -5,7 +5,7 @@
 // origin admitted for the check only; a failed check leaves the stored one.
 import { useState } from 'react';
 import { PROVIDERS } from '../../common/providers';
-import { checkBaseUrl, HTTP_NOTICE } from '../../engine/custom/baseUrl';
+import { checkBaseUrl, HTTP_NOTICE } from '../../engine/custom';
 import { ProviderHead, type Connection } from './ProviderCard';
 import { KeyInput } from './KeyInput';
 

@@ -8,12 +8,11 @@ import {
 } from '../../../../../tests/fake-providers/server.mjs';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { setProviderOrigins } from '../../../shared/config';
-import { resetConnector } from '../../engine/custom/connector';
-import { HTTP_NOTICE } from '../../engine/custom/baseUrl';
-import { DATA_STORE, resetVaultCache, saveSettings } from '../../engine/store/persistence';
-import { initialPageStateData, usePageState } from '../../engine/store/pageState';
-import { defaultSettings, type Settings } from '../../engine/store/settings';
-import { useLiveModels } from '../../engine/models/live';
+import { resetConnector, HTTP_NOTICE } from '../../engine/custom';
+import { DATA_STORE, resetVaultCache, saveSettings } from '../../data/persistence';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { defaultSettings, type Settings } from '../../data/settings';
+import { useLiveModels } from '../../engine/models';
 import { ModelsPage } from './ModelsPage';
 import { NO_MODELS_LISTED } from './useCustomServer';
 

@@ -3,8 +3,8 @@
 // the popup is open.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { WindowedList } from '../../common/list';
-import type { CatalogCache, CatalogModel } from '../../engine/catalog';
-import { formatAge, formatContext, formatPrice } from '../../engine/format';
+import type { CatalogCache, CatalogModel } from '../../engine/providers';
+import { formatAge, formatContext, formatPrice } from '../../engine/text';
 import { filterModels, OFFLINE_MODELS, placePopup, type Placement } from './picker';
 
 const ROW_HEIGHT_ESTIMATE = 44;

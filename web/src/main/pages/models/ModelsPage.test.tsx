@@ -2,20 +2,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import { withFakeProviders } from '../../engine/testing/useFakeProviders';
-import {
-  CATALOG_STORE,
-  DATA_STORE,
-  resetVaultCache,
-  saveSettings,
-} from '../../engine/store/persistence';
-import { initialPageStateData, usePageState } from '../../engine/store/pageState';
-import { defaultSettings, type Settings } from '../../engine/store/settings';
-import type { CatalogModel } from '../../engine/catalog';
-import { useLiveModels } from '../../engine/models/live';
-import { forgetGoneModels } from '../../engine/store/modelChoices';
+import { withFakeProviders } from '../../engine/testing';
+import { DATA_STORE, resetVaultCache, saveSettings } from '../../data/persistence';
+import { CATALOG_STORE } from '../../data/catalogStore';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { defaultSettings, type Settings } from '../../data/settings';
+import type { CatalogModel } from '../../engine/providers';
+import { useLiveModels } from '../../engine/models';
+import { forgetGoneModels } from '../../data/modelChoices';
 import { ModelsPage } from './ModelsPage';
-import { useLocalStt } from '../../engine/local/localStt';
+import { useLocalStt } from '../../engine/local';
 
 const providers = withFakeProviders();
 let host: FakeHost;

@@ -13,10 +13,10 @@ import {
   type ProviderId,
 } from '../../common/providers';
 import { useAutoSave } from '../../common/useAutoSave';
-import { refreshModelLists } from '../../engine/store/modelChoices';
-import { saveSettings } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
-import type { Settings } from '../../engine/store/settings';
+import { refreshModelLists } from '../../data/modelChoices';
+import { saveSettings } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
+import type { Settings } from '../../data/settings';
 import { ASSIGNMENTS, MODEL_COUNTS } from './assignments';
 import { AssignmentCard } from './AssignmentCard';
 import {

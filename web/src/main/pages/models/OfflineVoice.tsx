@@ -1,7 +1,6 @@
 // The Voice-to-Text card's offline parts: the "On this computer" choice and
 // the plain words about what offline dictation does and what a key adds.
-import { useLocalStt } from '../../engine/local/localStt';
-import { LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
+import { useLocalStt, LOCAL_PROVIDER_LABEL } from '../../engine/local';
 import { KEY_GIVES, OFFLINE_WORKS_NOW } from '../../common/offlineSpeech';
 
 export function LocalChoiceButton(props: { selected: boolean; onChoose(): void }) {

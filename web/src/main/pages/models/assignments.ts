@@ -6,7 +6,7 @@ import {
   GROQ_STT_MODEL,
   modelOptions,
   type ModelOption,
-} from '../../engine/routing';
+} from '../../engine/providers';
 import type { ModelChoice, ProviderChoice } from './choices';
 
 export interface Assignment {

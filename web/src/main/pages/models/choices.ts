@@ -6,10 +6,10 @@ import {
   OPENAI_CHAT_DEFAULT,
   OPENAI_STT_DEFAULT,
   OPENROUTER_CHAT_DEFAULT,
-} from '../../engine/routing';
-import type { Settings } from '../../engine/store/settings';
-import { API_KEY_FIELDS } from '../../engine/store/settings';
-import { LOCAL_PROVIDER } from '../../engine/local/voiceRoute';
+} from '../../engine/providers';
+import type { Settings } from '../../data/settings';
+import { API_KEY_FIELDS } from '../../data/settings';
+import { LOCAL_PROVIDER } from '../../engine/local';
 
 export const PROVIDER_CHOICES = [
   'sttProvider',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { CatalogModel } from '../../engine/catalog';
-import { defaultSettings } from '../../engine/store/settings';
+import type { CatalogModel } from '../../engine/providers';
+import { defaultSettings } from '../../data/settings';
 import { candidateSettings, choicesFromSettings, sameAsStored } from './choices';
 import { filterModels, placePopup } from './picker';
 

@@ -1,7 +1,6 @@
 // The OpenRouter model picker's pure parts: the offline list, filtering and
 // where the popup goes in the window.
-import type { CatalogModel } from '../../engine/catalog';
-import { modelOptions } from '../../engine/routing';
+import { type CatalogModel, modelOptions } from '../../engine/providers';
 
 /** The built-in suggestions as catalog entries: not free, price and context unknown. */
 export const OFFLINE_MODELS: readonly CatalogModel[] = modelOptions('openrouter', 'chat').map(

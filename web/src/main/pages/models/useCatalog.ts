@@ -8,8 +8,8 @@ import {
   readCatalog,
   writeCatalog,
   type CatalogCache,
-} from '../../engine/catalog';
-import { catalogStore } from '../../engine/store/persistence';
+} from '../../engine/providers';
+import { catalogStore } from '../../data/catalogStore';
 
 export interface CatalogView {
   catalog: CatalogCache | null;

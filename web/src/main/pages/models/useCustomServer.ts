@@ -4,11 +4,15 @@
 // again, unless Connect stored the new one. Connect with an empty address
 // removes the server and its key. Main page event loop.
 import { useState } from 'react';
-import { admitCustomOrigin } from '../../engine/custom/connector';
-import { checkBaseUrl, customOrigin } from '../../engine/custom/baseUrl';
-import { checkCustomServer, type ServerCheck } from '../../engine/custom/server';
-import { saveSettings } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
+import {
+  admitCustomOrigin,
+  checkBaseUrl,
+  customOrigin,
+  checkCustomServer,
+  type ServerCheck,
+} from '../../engine/custom';
+import { saveSettings } from '../../data/persistence';
+import { usePageState } from '../../data/pageState';
 import type { Connection } from './ProviderCard';
 import type { CustomCardProps } from './CustomProviderCard';
 

@@ -1,4 +1,4 @@
-// Step 5: one row per provider with a masked key field, show/hide, a test
+// The onboarding's API keys step: one row per provider with a masked key field, show/hide, a test
 // against the provider, and a badge with the outcome.
 import type { RefObject } from 'react';
 import {
@@ -9,7 +9,7 @@ import {
 } from '../../common/providers';
 import { ExternalLink } from '../../common/links';
 import type { KeyTest, PerProvider } from './wizard';
-import { useLocalStt } from '../../engine/local/localStt';
+import { useLocalStt } from '../../engine/local';
 import { KEY_GIVES, OFFLINE_WORKS_NOW } from '../../common/offlineSpeech';
 
 export interface KeysStepProps {

@@ -2,10 +2,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import { withFakeProviders } from '../../engine/testing/useFakeProviders';
-import { resetVaultCache } from '../../engine/store/persistence';
-import { initialPageStateData, usePageState } from '../../engine/store/pageState';
-import { defaultSettings, type Settings } from '../../engine/store/settings';
+import { withFakeProviders } from '../../engine/testing';
+import { resetVaultCache } from '../../data/persistence';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { defaultSettings, type Settings } from '../../data/settings';
 import { OnboardingPage } from './OnboardingPage';
 
 const providers = withFakeProviders();

@@ -4,9 +4,10 @@
 // starts afresh every time it appears. Main page event loop.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { checkProviderKey, type CloudProviderId } from '../../common/providers';
-import { probeMicrophone } from '../../engine/recorder';
-import { applyAutoStart, saveSettings } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
+import { probeMicrophone } from '../../engine/audio';
+import { saveSettings } from '../../data/persistence';
+import { applyAutoStart } from '../../data/autostart';
+import { usePageState } from '../../data/pageState';
 import { FeatureStep, FEATURES, MicStep, NameStep, StartupStep, TermsStep } from './steps';
 import { KeysStep } from './KeysStep';
 import {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultSettings } from '../../engine/store/settings';
+import { defaultSettings } from '../../data/settings';
 import {
   finalSettings,
   initialWizard,

@@ -7,7 +7,7 @@ import {
   type KeyCheckOutcome,
   type CloudProviderId,
 } from '../../common/providers';
-import { TERMS_VERSION, type Settings } from '../../engine/store/settings';
+import { TERMS_VERSION, type Settings } from '../../data/settings';
 
 export const LAST_STEP = 7;
 export const NAME_MAX = 60;

@@ -1,6 +1,6 @@
 // The dictation language: which language speech-to-text expects and the
 // polish and transform keep. "Auto-detect" lets the service decide.
-import { AUTO_DETECT, DICTATION_LANGUAGES } from '../../engine/languages';
+import { AUTO_DETECT, DICTATION_LANGUAGES } from '../../engine/text';
 
 // Each language under its own name, in that name's order.
 const OPTIONS = [...DICTATION_LANGUAGES].sort((a, b) => a.name.localeCompare(b.name));

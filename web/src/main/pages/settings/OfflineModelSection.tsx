@@ -1,7 +1,7 @@
 // How long the offline speech model stays in memory after its last use: it
 // loads in about a second at the next press, and holds some 90 MB while
 // loaded.
-import { KEEP_LOADED_CHOICES } from '../../engine/local/localStt';
+import { KEEP_LOADED_CHOICES } from '../../engine/local';
 
 const LABELS: Record<(typeof KEEP_LOADED_CHOICES)[number], string> = {
   0: 'Never unload',

@@ -3,11 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { defaultHotkeys, type AppHotkeys } from '../../../shared/hotkeys';
-import { captureTakesHookEvent } from '../../engine/session/hotkeyCapture';
-import { installHotkeyKeys } from '../../engine/session/keys';
-import { DATA_STORE, resetVaultCache, saveSettings } from '../../engine/store/persistence';
-import { initialPageStateData, usePageState } from '../../engine/store/pageState';
-import { defaultSettings, type Settings } from '../../engine/store/settings';
+import { captureTakesHookEvent } from '../../../shared/hotkeyCapture';
+import { installHotkeyKeys } from '../../../shared/hotkeyKeys';
+import { DATA_STORE, resetVaultCache, saveSettings } from '../../data/persistence';
+import { initialPageStateData, usePageState } from '../../data/pageState';
+import { defaultSettings, type Settings } from '../../data/settings';
 import { mainPage, SettingsPage } from './SettingsPage';
 
 let host: FakeHost;

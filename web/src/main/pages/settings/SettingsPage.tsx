@@ -12,11 +12,12 @@ import {
   type HotkeyFeature,
 } from '../../../shared/hotkeys';
 import { platformWords } from '../../../shared/platform';
-import { providerLabel } from '../../engine/routing';
-import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local/voiceRoute';
-import { saveSettings, wipeAllData } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
-import type { Settings } from '../../engine/store/settings';
+import { providerLabel } from '../../engine/providers';
+import { LOCAL_PROVIDER, LOCAL_PROVIDER_LABEL } from '../../engine/local';
+import { saveSettings } from '../../data/persistence';
+import { wipeAllData } from '../../data/wipe';
+import { usePageState } from '../../data/pageState';
+import type { Settings } from '../../data/settings';
 import { localFromSettings, type LocalKey, type LocalValues } from './form';
 import { HotkeyEditor } from './HotkeyEditor';
 import { LanguageSection } from './LanguageSection';

@@ -1,9 +1,9 @@
 // The eleven settings the Settings page edits: read from the stored settings,
 // written into a candidate, and compared with what is stored. Pure.
 import { normaliseHotkeys, sameHotkey, type AppHotkeys } from '../../../shared/hotkeys';
-import { dictationLanguage } from '../../engine/languages';
-import { keepLoadedMinutes } from '../../engine/local/localStt';
-import type { Settings } from '../../engine/store/settings';
+import { dictationLanguage } from '../../engine/text';
+import { keepLoadedMinutes } from '../../engine/local';
+import type { Settings } from '../../data/settings';
 
 export interface LocalValues {
   hotkeys: AppHotkeys;

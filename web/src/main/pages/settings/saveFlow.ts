@@ -5,8 +5,10 @@
 // logged; the settings are stored regardless. Main page event loop.
 import * as host from '../../../shared/host';
 import { hotkeyConflict, pushHotkeys } from '../../../shared/hotkeys';
-import { applyAutoStart, applyOverlayLayout, saveSettings } from '../../engine/store/persistence';
-import { usePageState } from '../../engine/store/pageState';
+import { saveSettings } from '../../data/persistence';
+import { applyOverlayLayout } from '../../data/overlayLayout';
+import { applyAutoStart } from '../../data/autostart';
+import { usePageState } from '../../data/pageState';
 import { candidateSettings, sameAsStored, type LocalValues } from './form';
 
 export type SaveOutcome = 'blocked' | 'unchanged' | 'saved';

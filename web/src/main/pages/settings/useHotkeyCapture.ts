@@ -16,7 +16,7 @@ import {
   beginHotkeyCapture,
   endHotkeyCapture,
   type HookPress,
-} from '../../engine/session/hotkeyCapture';
+} from '../../../shared/hotkeyCapture';
 
 const HOOK_FEATURE: Record<HookPress, HotkeyFeature> = {
   'f8-start': 'transcribe',

@@ -3,13 +3,9 @@
 import { act } from '@testing-library/react';
 import { vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
-import {
-  initialPageStateData,
-  usePageState,
-  type PageStateData,
-} from '../../engine/store/pageState';
-import type { TransformRecord, TranscriptionRecord } from '../../engine/store/records';
-import type { ChatSession } from '../../engine/chatSession';
+import { initialPageStateData, usePageState, type PageStateData } from '../../data/pageState';
+import type { TransformRecord, TranscriptionRecord } from '../../data/records';
+import type { ChatSession } from '../../engine/session';
 import { SEARCH_DEBOUNCE_MS } from '../../common/search';
 
 export function setUpPage(data: Partial<PageStateData> = {}): FakeHost {

@@ -1,7 +1,7 @@
 // One dictation: time, application, the text (shortened beyond 280
 // characters with "Show more") and its copy button.
 import { memo } from 'react';
-import type { TranscriptionRecord } from '../../engine/store/records';
+import type { TranscriptionRecord } from '../../data/records';
 import { formatRecordTime } from '../../common/ui';
 import { AppBadge, CheckGlyph, CopyGlyph, shorten } from '../../common/list';
 

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { defaultSettings } from '../../engine/store/settings';
+import { defaultSettings } from '../../data/settings';
 import { DAY, NOW, settleSearch, setUpPage, transcript } from '../testing/pageTesting';
 import { TranscriptsPage } from './TranscriptsPage';
 

@@ -3,8 +3,8 @@
 // copied again. Reads the transcriptions of PageState and changes nothing;
 // dictations waiting for a retry show above the list (WaitingClips).
 import { useCallback, useState } from 'react';
-import { usePageState } from '../../engine/store/pageState';
-import type { TranscriptionRecord } from '../../engine/store/records';
+import { usePageState } from '../../data/pageState';
+import type { TranscriptionRecord } from '../../data/records';
 import { PageHeader } from '../../common/ui';
 import { SearchedList, useListSearch, WindowedList } from '../../common/list';
 import { timestampOf, transcriptFields, TRANSCRIPTS_PLACEHOLDER } from '../../common/search';

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { useFailedClips } from '../../engine/store/failedClips';
+import { useFailedClips } from '../../data/failedClips';
 import { NOW, setUpPage } from '../testing/pageTesting';
 import { TranscriptsPage } from './TranscriptsPage';
 import { formatClipLength } from './WaitingClips';

@@ -5,12 +5,8 @@
 import { useCallback, useEffect, useState } from 'react';
 import { AppBadge, RetryGlyph, TrashGlyph } from '../../common/list';
 import { formatRecordTime } from '../../common/ui';
-import { retryFailedClip } from '../../engine/session/rescue';
-import {
-  discardFailedClip,
-  refreshFailedClips,
-  useFailedClips,
-} from '../../engine/store/failedClips';
+import { retryFailedClip } from '../../engine/session';
+import { discardFailedClip, refreshFailedClips, useFailedClips } from '../../data/failedClips';
 
 /** "0:07", "1:23": minutes and seconds, rounded to the nearest second. */
 export function formatClipLength(ms: number): string {

@@ -2,8 +2,8 @@
 // instruction as a tag, the start of the result and of the original
 // selection. Opens the transform dialog.
 import { memo } from 'react';
-import type { TransformRecord } from '../../engine/store/records';
-import { modelLabel } from '../../engine/routing';
+import type { TransformRecord } from '../../data/records';
+import { modelLabel } from '../../engine/providers';
 import { ClickableCard, formatRecordTime } from '../../common/ui';
 import { AppBadge, shorten } from '../../common/list';
 

@@ -1,9 +1,9 @@
 // The three texts of one transform in full. Unlike the chat dialog, Escape
 // does not close it: only "✕" or a click on the backdrop do.
 import { useEffect } from 'react';
-import type { TransformRecord } from '../../engine/store/records';
-import { modelLabel } from '../../engine/routing';
-import { profileById } from '../../engine/profiles';
+import type { TransformRecord } from '../../data/records';
+import { modelLabel } from '../../engine/providers';
+import { profileById } from '../../engine/text';
 import { Dialog, formatRecordTime } from '../../common/ui';
 
 function Section({ label, text, missing }: { label: string; text: string; missing?: string }) {

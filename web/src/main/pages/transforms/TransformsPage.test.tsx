@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { FakeHost } from '../../../shared/testing/fakeHost';
-import { defaultSettings } from '../../engine/store/settings';
+import { defaultSettings } from '../../data/settings';
 import { NOW, setUpPage, transform } from '../testing/pageTesting';
 import { TransformsPage } from './TransformsPage';
 

@@ -4,8 +4,8 @@
 // and changes nothing.
 import { useState } from 'react';
 import { hotkeyDisplayName } from '../../../shared/hotkeys';
-import { usePageState } from '../../engine/store/pageState';
-import type { TransformRecord } from '../../engine/store/records';
+import { usePageState } from '../../data/pageState';
+import type { TransformRecord } from '../../data/records';
 import { PageHeader } from '../../common/ui';
 import { SearchedList, useListSearch, WindowedList } from '../../common/list';
 import { timestampOf, transformFields, TRANSFORMS_PLACEHOLDER } from '../../common/search';

@@ -1,0 +1,141 @@
+// Loading the main page's data at start: the data store file through the
+// host's store facility, the API keys from the credential vault, the
+// providers' model lists, then what older versions wrote brought up to date
+// (migration.ts) before the page state is replaced in one go. A key whose
+// stored value cannot be read is marked so that no save overwrites it.
+import * as host from '../../shared/host';
+import { normaliseHotkeys } from '../../shared/hotkeys';
+import { normaliseSessions } from '../engine/session/chatSession';
+import { defaultDictionary, normaliseEntries } from './dictionaryEntries';
+import { moveRetiredModels, sessionsNeedRewrite, takeApiKeys } from './migration';
+import { loadLiveLists } from './modelChoices';
+import { usePageState } from './pageState';
+import {
+  DATA_STORE,
+  forgetReadState,
+  markUnread,
+  rememberStoredLists,
+  saveSettings,
+} from './persistence';
+import type { TransformRecord, TranscriptionRecord } from './records';
+import { defaultSettings, normaliseChatModel, type Settings } from './settings';
+import { readVaultKeys } from './vaultKeys';
+
+function isObject(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+// The in-memory settings from what the store held: defaults for what it
+// lacks, the chat model and hotkeys normalised.
+export function settingsFromStored(stored: unknown): Settings {
+  const base = defaultSettings();
+  const s = isObject(stored) ? stored : {};
+  const merged = { ...base, ...s } as Settings;
+  merged.model = normaliseChatModel('model' in s ? s.model : base.model);
+  merged.hotkeys = normaliseHotkeys(s.hotkeys);
+  // A missing or null switch means on; any other stored value is kept.
+  merged.dictionaryEnabledF8 = (s.dictionaryEnabledF8 ?? true) as boolean;
+  merged.dictionaryEnabledF10 = (s.dictionaryEnabledF10 ?? true) as boolean;
+  return merged;
+}
+
+// A stored value, or undefined when it is absent; a value that cannot be
+// read, or is not of the kind `fits` expects, marks the key unread.
+async function readKey(key: string, fits: (v: unknown) => boolean): Promise<unknown> {
+  try {
+    const value = await host.storeGet(DATA_STORE, key);
+    if (value == null) return undefined;
+    if (fits(value)) return value;
+    console.error(`Stored ${key} is not in the expected form; kept as it is`);
+  } catch (e) {
+    console.error(`Stored ${key} could not be read; kept as it is:`, e);
+  }
+  markUnread(key);
+  return undefined;
+}
+
+// The reason the data store could not be opened, if it could not; said to
+// the user once the start-up is through.
+let loadProblem: string | null = null;
+
+export function takeLoadProblem(): string | null {
+  const problem = loadProblem;
+  loadProblem = null;
+  return problem;
+}
+
+// What the load moved off retired models, told once when start-up is through
+// (the settings are saved moved, so the next start has nothing to tell).
+let modelNotice: string | null = null;
+
+export function takeModelNotice(): string | null {
+  const notice = modelNotice;
+  modelNotice = null;
+  return notice;
+}
+
+// The load in progress, if one is: flows that need the stored settings (a
+// key pressed during start-up) wait for it rather than act on defaults.
+let loading: Promise<void> | null = null;
+
+export async function untilLoaded(): Promise<void> {
+  if (loading) await loading.catch(() => undefined);
+}
+
+export async function loadAll(): Promise<void> {
+  const run = loadEverything();
+  loading = run;
+  try {
+    await run;
+  } finally {
+    if (loading === run) loading = null;
+  }
+}
+
+async function loadEverything(): Promise<void> {
+  forgetReadState();
+  try {
+    await host.storeLoad(DATA_STORE);
+  } catch (e) {
+    // The host moved an unreadable file aside and opened an empty store:
+    // carry on from defaults rather than leave the engine half started.
+    console.error('Data store could not be read; starting from defaults:', e);
+    loadProblem = `Your data could not be read: ${e instanceof Error ? e.message : String(e)}`;
+  }
+  const storedSettings = await readKey('settings', isObject);
+  const settings = settingsFromStored(storedSettings);
+
+  const vault = await readVaultKeys();
+  let migrate = takeApiKeys(storedSettings, settings, vault);
+  await loadLiveLists();
+  const notice = moveRetiredModels(settings);
+  if (notice !== null) {
+    modelNotice = notice;
+    migrate = true;
+  }
+  if (migrate) await saveSettings(settings);
+
+  const transcriptions = (await readKey('transcriptions', Array.isArray)) as
+    TranscriptionRecord[] | undefined;
+  const storedSessions = (await readKey('aiSessions', Array.isArray)) as unknown[] | undefined;
+  const aiSessions = normaliseSessions(storedSessions ?? []);
+  if (sessionsNeedRewrite(storedSessions, aiSessions)) {
+    await host.storeSet(DATA_STORE, 'aiSessions', aiSessions);
+  }
+  const transforms = (await readKey('transforms', Array.isArray)) as TransformRecord[] | undefined;
+  const storedDictionary = await readKey('dictionary', () => true);
+  const dictionary =
+    storedDictionary === undefined ? defaultDictionary() : normaliseEntries(storedDictionary);
+
+  const loaded = {
+    transcriptions: transcriptions ?? [],
+    aiSessions,
+    transforms: transforms ?? [],
+    dictionary,
+  };
+  // The lists as the host holds them (normalised records aside: a list whose
+  // length the normalising changed is refused at its first splice and
+  // written whole).
+  rememberStoredLists(loaded);
+  usePageState.getState().replaceLoaded({ settings, ...loaded });
+}

@@ -1,0 +1,2 @@
+// What the pages use of the audio side: the microphone check.
+export { probeMicrophone } from './recorder';

@@ -1,0 +1,2 @@
+// Test helpers for the pages' tests: the provider stand-in server.
+export { withFakeProviders } from './useFakeProviders';

@@ -6,6 +6,11 @@ RestartDecision RendererRestarts::ended(std::int64_t rendererPid, std::int64_t n
   if (down_) return RestartDecision::StayDown;
   // Another page of a process already counted: the same decision, Reload.
   if (rendererPid != 0 && rendererPid == countedPid_) return RestartDecision::Reload;
+  const bool unknownSide = rendererPid == 0 || countedPid_ == 0;
+  if (quickEnds_ > 0 && unknownSide && nowMs - lastEndMs_ < kSameEndMs) {
+    if (countedPid_ == 0) countedPid_ = rendererPid;
+    return RestartDecision::Reload;
+  }
   quickEnds_ = quickEnds_ > 0 && nowMs - lastEndMs_ < kRestartWindowMs ? quickEnds_ + 1 : 1;
   lastEndMs_ = nowMs;
   countedPid_ = rendererPid;

@@ -12,6 +12,11 @@ namespace corvane {
 
 inline constexpr std::int64_t kRestartWindowMs = 10000;
 inline constexpr int kMaxQuickRestarts = 3;
+// A report whose process is unknown (a page that ended before the engine told
+// its process id), or that follows a counted end of an unknown process, this
+// soon after it is another page's report of that same end: the pages learn
+// of one end within milliseconds of each other.
+inline constexpr std::int64_t kSameEndMs = 1000;
 
 enum class RestartDecision {
   Reload,         // load the page again
@@ -22,7 +27,8 @@ enum class RestartDecision {
 class RendererRestarts {
  public:
   // A page's renderer ended at `nowMs`; `rendererPid` is the process it ran
-  // in (0 when unknown: then each report counts as an end of its own).
+  // in (0 when unknown: then a report within kSameEndMs of the counted end
+  // joins it, and any later one counts as an end of its own).
   [[nodiscard]] RestartDecision ended(std::int64_t rendererPid, std::int64_t nowMs);
   // The user asked for the pages again: the count starts afresh.
   void reset();

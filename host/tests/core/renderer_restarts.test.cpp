@@ -29,8 +29,9 @@ TEST(RendererRestarts, OneProcessEndCountsOnceForEveryPage) {
 
 TEST(RendererRestarts, ACrashLoopLeavesEveryPageDownAndTellsOnce) {
   RendererRestarts r;
-  EXPECT_EQ(run(r, {{10, 0}, {11, 3000}, {12, 6000}, {13, 9000}, {13, 9001}, {13, 9002}, {14, 60000}}),
-            (std::vector<RestartDecision>{Reload, Reload, Reload, GiveUpAndTell, StayDown, StayDown, StayDown}));
+  EXPECT_EQ(
+      run(r, {{10, 0}, {11, 3000}, {12, 6000}, {13, 9000}, {13, 9001}, {13, 9002}, {14, 60000}}),
+      (std::vector<RestartDecision>{Reload, Reload, Reload, GiveUpAndTell, StayDown, StayDown, StayDown}));
   // The user's "Reload": counting starts afresh.
   r.reset();
   EXPECT_EQ(run(r, {{20, 70000}, {20, 70001}}), (std::vector<RestartDecision>{Reload, Reload}));
@@ -43,9 +44,22 @@ TEST(RendererRestarts, EndsFarApartNeverStopTheReloading) {
   EXPECT_EQ(run(r, ends), std::vector<RestartDecision>(10, Reload));
 }
 
-// Without a process id each report counts: a loop still stops.
-TEST(RendererRestarts, UnknownProcessCountsEachReport) {
+// A page that ended before its process id was known reports the same end as
+// the pages around it, whichever reports first: one count per crash.
+TEST(RendererRestarts, AnUnknownProcessBesideAKnownOneIsTheSameEnd) {
   RendererRestarts r;
-  EXPECT_EQ(run(r, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}),
-            (std::vector<RestartDecision>{Reload, Reload, Reload, GiveUpAndTell, StayDown}));
+  const std::vector<End> ends = {{10, 0},    {10, 1},    {0, 2},    {0, 3000}, {11, 3001},
+                                 {11, 3002}, {12, 6000}, {0, 6001}, {12, 6002}};
+  EXPECT_EQ(run(r, ends), std::vector<RestartDecision>(9, Reload));
+}
+
+// Without any process id a loop still stops; two known processes at the same
+// moment are two ends.
+TEST(RendererRestarts, UnknownProcessesAndDistinctOnesStillCount) {
+  RendererRestarts r;
+  EXPECT_EQ(run(r, {{0, 0}, {0, 1}, {0, 2000}, {0, 4000}, {0, 6000}, {0, 6001}}),
+            (std::vector<RestartDecision>{Reload, Reload, Reload, Reload, GiveUpAndTell, StayDown}));
+  RendererRestarts distinct;
+  EXPECT_EQ(run(distinct, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}),
+            (std::vector<RestartDecision>{Reload, Reload, Reload, GiveUpAndTell}));
 }

@@ -6,7 +6,7 @@
 import { useState } from 'react';
 import { PROVIDERS } from '../../common/providers';
 import { checkBaseUrl, HTTP_NOTICE } from '../../engine/custom';
-import { ProviderHead, type Connection } from './ProviderCard';
+import { ConnectButton, ConnectionNote, ProviderHead, type Connection } from './ProviderCard';
 import { KeyInput } from './KeyInput';
 
 export interface CustomCardProps {
@@ -143,19 +143,10 @@ export function CustomProviderCard(props: CustomCardProps) {
         >
           {listing.state === 'loading' ? '…' : 'List models'}
         </button>
-        <button
-          type="button"
-          className="btn btn-accent"
-          disabled={checking}
-          onClick={props.onConnect}
-        >
-          {checking ? '…' : 'Connect'}
-        </button>
+        <ConnectButton connection={connection} onConnect={props.onConnect} />
       </div>
       <div className="provider-status" aria-live="polite">
-        {checking && <span>Checking…</span>}
-        {connection.state === 'ok' && <span className="ok">Connected</span>}
-        {connection.state === 'error' && <span className="error">{connection.message}</span>}
+        <ConnectionNote connection={connection} />
         {listing.state === 'done' && (
           <span className={listing.error ? 'error' : undefined}>{listing.message}</span>
         )}

@@ -32,7 +32,6 @@ export function ProviderCard(props: ProviderCardProps) {
   const info = PROVIDERS[provider];
   const [shown, setShown] = useState(false);
   const connected = props.savedKey.trim() !== '';
-  const checking = connection.state === 'checking';
   const unsaved = props.field.trim() !== props.savedKey.trim();
   return (
     <section
@@ -68,24 +67,37 @@ export function ProviderCard(props: ProviderCardProps) {
             {props.catalogLoading ? '…' : '↻ Models'}
           </button>
         )}
-        <button
-          type="button"
-          className="btn btn-accent"
-          disabled={checking}
-          onClick={props.onConnect}
-        >
-          {checking ? '…' : 'Connect'}
-        </button>
+        <ConnectButton connection={connection} onConnect={props.onConnect} />
       </div>
       <div className="provider-status" aria-live="polite">
-        {checking && <span>Checking…</span>}
-        {connection.state === 'ok' && <span className="ok">Connected</span>}
-        {connection.state === 'error' && (
-          <span className="error">{connection.message || 'Invalid key'}</span>
-        )}
+        <ConnectionNote connection={connection} fallback="Invalid key" />
         {unsaved && <span className="unsaved">(unsaved changes)</span>}
       </div>
     </section>
+  );
+}
+
+/** A card's Connect button, which waits while a check runs. */
+export function ConnectButton(props: { connection: Connection; onConnect(): void }) {
+  const checking = props.connection.state === 'checking';
+  return (
+    <button type="button" className="btn btn-accent" disabled={checking} onClick={props.onConnect}>
+      {checking ? '…' : 'Connect'}
+    </button>
+  );
+}
+
+/** What the card's last check says: running, connected, or why not. */
+export function ConnectionNote(props: { connection: Connection; fallback?: string }) {
+  const { connection } = props;
+  return (
+    <>
+      {connection.state === 'checking' && <span>Checking…</span>}
+      {connection.state === 'ok' && <span className="ok">Connected</span>}
+      {connection.state === 'error' && (
+        <span className="error">{connection.message || props.fallback}</span>
+      )}
+    </>
   );
 }
 

@@ -16,6 +16,9 @@ class DispatchSink : public KeyEventSink {
  public:
   explicit DispatchSink(HotkeyDispatcher& dispatcher) : dispatcher_(dispatcher) {}
   void onKeyEvent(const RawKeyEvent& event) override { dispatcher_.onKeyEvent(event); }
+  void onHotkeyCommand(Feature feature, HotkeyCommand command) override {
+    dispatcher_.onCommand(feature, command);
+  }
 
  private:
   HotkeyDispatcher& dispatcher_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/hotkey_binding.hpp"
+#include "core/hotkey_dispatch.hpp"
 
 namespace corvane {
 
@@ -13,6 +14,10 @@ class KeyEventSink {
   virtual ~KeyEventSink() = default;
   // Runs on the hook thread, once per key event.
   virtual void onKeyEvent(const RawKeyEvent& event) = 0;
+  // Any thread. A hotkey event from a desktop service that reports its own
+  // shortcuts by name rather than keys (the desktop portal's global
+  // shortcuts), with the same meaning as `corvane --hotkey`.
+  virtual void onHotkeyCommand(Feature, HotkeyCommand) {}
 };
 
 class KeyHook {

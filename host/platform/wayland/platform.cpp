@@ -8,6 +8,8 @@
 #include "platform/wayland/foreground_probe.hpp"
 #include "platform/wayland/key_hook.hpp"
 #include "platform/wayland/key_injector.hpp"
+#include "platform/wayland/portal/global_shortcuts.hpp"
+#include "platform/wayland/portal/remote_desktop.hpp"
 
 namespace corvane {
 
@@ -17,13 +19,29 @@ void useWaylandBackends(Platform& p, const DesktopSession& session) {
   support.desktop = session.compositor;
   support.limits.clear();
 
-  // No client sees another's keys: the desktop's shortcuts run `corvane --hotkey`.
-  p.keyHook = std::make_unique<WaylandKeyHook>(session.compositor);
-  support.keys = "desktop shortcuts running corvane --hotkey";
-  if (session.compositor == "kde" || session.compositor == "gnome")
+  // The desktop portal serves the desktops that keep keys and keystrokes
+  // to themselves (KDE Plasma, GNOME); wlroots compositors have protocols
+  // and bindings of their own and no portal for either.
+  const bool wlroots = session.compositor == "sway" || session.compositor == "hyprland";
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  const bool portal = !wlroots && bus.isConnected();
+
+  // No client sees another's keys: the desktop's global shortcuts report
+  // them by name, or the desktop's shortcuts run `corvane --hotkey`.
+  if (portal && PortalRequests::interfaceVersion(bus, "org.freedesktop.portal.GlobalShortcuts") >= 1) {
+    p.keyHook = std::make_unique<PortalKeyHook>(bus);
+    support.keys = "desktop portal global shortcuts (org.freedesktop.portal.GlobalShortcuts)";
     support.limits.push_back(
-        "Custom shortcuts on this desktop run on the press only: bind each hotkey with \"toggle\" "
-        "(press once to start, again to stop).");
+        "Hold-to-talk needs the desktop to report when a shortcut is let go (KDE Plasma does). Until "
+        "it does, each hotkey works as a toggle: press once to start, again to stop.");
+  } else {
+    p.keyHook = std::make_unique<WaylandKeyHook>(session.compositor);
+    support.keys = "desktop shortcuts running corvane --hotkey";
+    if (session.compositor == "kde" || session.compositor == "gnome")
+      support.limits.push_back(
+          "Custom shortcuts on this desktop run on the press only: bind each hotkey with \"toggle\" "
+          "(press once to start, again to stop).");
+  }
 
   auto connection = std::make_shared<WaylandConnection>();
   if (!connection->connected())
@@ -34,13 +52,21 @@ void useWaylandBackends(Platform& p, const DesktopSession& session) {
   auto injector = std::make_unique<WaylandKeyInjector>(connection);
   if (injector->available()) {
     support.keystrokes = "Wayland virtual keyboard (zwp_virtual_keyboard_v1)";
+    p.keyInjector = std::move(injector);
+  } else if (portal && p.credentials &&
+             PortalRequests::interfaceVersion(bus, "org.freedesktop.portal.RemoteDesktop") >= 1) {
+    support.keystrokes = "desktop portal remote desktop keyboard (org.freedesktop.portal.RemoteDesktop)";
+    support.limits.push_back(
+        "The first time Corvane starts here, the desktop asks whether Corvane may control the "
+        "keyboard; the answer is remembered for later starts.");
+    p.keyInjector = std::make_unique<PortalKeyInjector>(bus, *p.credentials);
   } else {
     support.keystrokes = "none";
     support.limits.push_back(
         "Corvane cannot type into other applications on this desktop: the text is left on the "
         "clipboard; press Ctrl+V to paste it. Rewriting a selection needs you to copy it first.");
+    p.keyInjector = std::move(injector);
   }
-  p.keyInjector = std::move(injector);
 
   auto clipboard = std::make_shared<DataControlClipboard>(connection);
   if (clipboard->available()) {

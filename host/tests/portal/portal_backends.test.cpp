@@ -1,0 +1,273 @@
+// The portal backends against the fake portal (fake_portal.cpp) on the
+// private session bus that CTest starts for this program
+// (dbus-run-session). Each test starts its own fake, so tokens and sessions
+// never leak from one test to the next.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <mutex>
+#include <thread>
+
+#include "platform/fake/credential_store.hpp"
+#include "platform/wayland/portal/global_shortcuts.hpp"
+#include "platform/wayland/portal/remote_desktop.hpp"
+
+using namespace corvane;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class Portal {
+ public:
+  explicit Portal(QStringList options = {}) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(CORVANE_FAKE_PORTAL), options);
+    const bool up = PortalRequests::waitUntil(
+        [] {
+          return QDBusConnection::sessionBus()
+              .interface()
+              ->isServiceRegistered(QString::fromLatin1(kPortalService))
+              .value();
+        },
+        kWaitMs);
+    EXPECT_TRUE(up) << "the fake portal did not come up";
+  }
+  ~Portal() {
+    process_.kill();
+    process_.waitForFinished();
+    // Its name is gone before the next test's fake asks for it.
+    PortalRequests::waitUntil(
+        [] {
+          return !QDBusConnection::sessionBus()
+                      .interface()
+                      ->isServiceRegistered(QString::fromLatin1(kPortalService))
+                      .value();
+        },
+        kWaitMs);
+  }
+
+  void control(const char* method, const QString& arg = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                       QStringLiteral("org.corvane.test.FakePortal"), method);
+    if (!arg.isNull()) call << arg;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  }
+  QStringList log() {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.corvane.test.FakePortal"), QStringLiteral("Log")));
+    return reply.arguments().value(0).toStringList();
+  }
+  // The log's lines that start with `prefix`.
+  QStringList logged(const QString& prefix) {
+    return log().filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+  }
+
+ private:
+  QProcess process_;
+};
+
+// Records what the hook hands on, from whichever thread it comes.
+class RecordingSink : public KeyEventSink {
+ public:
+  void onKeyEvent(const RawKeyEvent&) override {}
+  void onHotkeyCommand(Feature feature, HotkeyCommand command) override {
+    std::lock_guard lock(mu);
+    const char* features[] = {"dictation", "assistant", "transform"};
+    const char* commands[] = {"press", "release", "toggle"};
+    events.push_back(std::string(features[static_cast<int>(feature)]) + " " +
+                     commands[static_cast<int>(command)]);
+  }
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mu);
+    return events;
+  }
+  std::mutex mu;
+  std::vector<std::string> events;
+};
+
+// A hook running on its own thread, as in the program.
+struct RunningHook {
+  PortalKeyHook hook{QDBusConnection::sessionBus()};
+  RecordingSink sink;
+  std::thread thread{[this] { hook.run(sink); }};
+  ~RunningHook() {
+    hook.stop();
+    thread.join();
+  }
+  bool waitForEvents(std::size_t n) {
+    return PortalRequests::waitUntil([this, n] { return sink.taken().size() >= n; }, kWaitMs);
+  }
+};
+
+TEST(PortalShortcuts, BindsTheThreeHotkeysWithTheirSuggestedKeys) {
+  Portal portal;
+  RunningHook running;
+  ASSERT_TRUE(PortalRequests::waitUntil([&] { return running.hook.bound(); }, kWaitMs));
+  EXPECT_EQ(portal.logged("GlobalShortcuts."),
+            QStringList({"GlobalShortcuts.CreateSession",
+                         "GlobalShortcuts.BindShortcuts dictation=F8 assistant=F9 transform=F10"}));
+}
+
+// Activated is the press and Deactivated the release; before the desktop
+// has ever sent a release, an activation toggles, so a first hold works
+// and a desktop without releases still starts and stops.
+TEST(PortalShortcuts, ActivationsBecomePressesReleasesOrToggles) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> sent;  // control method, shortcut id
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"held (a desktop reporting releases)",
+       {{"Activate", "dictation"},
+        {"Deactivate", "dictation"},
+        {"Activate", "dictation"},
+        {"Deactivate", "dictation"}},
+       {"dictation toggle", "dictation release", "dictation press", "dictation release"}},
+      {"never released (toggle fall-back)",
+       {{"Activate", "assistant"}, {"Activate", "assistant"}, {"Activate", "transform"}},
+       {"assistant toggle", "assistant toggle", "transform toggle"}},
+      {"unknown shortcut ids are ignored",
+       {{"Activate", "something-else"}, {"Activate", "transform"}},
+       {"transform toggle"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Portal portal;
+    RunningHook running;
+    ASSERT_TRUE(PortalRequests::waitUntil([&] { return running.hook.bound(); }, kWaitMs));
+    for (const auto& [method, id] : c.sent) portal.control(method, id);
+    ASSERT_TRUE(running.waitForEvents(c.expected.size()));
+    EXPECT_EQ(running.sink.taken(), c.expected);
+  }
+}
+
+TEST(PortalShortcuts, ASessionTheDesktopClosesIsBoundAgain) {
+  Portal portal;
+  RunningHook running;
+  ASSERT_TRUE(PortalRequests::waitUntil([&] { return running.hook.bound(); }, kWaitMs));
+  portal.control("CloseShortcutSession");
+  ASSERT_TRUE(PortalRequests::waitUntil(
+      [&] { return portal.logged("GlobalShortcuts.BindShortcuts").size() == 2; }, kWaitMs));
+  ASSERT_TRUE(PortalRequests::waitUntil([&] { return running.hook.bound(); }, kWaitMs));
+  portal.control("Activate", "dictation");
+  ASSERT_TRUE(running.waitForEvents(1));
+  EXPECT_EQ(running.sink.taken(), std::vector<std::string>{"dictation toggle"});
+}
+
+TEST(PortalSupport, TellsWhichInterfacesThePortalOffers) {
+  {
+    Portal kde;
+    EXPECT_EQ(PortalRequests::interfaceVersion(QDBusConnection::sessionBus(),
+                                               "org.freedesktop.portal.GlobalShortcuts"),
+              1u);
+    EXPECT_EQ(PortalRequests::interfaceVersion(QDBusConnection::sessionBus(),
+                                               "org.freedesktop.portal.RemoteDesktop"),
+              2u);
+  }
+  Portal gnome({"--no-global-shortcuts"});
+  EXPECT_EQ(PortalRequests::interfaceVersion(QDBusConnection::sessionBus(),
+                                             "org.freedesktop.portal.GlobalShortcuts"),
+            0u);
+  EXPECT_EQ(
+      PortalRequests::interfaceVersion(QDBusConnection::sessionBus(), "org.freedesktop.portal.RemoteDesktop"),
+      2u);
+}
+
+const std::vector<KeyStroke> kCtrlV = {
+    {vk::Control, true}, {vk::KeyV, true}, {vk::KeyV, false}, {vk::Control, false}};
+
+TEST(PortalKeystrokes, SendsTheExactKeysymsThroughOneSession) {
+  Portal portal;
+  FakeCredentialStore vault;
+  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
+  ASSERT_TRUE(injector.send(kCtrlV).ok());
+  ASSERT_TRUE(injector.typeText("Hé€\n\tx").ok());
+  ASSERT_TRUE(injector.send(kCtrlV).ok());
+  const QStringList ctrlV = {"keysym 0xffe3 down", "keysym 0x76 down", "keysym 0x76 up", "keysym 0xffe3 up"};
+  QStringList expected = ctrlV;
+  for (const char* sym : {"0x48", "0xe9", "0x10020ac", "0xff0d", "0xff09", "0x78"})
+    expected << QStringLiteral("keysym %1 down").arg(sym) << QStringLiteral("keysym %1 up").arg(sym);
+  expected << ctrlV;
+  EXPECT_EQ(portal.logged("keysym"), expected);
+  EXPECT_EQ(portal.logged("RemoteDesktop.CreateSession").size(), 1);
+  EXPECT_EQ(portal.logged("RemoteDesktop.SelectDevices"),
+            QStringList{"RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=none"});
+}
+
+// The consent is asked once: the token of the first start goes to the
+// vault, the second start sends it and is let in without a dialog, and the
+// new token it gets replaces the used one.
+TEST(PortalKeystrokes, TheSecondStartReusesTheKeptConsent) {
+  Portal portal;
+  FakeCredentialStore vault;
+  {
+    PortalKeyInjector first(QDBusConnection::sessionBus(), vault);
+    ASSERT_TRUE(first.send(kCtrlV).ok());
+  }
+  EXPECT_EQ(vault.items[kRestoreTokenAccount], "token-1");
+  PortalKeyInjector second(QDBusConnection::sessionBus(), vault);
+  ASSERT_TRUE(second.send(kCtrlV).ok());
+  EXPECT_EQ(portal.logged("RemoteDesktop.SelectDevices"),
+            QStringList({"RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=none",
+                         "RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=token-1"}));
+  EXPECT_EQ(portal.logged("Consent").size(), 1);
+  EXPECT_EQ(vault.items[kRestoreTokenAccount], "token-2");
+}
+
+TEST(PortalKeystrokes, ASessionTheDesktopClosesIsMadeAgainAtTheNextPaste) {
+  Portal portal;
+  FakeCredentialStore vault;
+  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
+  ASSERT_TRUE(injector.send(kCtrlV).ok());
+  portal.control("CloseRemoteSession");
+  ASSERT_TRUE(
+      PortalRequests::waitUntil([&] { return injector.state() == PortalKeyInjector::State::Idle; }, kWaitMs));
+  const Status again = injector.send(kCtrlV);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(portal.logged("RemoteDesktop.CreateSession").size(), 2);
+  EXPECT_EQ(portal.logged("RemoteDesktop.SelectDevices").value(1),
+            "RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=token-1");
+  EXPECT_EQ(portal.logged("Consent").size(), 1);
+  EXPECT_EQ(portal.logged("keysym").size(), 8);
+}
+
+TEST(PortalKeystrokes, ADeclinedConsentFailsEveryPasteWithTheReasonAndAsksNoMore) {
+  Portal portal({"--refuse"});
+  FakeCredentialStore vault;
+  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
+  const Status first = injector.send(kCtrlV);
+  ASSERT_FALSE(first.ok());
+  EXPECT_NE(first.error().find("declined"), std::string::npos) << first.error();
+  EXPECT_FALSE(injector.typeText("x").ok());
+  EXPECT_TRUE(vault.items.empty());
+  EXPECT_EQ(portal.logged("Consent").size(), 1);
+  EXPECT_TRUE(portal.logged("keysym").isEmpty());
+}
+
+TEST(PortalKeystrokes, NoPortalIsAClearFailureNotAHang) {
+  FakeCredentialStore vault;
+  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
+  const Status sent = injector.send(kCtrlV);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_NE(sent.error().find("Cannot type here"), std::string::npos) << sent.error();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    std::fprintf(stderr, "portal_tests needs a session bus: run it under dbus-run-session\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -166,11 +166,15 @@ ActiveApp WaylandForegroundProbe::probe() {
     if (const auto active = hyprlandRequest(session_.hyprlandInstance, "j/activewindow"))
       window = activeHyprlandWindow(*active);
   }
+  if (!window) return {};
+  return activeAppOf(*window);
+}
+
+ActiveApp activeAppOf(const FocusedWindow& window) {
   ActiveApp app;
-  if (!window) return app;
-  if (window->pid > 0) app.exe = executableNameOfPid(window->pid);
-  if (app.exe == "unknown" && !window->appId.empty()) app.exe = lower(window->appId);
-  app.title = truncateUtf16(window->title, kMaxTitleUnits);
+  if (window.pid > 0) app.exe = executableNameOfPid(window.pid);
+  if (app.exe == "unknown" && !window.appId.empty()) app.exe = lower(window.appId);
+  app.title = truncateUtf16(window.title, kMaxTitleUnits);
   return app;
 }
 

@@ -4,7 +4,7 @@
 // and title) or Hyprland's active window (its request socket). The process
 // image of the pid gives the name, as on X11, so profiles match the same
 // way; the app_id (lower-cased) stands in when the process cannot be read.
-// Elsewhere (KDE, GNOME) the answer is "unknown", the generic profile.
+// KDE and GNOME have probes of their own (kwin_foreground, atspi_foreground).
 #include <optional>
 #include <string>
 
@@ -34,5 +34,10 @@ struct FocusedWindow {
 };
 std::optional<FocusedWindow> focusedInSwayTree(const std::string& json);
 std::optional<FocusedWindow> activeHyprlandWindow(const std::string& json);
+
+// What the profiles match on for a window a desktop reported: the process
+// image of its pid, or its lower-cased app id when the process cannot be
+// read, and its title cut to the probe's limit.
+ActiveApp activeAppOf(const FocusedWindow& window);
 
 }  // namespace corvane

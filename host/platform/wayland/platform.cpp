@@ -1,17 +1,30 @@
 #include "platform/wayland/platform.hpp"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <iostream>
 
+#include "platform/wayland/atspi_foreground.hpp"
 #include "platform/wayland/clipboard_reads.hpp"
 #include "platform/wayland/clipboard_text.hpp"
 #include "platform/wayland/connection.hpp"
 #include "platform/wayland/foreground_probe.hpp"
 #include "platform/wayland/key_hook.hpp"
 #include "platform/wayland/key_injector.hpp"
+#include "platform/wayland/kwin_foreground.hpp"
 #include "platform/wayland/portal/global_shortcuts.hpp"
 #include "platform/wayland/portal/remote_desktop.hpp"
 
 namespace corvane {
+namespace {
+
+// The user's runtime folder (owner-only), where the KWin script is written.
+QString runtimeFolder() {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
+}  // namespace
 
 void useWaylandBackends(Platform& p, const DesktopSession& session) {
   DesktopSupport& support = p.support;
@@ -83,13 +96,29 @@ void useWaylandBackends(Platform& p, const DesktopSession& session) {
   auto foreground = std::make_unique<WaylandForegroundProbe>(session);
   if (foreground->available()) {
     support.foreground = session.compositor == "hyprland" ? "Hyprland IPC" : "sway IPC";
+    p.foreground = std::move(foreground);
+  } else if (auto kwin = session.compositor == "kde" && bus.isConnected()
+                             ? std::make_unique<KWinForegroundProbe>(bus, runtimeFolder())
+                             : nullptr;
+             kwin && kwin->available()) {
+    support.foreground = "KWin script reporting the active window";
+    p.foreground = std::move(kwin);
+  } else if (auto atspi = session.compositor == "gnome" && bus.isConnected()
+                              ? std::make_unique<AtspiForegroundProbe>(bus)
+                              : nullptr;
+             atspi && atspi->available()) {
+    support.foreground = "accessibility events (AT-SPI2)";
+    support.limits.push_back(
+        "Applications that do not report to the accessibility service are not recognised: the profile "
+        "of the last one that did is used.");
+    p.foreground = std::move(atspi);
   } else {
     support.foreground = "none";
     support.limits.push_back(
         "Corvane cannot tell which application is in front on this desktop: the generic profile "
         "is used everywhere.");
+    p.foreground = std::move(foreground);
   }
-  p.foreground = std::move(foreground);
 
   connection->start();
 }

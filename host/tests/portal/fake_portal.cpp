@@ -7,6 +7,12 @@
 // same object (activate or release a shortcut, close the keyboard session)
 // and reads back what it was sent (Log).
 //
+// It can also stand in for KWin's scripting (--kwin: org.kde.KWin
+// /Scripting loads and starts the script, and ReportWindow makes the call
+// the script would make) and for the accessibility bus (--atspi:
+// org.a11y.Bus hands out this same bus, the registry logs registrations,
+// and EmitWindowActivate / EmitFocus send the events an application would).
+//
 // Options: --refuse (the user declines the consent dialog),
 // --no-global-shortcuts (a portal without that interface, as GNOME 43's).
 #include <QCoreApplication>
@@ -17,7 +23,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -53,6 +62,13 @@ class FakePortal : public QDBusVirtualObject {
       return reply(m.createReply());
     }
     if (iface == kControl) return control(m, name, args);
+    if (iface == QLatin1String("org.kde.kwin.Scripting")) return kwinScripting(m, name, args);
+    if (iface == QLatin1String("org.a11y.Bus") && name == QLatin1String("GetAddress"))
+      return reply(m.createReply(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"))));
+    if (iface == QLatin1String("org.a11y.atspi.Registry") && name == QLatin1String("RegisterEvent")) {
+      log_ << "Registry.RegisterEvent " + args.value(0).toString();
+      return reply(m.createReply());
+    }
     if (iface == kShortcuts && shortcuts_) return globalShortcuts(m, name, args);
     if (iface == kRemote) return remoteDesktop(m, name, args);
     return reply(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), name));
@@ -159,8 +175,55 @@ class FakePortal : public QDBusVirtualObject {
     return reply(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), name));
   }
 
+  bool kwinScripting(const QDBusMessage& m, const QString& name, const QList<QVariant>& args) {
+    if (name == QLatin1String("loadScript")) {
+      QFile file(args.value(0).toString());
+      if (!file.open(QIODevice::ReadOnly)) return reply(m.createReply(-1));
+      script_ = QString::fromUtf8(file.readAll());
+      log_ << "KWin.loadScript " + args.value(1).toString() +
+                  ((file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
+                       ? " readable-by-others"
+                       : "");
+      return reply(m.createReply(0));
+    }
+    if (name == QLatin1String("start")) {
+      log_ << "KWin.start";
+      return reply(m.createReply());
+    }
+    if (name == QLatin1String("unloadScript")) {
+      log_ << "KWin.unloadScript " + args.value(0).toString();
+      return reply(m.createReply(true));
+    }
+    return reply(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), name));
+  }
+
   bool control(const QDBusMessage& m, const QString& name, const QList<QVariant>& args) {
     if (name == QLatin1String("Log")) return reply(m.createReply(log_));
+    if (name == QLatin1String("ReportWindow")) {
+      // The call the loaded script makes: callDBus(service, path, interface, method, …).
+      const auto target =
+          QRegularExpression(R"re(callDBus\("([^"]+)", "([^"]+)", "([^"]+)", "([^"]+)")re").match(script_);
+      if (!target.hasMatch())
+        return reply(m.createErrorReply(QStringLiteral("org.corvane.test.NoScript"), script_));
+      QDBusMessage call = QDBusMessage::createMethodCall(target.captured(1), target.captured(2),
+                                                         target.captured(3), target.captured(4));
+      call << args.value(0).toString() << args.value(1).toInt() << args.value(2).toString();
+      bus_.send(call);
+      return reply(m.createReply());
+    }
+    if (name == QLatin1String("EmitWindowActivate") || name == QLatin1String("EmitFocus")) {
+      const bool activate = name == QLatin1String("EmitWindowActivate");
+      QDBusMessage signal =
+          QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                     activate ? QStringLiteral("org.a11y.atspi.Event.Window")
+                                              : QStringLiteral("org.a11y.atspi.Event.Object"),
+                                     activate ? QStringLiteral("Activate") : QStringLiteral("StateChanged"));
+      signal << (activate ? QString() : QStringLiteral("focused")) << 1 << 0
+             << QVariant::fromValue(QDBusVariant(activate ? args.value(0).toString() : QString()))
+             << QVariantMap{};
+      bus_.send(signal);
+      return reply(m.createReply());
+    }
     if (name == QLatin1String("Activate") || name == QLatin1String("Deactivate")) {
       QDBusMessage signal = QDBusMessage::createSignal(
           kPath, kShortcuts, name == QLatin1String("Activate") ? "Activated" : "Deactivated");
@@ -186,6 +249,7 @@ class FakePortal : public QDBusVirtualObject {
   bool refuse_;
   bool shortcuts_;
   QStringList log_;
+  QString script_;
   QString shortcutSession_;
   QString remoteSession_;
   std::set<QString> started_;
@@ -202,10 +266,24 @@ int main(int argc, char* argv[]) {
   const QStringList options = app.arguments();
   QDBusConnection bus = QDBusConnection::sessionBus();
   FakePortal portal(bus, options.contains("--refuse"), !options.contains("--no-global-shortcuts"));
-  if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
-      !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
-    std::fprintf(stderr, "fake portal: cannot take the portal's name on the session bus\n");
-    return 1;
+  if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath)) return 1;
+  QStringList names = {QStringLiteral("org.freedesktop.portal.Desktop")};
+  if (options.contains("--kwin")) {
+    bus.registerVirtualObject(QStringLiteral("/Scripting"), &portal);
+    names << QStringLiteral("org.kde.KWin");
+  }
+  if (options.contains("--atspi")) {
+    bus.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &portal);
+    bus.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry"), &portal);
+    names << QStringLiteral("org.a11y.Bus") << QStringLiteral("org.a11y.atspi.Registry");
+  }
+  // The portal's own name last: the tests wait for it, then find the others.
+  std::reverse(names.begin(), names.end());
+  for (const QString& name : names) {
+    if (!bus.registerService(name)) {
+      std::fprintf(stderr, "fake portal: cannot take %s on the session bus\n", qPrintable(name));
+      return 1;
+    }
   }
   return app.exec();
 }

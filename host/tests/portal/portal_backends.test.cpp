@@ -8,12 +8,17 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <mutex>
 #include <thread>
 
 #include "platform/fake/credential_store.hpp"
+#include "platform/wayland/atspi_foreground.hpp"
+#include "platform/wayland/kwin_foreground.hpp"
 #include "platform/wayland/portal/global_shortcuts.hpp"
 #include "platform/wayland/portal/remote_desktop.hpp"
 
@@ -258,6 +263,97 @@ TEST(PortalKeystrokes, NoPortalIsAClearFailureNotAHang) {
   const Status sent = injector.send(kCtrlV);
   ASSERT_FALSE(sent.ok());
   EXPECT_NE(sent.error().find("Cannot type here"), std::string::npos) << sent.error();
+}
+
+// KWin runs the script the probe wrote, and the script's calls name the
+// application in front; a call from anyone but KWin is refused.
+TEST(DesktopForeground, KWinScriptReportsTheActiveWindowAndOnlyKWinIsHeard) {
+  Portal portal({"--kwin"});
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  {
+    KWinForegroundProbe probe(QDBusConnection::sessionBus(), runtime.path());
+    ASSERT_TRUE(probe.available());
+    EXPECT_EQ(probe.probe(), ActiveApp{});
+    const QString plugin = QStringLiteral("corvane-foreground-%1").arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(portal.log(), QStringList({"KWin.loadScript " + plugin, "KWin.start"}));
+
+    struct Case {
+      const char* name;
+      QString resourceClass;
+      int pid;
+      QString caption;
+      ActiveApp expected;
+    };
+    const std::vector<Case> cases = {
+        {"a process that can be read is named by its image",
+         "whatever",
+         static_cast<int>(QCoreApplication::applicationPid()),
+         "Notes",
+         {"portal_tests", "Notes"}},
+        {"no pid: the resource class, lower-cased",
+         "org.kde.Dolphin",
+         0,
+         "Home",
+         {"org.kde.dolphin", "Home"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      QDBusMessage report = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                           QStringLiteral("org.corvane.test.FakePortal"),
+                                                           QStringLiteral("ReportWindow"));
+      report << c.resourceClass << c.pid << c.caption;
+      ASSERT_EQ(QDBusConnection::sessionBus().call(report).type(), QDBusMessage::ReplyMessage);
+      ASSERT_TRUE(PortalRequests::waitUntil([&] { return probe.probe() == c.expected; }, kWaitMs))
+          << probe.probe().exe << " / " << probe.probe().title;
+    }
+
+    // Another program on the bus pretending to be the script.
+    QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "impostor");
+    QDBusMessage fake = QDBusMessage::createMethodCall(
+        QDBusConnection::sessionBus().baseService(), KWinForegroundProbe::kObjectPath,
+        QStringLiteral("com.corvane.Foreground"), QStringLiteral("WindowActivated"));
+    fake << QStringLiteral("evil") << 0 << QStringLiteral("Pay here");
+    QDBusPendingCall pending = impostor.asyncCall(fake);
+    ASSERT_TRUE(PortalRequests::waitUntil([&] { return pending.isFinished(); }, kWaitMs));
+    EXPECT_EQ(pending.error().name(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_EQ(probe.probe().exe, "org.kde.dolphin");
+    QDBusConnection::disconnectFromBus("impostor");
+  }
+  // Unloaded and removed at the end.
+  EXPECT_EQ(portal.logged("KWin.unloadScript").size(), 1);
+  EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(DesktopForeground, NoKWinMeansNoKWinProbe) {
+  Portal portal;
+  QTemporaryDir runtime;
+  KWinForegroundProbe probe(QDBusConnection::sessionBus(), runtime.path());
+  EXPECT_FALSE(probe.available());
+  EXPECT_EQ(probe.probe(), ActiveApp{});
+}
+
+// The accessibility bus's events: the sender of the latest window
+// activation or focus gain is the application in front (here the fake's
+// own process), with the activated window's title.
+TEST(DesktopForeground, AccessibilityEventsNameTheApplicationInFront) {
+  Portal portal({"--atspi"});
+  AtspiForegroundProbe probe(QDBusConnection::sessionBus());
+  ASSERT_TRUE(probe.available());
+  ASSERT_TRUE(PortalRequests::waitUntil([&] { return portal.logged("Registry.RegisterEvent").size() == 2; },
+                                        kWaitMs));
+  EXPECT_EQ(portal.logged("Registry.RegisterEvent"),
+            QStringList({"Registry.RegisterEvent window:activate",
+                         "Registry.RegisterEvent object:state-changed:focused"}));
+  EXPECT_EQ(probe.probe(), ActiveApp{});
+  portal.control("EmitWindowActivate", "Budget.ods");
+  const ActiveApp expected{"fake_portal", "Budget.ods"};
+  ASSERT_TRUE(PortalRequests::waitUntil([&] { return probe.probe() == expected; }, kWaitMs))
+      << probe.probe().exe;
+  // Focus moving inside the same application keeps its window's title.
+  portal.control("EmitFocus");
+  PortalRequests::waitUntil([] { return false; }, 100);
+  EXPECT_EQ(probe.probe(), expected);
 }
 
 }  // namespace

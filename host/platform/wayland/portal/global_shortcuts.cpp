@@ -68,27 +68,17 @@ PortalKeyHook::PortalKeyHook(QDBusConnection bus, QObject* parent) : QObject(par
 }
 
 PortalKeyHook::~PortalKeyHook() {
-  if (!session_.isEmpty())
-    requests_.bus().call(QDBusMessage::createMethodCall(kPortalService, session_,
-                                                        QStringLiteral("org.freedesktop.portal.Session"),
-                                                        QStringLiteral("Close")),
-                         QDBus::NoBlock);
+  if (!session_.isEmpty()) requests_.closeSession(session_);
 }
 
 void PortalKeyHook::createSession() {
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface,
-                                                     QStringLiteral("CreateSession"));
-  const QString sessionToken = requests_.token();
-  call << QVariantMap{{QStringLiteral("session_handle_token"), sessionToken}};
-  requests_.call(call, [this, sessionToken](const PortalAnswer& answer) {
-    if (answer.response != 0) {
+  requests_.createSession(kInterface, [this](const QString& handle, const PortalAnswer& answer) {
+    if (handle.isEmpty()) {
       std::cerr << "Corvane: the desktop's global shortcuts are not available ("
                 << (answer.error.isEmpty() ? "the portal refused the session" : answer.error.toStdString())
-                << "); bind the hotkeys to `corvane --hotkey` in the desktop's settings\n";
+                << "); bind the hotkeys to `corvane-hotkey` in the desktop's settings\n";
       return;
     }
-    QString handle = PortalRequests::sessionHandleIn(answer.results);
-    if (handle.isEmpty()) handle = requests_.sessionPath(sessionToken);
     session_ = handle;
     requests_.bus().connect(kPortalService, session_, QStringLiteral("org.freedesktop.portal.Session"),
                             QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));

@@ -33,10 +33,7 @@ PortalKeyInjector::PortalKeyInjector(QDBusConnection bus, CredentialStore& crede
 }
 
 PortalKeyInjector::~PortalKeyInjector() {
-  if (!session_.isEmpty())
-    requests_.bus().call(
-        QDBusMessage::createMethodCall(kPortalService, session_, kSessionInterface, QStringLiteral("Close")),
-        QDBus::NoBlock);
+  if (!session_.isEmpty()) requests_.closeSession(session_);
 }
 
 void PortalKeyInjector::fail(const std::string& reason, State next) {
@@ -45,9 +42,7 @@ void PortalKeyInjector::fail(const std::string& reason, State next) {
   if (!session_.isEmpty()) {
     requests_.bus().disconnect(kPortalService, session_, kSessionInterface, QStringLiteral("Closed"), this,
                                SLOT(onSessionClosed(QDBusMessage)));
-    requests_.bus().call(
-        QDBusMessage::createMethodCall(kPortalService, session_, kSessionInterface, QStringLiteral("Close")),
-        QDBus::NoBlock);
+    requests_.closeSession(session_);
     session_.clear();
   }
   std::cerr << "Corvane: keystrokes through the desktop portal: " << reason << "\n";
@@ -56,19 +51,14 @@ void PortalKeyInjector::fail(const std::string& reason, State next) {
 void PortalKeyInjector::startSession() {
   state_ = State::Starting;
   problem_.clear();
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface,
-                                                     QStringLiteral("CreateSession"));
-  const QString sessionToken = requests_.token();
-  call << QVariantMap{{QStringLiteral("session_handle_token"), sessionToken}};
-  requests_.call(call, [this, sessionToken](const PortalAnswer& answer) {
-    if (answer.response != 0) {
+  requests_.createSession(kInterface, [this](const QString& handle, const PortalAnswer& answer) {
+    if (handle.isEmpty()) {
       fail(answer.error.isEmpty() ? "the desktop refused a remote desktop session"
                                   : answer.error.toStdString(),
            State::Idle);
       return;
     }
-    session_ = PortalRequests::sessionHandleIn(answer.results);
-    if (session_.isEmpty()) session_ = requests_.sessionPath(sessionToken);
+    session_ = handle;
     requests_.bus().connect(kPortalService, session_, kSessionInterface, QStringLiteral("Closed"), this,
                             SLOT(onSessionClosed(QDBusMessage)));
     selectDevices();

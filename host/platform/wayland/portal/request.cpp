@@ -101,6 +101,29 @@ uint PortalRequests::interfaceVersion(QDBusConnection bus, const char* interface
   return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toUInt();
 }
 
+void PortalRequests::createSession(const char* interface,
+                                   std::function<void(const QString&, const PortalAnswer&)> done) {
+  QDBusMessage create = QDBusMessage::createMethodCall(
+      kPortalService, kPortalPath, QString::fromLatin1(interface), QStringLiteral("CreateSession"));
+  const QString sessionToken = token();
+  create << QVariantMap{{QStringLiteral("session_handle_token"), sessionToken}};
+  call(create, [this, sessionToken, done = std::move(done)](const PortalAnswer& answer) {
+    if (answer.response != 0) {
+      done(QString(), answer);
+      return;
+    }
+    QString handle = sessionHandleIn(answer.results);
+    done(handle.isEmpty() ? sessionPath(sessionToken) : handle, answer);
+  });
+}
+
+void PortalRequests::closeSession(const QString& handle) {
+  bus_.call(
+      QDBusMessage::createMethodCall(kPortalService, handle, QStringLiteral("org.freedesktop.portal.Session"),
+                                     QStringLiteral("Close")),
+      QDBus::NoBlock);
+}
+
 QString PortalRequests::sessionHandleIn(const QVariantMap& results) {
   const QVariant handle = results.value(QStringLiteral("session_handle"));
   if (handle.canConvert<QDBusObjectPath>() && handle.metaType() == QMetaType::fromType<QDBusObjectPath>())

@@ -43,6 +43,12 @@ class PortalRequests : public QObject {
   // Response, or with response 2 and the error when the call failed.
   void call(QDBusMessage call, std::function<void(const PortalAnswer&)> done);
 
+  // `interface`.CreateSession: calls `done` with the new session's handle
+  // ("" when the portal refused) and the answer.
+  void createSession(const char* interface, std::function<void(const QString&, const PortalAnswer&)> done);
+  // Ends a session (Session.Close) without waiting for the answer.
+  void closeSession(const QString& handle);
+
   // Whether the portal offers this interface (its "version" property can be
   // read), and which version; 0 when it does not. Waits for the answer up to
   // `timeoutMs`.

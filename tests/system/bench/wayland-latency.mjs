@@ -19,42 +19,27 @@
 // (before it starts a command) and the page's (performance.timeOrigin +
 // performance.now()).
 
-import { parseArgs } from "node:util";
-import { performance } from "node:perf_hooks";
-import {
-  appBinary,
-  hotkeyBinary,
-  sleep,
-  startProcess,
-  waitFor,
-  withTimeout,
-} from "../lib/index.mjs";
-import {
-  holdKey,
-  startDictationWorld,
-  storeWithKey,
-} from "../lib/dictation-support.mjs";
-import { startEditor } from "../lib/keys-support.mjs";
-import {
-  hotkeyBindings,
-  startSwayDictation,
-  swayMissing,
-  userBinary,
-} from "../lib/sway.mjs";
+import { parseArgs } from 'node:util';
+import { performance } from 'node:perf_hooks';
+import { appBinary, hotkeyBinary, sleep, startProcess, waitFor, withTimeout } from '../lib/index.mjs';
+import { holdKey, startDictationWorld, storeWithKey } from '../lib/dictation-support.mjs';
+import { startEditor } from '../lib/keys-support.mjs';
+import { hotkeyBindings, startSwayDictation, swayMissing, userBinary } from '../lib/sway.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    runs: { type: "string", default: "20" },
-    dictations: { type: "string", default: "8" },
-    hold: { type: "string", default: "1200" },
-    binding: { type: "string", default: "fast" },
+    runs: { type: 'string', default: '20' },
+    dictations: { type: 'string', default: '8' },
+    hold: { type: 'string', default: '1200' },
+    binding: { type: 'string', default: 'fast' },
   },
 });
 const RUNS = Number(opts.runs);
 const DICTATIONS = Number(opts.dictations);
 const HOLD_MS = Number(opts.hold);
-const SPOKEN = "open vs code now";
-const PASTED = "Open VS Code now.";
+const SENDER = opts.binding === 'fast' ? 'corvane-hotkey' : 'corvane --hotkey';
+const SPOKEN = 'open vs code now';
+const PASTED = 'Open VS Code now.';
 
 const nodeNow = () => performance.timeOrigin + performance.now();
 const quantile = (sorted, q) =>
@@ -68,16 +53,19 @@ function summary(values) {
 async function listenStarts(app) {
   await app.pages.main.evaluate(async () => {
     window.__bench = { starts: [], stops: 0 };
-    await window.__corvane.listen("f8-start", () =>
+    await window.__corvane.listen('f8-start', () =>
       window.__bench.starts.push(performance.timeOrigin + performance.now()),
     );
-    await window.__corvane.listen("f8-stop", () => (window.__bench.stops += 1));
+    await window.__corvane.listen('f8-stop', () => (window.__bench.stops += 1));
   });
 }
-const startsSeen = (app) =>
-  app.pages.main.evaluate(() => window.__bench.starts.length);
-const startAt = (app, i) =>
-  app.pages.main.evaluate((n) => window.__bench.starts[n], i);
+const restartCount = (app) =>
+  app.pages.main.evaluate(() => {
+    window.__bench.starts = [];
+    window.__bench.stops = 0;
+  });
+const startsSeen = (app) => app.pages.main.evaluate(() => window.__bench.starts.length);
+const startAt = (app, i) => app.pages.main.evaluate((n) => window.__bench.starts[n], i);
 
 /** `press()` then `release()` RUNS times: press start → "f8-start" arrival. */
 async function pressLatency(app, press, release) {
@@ -86,22 +74,16 @@ async function pressLatency(app, press, release) {
     const sentAt = nodeNow();
     await press();
     await withTimeout(
-      waitFor(async () => (await startsSeen(app)) > i, {
-        timeoutMs: 10000,
-        intervalMs: 2,
-      }),
+      waitFor(async () => (await startsSeen(app)) > i, { timeoutMs: 10000, intervalMs: 2 }),
       12000,
       `f8-start ${i + 1}`,
     );
     const arrivedAt = await startAt(app, i);
     await release();
-    await waitFor(
-      () => app.pages.main.evaluate((n) => window.__bench.stops >= n, i + 1),
-      {
-        timeoutMs: 10000,
-        intervalMs: 5,
-      },
-    );
+    await waitFor(() => app.pages.main.evaluate((n) => window.__bench.stops >= n, i + 1), {
+      timeoutMs: 10000,
+      intervalMs: 5,
+    });
     if (i >= 2) delays.push(arrivedAt - sentAt);
     await sleep(500); // past the double-tap window
   }
@@ -114,12 +96,9 @@ async function dictationLatency(fake, openEditor, hold) {
   for (let i = 0; i < DICTATIONS; i++) {
     const editor = await openEditor();
     await fake.reset();
-    await fake.dictation(SPOKEN, "Open vs code now.");
+    await fake.dictation(SPOKEN, 'Open vs code now.');
     const releasedAt = await hold();
-    await waitFor(() => editor.text() === PASTED, {
-      timeoutMs: 20000,
-      intervalMs: 2,
-    });
+    await waitFor(() => editor.text() === PASTED, { timeoutMs: 20000, intervalMs: 2 });
     totals.push(nodeNow() - releasedAt);
     await editor.close();
     await sleep(1500); // the clipboard put back before the next
@@ -135,51 +114,41 @@ if (missing) {
   console.log(`sway: skipped (${missing})`);
 } else {
   const ctx = await startSwayDictation({
-    key: "gsk-bench-wayland",
+    key: 'gsk-bench-wayland',
     spoken: SPOKEN,
-    config: hotkeyBindings("F8", "dictation", { sender: opts.binding }),
+    config: hotkeyBindings('F8', 'dictation', { sender: opts.binding }),
   });
   try {
     const { session, app, fake } = ctx;
     const edit = await ctx.startNativeEditor();
     await listenStarts(app);
     const hotkey = (action) =>
-      session.run(userBinary(appBinary), ["--hotkey", "dictation", action]);
-    const fast = (action) =>
-      session.run(userBinary(hotkeyBinary), ["dictation", action]);
-    const restart = () =>
-      app.pages.main.evaluate(() => {
-        window.__bench.starts = [];
-        window.__bench.stops = 0;
-      });
-    figures["sway: corvane --hotkey press → f8-start"] = await pressLatency(
+      session.run(userBinary(appBinary), ['--hotkey', 'dictation', action]);
+    const fast = (action) => session.run(userBinary(hotkeyBinary), ['dictation', action]);
+    figures['sway: corvane --hotkey press → f8-start'] = await pressLatency(
       app,
-      () => hotkey("press"),
-      () => hotkey("release"),
+      () => hotkey('press'),
+      () => hotkey('release'),
     );
-    await restart();
-    figures["sway: corvane-hotkey press → f8-start"] = await pressLatency(
+    await restartCount(app);
+    figures['sway: corvane-hotkey press → f8-start'] = await pressLatency(
       app,
-      () => fast("press"),
-      () => fast("release"),
+      () => fast('press'),
+      () => fast('release'),
     );
-    await restart();
+    await restartCount(app);
     // One wtype presses and releases: a virtual keyboard that goes away
     // lets go of its keys, so a second one could not be the one releasing.
     let tap = null;
-    figures[
-      `sway: F8 press (wtype, sway binding to ${opts.binding === "fast" ? "corvane-hotkey" : "corvane --hotkey"}) → f8-start`
-    ] = await pressLatency(
+    figures[`sway: F8 press (wtype, sway binding to ${SENDER}) → f8-start`] = await pressLatency(
       app,
       () => {
-        tap = session.wtype("-P", "F8", "-s", "100", "-p", "F8");
+        tap = session.wtype('-P', 'F8', '-s', '100', '-p', 'F8');
       },
       () => tap,
     );
     await edit.close();
-    figures[
-      `sway: F8 release → text in the native editor (${opts.binding} sender)`
-    ] = await dictationLatency(
+    figures[`sway: F8 release → text in the native editor (binding to ${SENDER})`] = await dictationLatency(
       fake,
       async () => {
         const e = await ctx.startNativeEditor();
@@ -189,7 +158,7 @@ if (missing) {
         // The release time: wtype's start plus the hold (its start-up, a few
         // milliseconds, makes the figure that much larger).
         const start = nodeNow();
-        await session.wtype("-P", "F8", "-s", String(HOLD_MS), "-p", "F8");
+        await session.wtype('-P', 'F8', '-s', String(HOLD_MS), '-p', 'F8');
         return start + HOLD_MS;
       },
     );
@@ -201,42 +170,32 @@ if (missing) {
 // Xvfb + openbox, the same figures.
 const x = await startDictationWorld({ spoken: SPOKEN });
 try {
-  const app = await x.launch(storeWithKey("gsk-bench-x11"));
+  const app = await x.launch(storeWithKey('gsk-bench-x11'));
   await listenStarts(app);
   const hotkey = async (action) => {
-    const p = startProcess(
-      "hotkey",
-      appBinary,
-      ["--hotkey", "dictation", action],
-      {
-        env: x.world.env,
-      },
-    );
-    const info = await p.exited;
-    if (info.code !== 0) throw new Error(`--hotkey ${action}: ${p.err}`);
-  };
-  figures["Xvfb: corvane --hotkey press → f8-start"] = await pressLatency(
-    app,
-    () => hotkey("press"),
-    () => hotkey("release"),
-  );
-  const fast = async (action) => {
-    const p = startProcess("hotkey", hotkeyBinary, ["dictation", action], {
+    const p = startProcess('hotkey', appBinary, ['--hotkey', 'dictation', action], {
       env: x.world.env,
     });
     const info = await p.exited;
+    if (info.code !== 0) throw new Error(`--hotkey ${action}: ${p.err}`);
+  };
+  figures['Xvfb: corvane --hotkey press → f8-start'] = await pressLatency(
+    app,
+    () => hotkey('press'),
+    () => hotkey('release'),
+  );
+  const fast = async (action) => {
+    const p = startProcess('hotkey', hotkeyBinary, ['dictation', action], { env: x.world.env });
+    const info = await p.exited;
     if (info.code !== 0) throw new Error(`corvane-hotkey ${action}: ${p.err}`);
   };
-  await app.pages.main.evaluate(() => {
-    window.__bench.starts = [];
-    window.__bench.stops = 0;
-  });
-  figures["Xvfb: corvane-hotkey press → f8-start"] = await pressLatency(
+  await restartCount(app);
+  figures['Xvfb: corvane-hotkey press → f8-start'] = await pressLatency(
     app,
-    () => fast("press"),
-    () => fast("release"),
+    () => fast('press'),
+    () => fast('release'),
   );
-  figures["Xvfb: F8 release → text in the X11 editor"] = await dictationLatency(
+  figures['Xvfb: F8 release → text in the X11 editor'] = await dictationLatency(
     x.fake,
     async () => {
       const e = await startEditor(x.world);
@@ -244,7 +203,7 @@ try {
       return { text: e.text, close: e.close };
     },
     async () => {
-      const { up } = await holdKey(x.driver, "F8", HOLD_MS);
+      const { up } = await holdKey(x.driver, 'F8', HOLD_MS);
       return up;
     },
   );

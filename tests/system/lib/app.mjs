@@ -1,40 +1,31 @@
 // Launching the real app and reaching its three pages over the web engine's
 // remote debugging port with puppeteer-core.
 
-import fs from "node:fs";
-import net from "node:net";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import puppeteer from "puppeteer-core";
-import { startProcess, waitFor, withTimeout, sleep } from "./proc.mjs";
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { startProcess, waitFor, withTimeout, sleep } from './proc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const repoRoot = path.resolve(here, "../../..");
-export const appBinary =
-  process.env.CORVANE_BIN || path.join(repoRoot, "build/bin/corvane");
+export const repoRoot = path.resolve(here, '../../..');
+export const appBinary = process.env.CORVANE_BIN || path.join(repoRoot, 'build/bin/corvane');
 /** The fast hotkey sender the desktop bindings run, beside the program. */
-export const hotkeyBinary = path.join(
-  path.dirname(appBinary),
-  "corvane-hotkey",
-);
+export const hotkeyBinary = path.join(path.dirname(appBinary), 'corvane-hotkey');
 export const editorBinary =
-  process.env.CORVANE_EDITOR_BIN ||
-  path.join(repoRoot, "build/bin/corvane-test-editor");
+  process.env.CORVANE_EDITOR_BIN || path.join(repoRoot, 'build/bin/corvane-test-editor');
 
-export const PAGE_PATHS = {
-  main: "/index.html",
-  overlay: "/overlay.html",
-  pill: "/pill.html",
-};
-export const APP_ORIGIN = "corvane://corvane.localhost";
+export const PAGE_PATHS = { main: '/index.html', overlay: '/overlay.html', pill: '/pill.html' };
+export const APP_ORIGIN = 'corvane://corvane.localhost';
 
 /** A TCP port that was free a moment ago on 127.0.0.1. */
 export function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
     srv.unref();
-    srv.on("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
       const { port } = srv.address();
       srv.close(() => resolve(port));
     });
@@ -48,8 +39,7 @@ export function appBuilt() {
 function pageKind(url) {
   try {
     const u = new URL(url);
-    for (const [kind, p] of Object.entries(PAGE_PATHS))
-      if (u.pathname === p) return kind;
+    for (const [kind, p] of Object.entries(PAGE_PATHS)) if (u.pathname === p) return kind;
   } catch {
     // about:blank and the like
   }
@@ -58,10 +48,7 @@ function pageKind(url) {
 
 /** Chromium switches for a fake microphone playing `wavFile` in a loop. */
 export function fakeMicFlags(wavFile) {
-  return [
-    "--use-fake-device-for-media-stream",
-    `--use-file-for-fake-audio-capture=${wavFile}`,
-  ];
+  return ['--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${wavFile}`];
 }
 
 /**
@@ -87,29 +74,21 @@ export async function launchApp(
 ) {
   if (!appBuilt()) throw new Error(`app not built: ${appBinary}`);
   const port = await freePort();
-  const appEnv = {
-    ...env,
-    ...extraEnv,
-    QT_QPA_PLATFORM: "xcb",
-    NO_AT_BRIDGE: "1",
-  };
+  const appEnv = { ...env, ...extraEnv, QT_QPA_PLATFORM: 'xcb', NO_AT_BRIDGE: '1' };
   if (remoteDebugging) appEnv.QTWEBENGINE_REMOTE_DEBUGGING = String(port);
-  else if (connect) throw new Error("connect needs remoteDebugging");
-  if (process.getuid?.() === 0) appEnv.QTWEBENGINE_DISABLE_SANDBOX = "1";
+  else if (connect) throw new Error('connect needs remoteDebugging');
+  if (process.getuid?.() === 0) appEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
   const flags = [
     env.QTWEBENGINE_CHROMIUM_FLAGS,
     extraEnv.QTWEBENGINE_CHROMIUM_FLAGS,
     ...chromiumFlags,
   ].filter(Boolean);
-  if (flags.length) appEnv.QTWEBENGINE_CHROMIUM_FLAGS = flags.join(" ");
+  if (flags.length) appEnv.QTWEBENGINE_CHROMIUM_FLAGS = flags.join(' ');
 
   const spawnedAt = Date.now();
   // `wrapper`: a command line the app runs under (another user, a session's namespace).
   const [cmd, ...args] = [...wrapper, binary];
-  const proc = startProcess("corvane", cmd, args, {
-    env: appEnv,
-    cwd: cwd ?? env.HOME,
-  });
+  const proc = startProcess('corvane', cmd, args, { env: appEnv, cwd: cwd ?? env.HOME });
   const app = {
     proc,
     pid: proc.pid,
@@ -134,7 +113,7 @@ export async function launchApp(
         });
         return r.ok;
       },
-      { timeoutMs, intervalMs: 200, what: "the remote debugging port" },
+      { timeoutMs, intervalMs: 200, what: 'the remote debugging port' },
     );
     app.browser = await puppeteer.connect({
       browserURL: `http://127.0.0.1:${port}`,
@@ -152,20 +131,16 @@ export async function launchApp(
         app.pages = found;
         return true;
       },
-      { timeoutMs, intervalMs: 250, what: "the main, overlay and pill pages" },
+      { timeoutMs, intervalMs: 250, what: 'the main, overlay and pill pages' },
     );
     // Plain evaluate polling: puppeteer's waitForFunction relies on newer
     // engine features than the app's Chromium has.
     for (const [kind, page] of Object.entries(app.pages)) {
-      await waitFor(
-        () =>
-          page.evaluate(() => typeof window.__corvane?.invoke === "function"),
-        {
-          timeoutMs,
-          intervalMs: 150,
-          what: `window.__corvane in the ${kind} page`,
-        },
-      );
+      await waitFor(() => page.evaluate(() => typeof window.__corvane?.invoke === 'function'), {
+        timeoutMs,
+        intervalMs: 150,
+        what: `window.__corvane in the ${kind} page`,
+      });
     }
     return app;
   };
@@ -176,16 +151,10 @@ export async function launchApp(
       app.pages[pageName].evaluate(
         (c, a) =>
           window.__corvane.invoke(c, a).then(
-            (value) => ({
-              ok: true,
-              value: value === undefined ? null : value,
-            }),
+            (value) => ({ ok: true, value: value === undefined ? null : value }),
             (error) => ({
               ok: false,
-              error:
-                typeof error === "string"
-                  ? error
-                  : String(error?.message ?? error),
+              error: typeof error === 'string' ? error : String(error?.message ?? error),
             }),
           ),
         command,
@@ -208,9 +177,7 @@ export async function launchApp(
       window.__testEvents ??= {};
       if (window.__testEvents[e]) return;
       window.__testEvents[e] = [];
-      await window.__corvane.listen(e, (payload) =>
-        window.__testEvents[e].push(payload),
-      );
+      await window.__corvane.listen(e, (payload) => window.__testEvents[e].push(payload));
     }, event);
 
   app.events = (pageName, event) =>
@@ -228,29 +195,26 @@ export async function launchApp(
   app.disconnect = async () => {
     const b = app.browser;
     app.browser = null;
-    if (b)
-      await withTimeout(b.disconnect(), 5000, "puppeteer disconnect").catch(
-        () => {},
-      );
+    if (b) await withTimeout(b.disconnect(), 5000, 'puppeteer disconnect').catch(() => {});
   };
 
   /** Ends the app: SIGTERM to its process group, SIGKILL after a grace period. */
   app.stop = async () => {
     await app.disconnect();
-    return proc.stop("SIGTERM", 5000);
+    return proc.stop('SIGTERM', 5000);
   };
 
   /** kill -9 of the app process only (its helpers die with their parent's pipe). */
   app.kill9 = async () => {
     await app.disconnect().catch(() => {});
     try {
-      process.kill(proc.pid, "SIGKILL");
+      process.kill(proc.pid, 'SIGKILL');
     } catch {
       // gone
     }
-    const info = await withTimeout(proc.exited, 10000, "exit after SIGKILL");
+    const info = await withTimeout(proc.exited, 10000, 'exit after SIGKILL');
     await sleep(100);
-    await proc.stop("SIGKILL", 1000); // reap what is left of the group
+    await proc.stop('SIGKILL', 1000); // reap what is left of the group
     return info;
   };
 

@@ -6,22 +6,16 @@
 // it ends when that process ends (`unshare --kill-child`). Programs join the
 // session with `session.wrap()`: nsenter into the namespace, then setpriv to
 // the user.
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { spawnSync } from "node:child_process";
-import { run, startProcess, waitFor } from "./proc.mjs";
-import {
-  appBinary,
-  editorBinary,
-  fakeMicFlags,
-  hotkeyBinary,
-  launchApp,
-} from "./app.mjs";
-import { makeSpeechWav } from "./media.mjs";
-import { startFakeProviders } from "./fake-providers.mjs";
-import { settleStartup } from "./keys-support.mjs";
-import { fakeControl, storeWithKey } from "./dictation-support.mjs";
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { run, startProcess, waitFor } from './proc.mjs';
+import { appBinary, editorBinary, fakeMicFlags, hotkeyBinary, launchApp } from './app.mjs';
+import { makeSpeechWav } from './media.mjs';
+import { startFakeProviders } from './fake-providers.mjs';
+import { settleStartup } from './keys-support.mjs';
+import { fakeControl, storeWithKey } from './dictation-support.mjs';
 
 const USER = { uid: 65534, gid: 65534 }; // nobody:nogroup
 
@@ -34,17 +28,17 @@ const usable = new Map();
  */
 export function userBinary(file) {
   if (usable.has(file)) return usable.get(file);
-  const reach = spawnSync("setpriv", [
+  const reach = spawnSync('setpriv', [
     `--reuid=${USER.uid}`,
     `--regid=${USER.gid}`,
-    "--clear-groups",
-    "test",
-    "-x",
+    '--clear-groups',
+    'test',
+    '-x',
     file,
   ]);
   let result = file;
   if (reach.status !== 0) {
-    const dir = path.join(os.tmpdir(), "corvane-session-bin");
+    const dir = path.join(os.tmpdir(), 'corvane-session-bin');
     fs.mkdirSync(dir, { recursive: true, mode: 0o755 });
     fs.chmodSync(dir, 0o755);
     result = path.join(dir, path.basename(file));
@@ -61,27 +55,25 @@ export function userBinary(file) {
   return result;
 }
 const TOOLS = [
-  "sway",
-  "swaymsg",
-  "wtype",
-  "wl-copy",
-  "wl-paste",
-  "Xwayland",
-  "grim",
-  "setpriv",
-  "nsenter",
-  "unshare",
+  'sway',
+  'swaymsg',
+  'wtype',
+  'wl-copy',
+  'wl-paste',
+  'Xwayland',
+  'grim',
+  'setpriv',
+  'nsenter',
+  'unshare',
 ];
 
 /** Why this machine cannot run the session, or null when it can. */
 export function swayMissing() {
   if (process.getuid?.() !== 0)
-    return "the sway session needs root (it runs sway as the unprivileged user nobody in a PID namespace)";
-  const PATH = (process.env.PATH || "/usr/bin:/bin").split(":");
-  const missing = TOOLS.filter(
-    (t) => !PATH.some((d) => fs.existsSync(path.join(d, t))),
-  );
-  return missing.length ? `not installed: ${missing.join(" ")}` : null;
+    return 'the sway session needs root (it runs sway as the unprivileged user nobody in a PID namespace)';
+  const PATH = (process.env.PATH || '/usr/bin:/bin').split(':');
+  const missing = TOOLS.filter((t) => !PATH.some((d) => fs.existsSync(path.join(d, t))));
+  return missing.length ? `not installed: ${missing.join(' ')}` : null;
 }
 
 /**
@@ -93,112 +85,86 @@ export function swayMissing() {
  * `stop()`.
  */
 export async function startSwaySession({ config = [] } = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvane-sway-"));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-sway-'));
   fs.chmodSync(dir, 0o755);
-  const home = path.join(dir, "home");
-  const runtime = path.join(dir, "runtime");
+  const home = path.join(dir, 'home');
+  const runtime = path.join(dir, 'runtime');
   for (const d of [
     home,
     runtime,
-    ...[".local", ".local/share", ".config"].map((d) => path.join(home, d)),
+    ...['.local', '.local/share', '.config'].map((d) => path.join(home, d)),
   ]) {
     fs.mkdirSync(d, { recursive: true, mode: 0o700 });
     fs.chownSync(d, USER.uid, USER.gid);
   }
-  const envFile = path.join(home, "session.env");
+  const envFile = path.join(home, 'session.env');
   fs.writeFileSync(
-    path.join(dir, "sway.conf"),
+    path.join(dir, 'sway.conf'),
     [
-      "xwayland enable",
-      "output HEADLESS-1 resolution 1600x900 position 0 0",
-      "focus_follows_mouse no",
+      'xwayland enable',
+      'output HEADLESS-1 resolution 1600x900 position 0 0',
+      'focus_follows_mouse no',
       // The environment sway gives its children, for everything we start in it.
       `exec env > ${envFile}.part && mv ${envFile}.part ${envFile}`,
       ...config,
-      "",
-    ].join("\n"),
+      '',
+    ].join('\n'),
   );
   const base = {
     HOME: home,
     XDG_RUNTIME_DIR: runtime,
-    XDG_DATA_HOME: path.join(home, ".local/share"),
-    XDG_CONFIG_HOME: path.join(home, ".config"),
-    PATH: process.env.PATH || "/usr/bin:/bin",
-    LANG: "C.UTF-8",
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    PATH: process.env.PATH || '/usr/bin:/bin',
+    LANG: 'C.UTF-8',
   };
-  const userCmd = [
-    "setpriv",
-    `--reuid=${USER.uid}`,
-    `--regid=${USER.gid}`,
-    "--clear-groups",
-  ];
+  const userCmd = ['setpriv', `--reuid=${USER.uid}`, `--regid=${USER.gid}`, '--clear-groups'];
   // The namespace's first process (root): the user's bus and keyring, then sway.
   const script = [
-    `${userCmd.join(" ")} sh -c '`,
+    `${userCmd.join(' ')} sh -c '`,
     'eval "$(dbus-launch --sh-syntax)"; export DBUS_SESSION_BUS_ADDRESS;',
-    "printf pw | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null;",
+    'printf pw | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null;',
     `WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman exec sway -c ${dir}/sway.conf' &`,
-    "wait",
-  ].join(" ");
+    'wait',
+  ].join(' ');
   const ns = startProcess(
-    "sway-session",
-    "unshare",
-    ["--pid", "--fork", "--kill-child", "sh", "-c", script],
+    'sway-session',
+    'unshare',
+    ['--pid', '--fork', '--kill-child', 'sh', '-c', script],
     {
       env: base,
     },
   );
   const session = { dir, home, ns };
   session.stop = async () => {
-    await ns.stop("SIGTERM", 3000);
+    await ns.stop('SIGTERM', 3000);
     fs.rmSync(dir, { recursive: true, force: true });
   };
   try {
     const leader = await waitFor(
       () => {
-        if (!ns.running())
-          throw new Error(`the session ended: ${ns.err.slice(-2000)}`);
-        const kids = fs
-          .readFileSync(`/proc/${ns.pid}/task/${ns.pid}/children`, "utf8")
-          .trim();
+        if (!ns.running()) throw new Error(`the session ended: ${ns.err.slice(-2000)}`);
+        const kids = fs.readFileSync(`/proc/${ns.pid}/task/${ns.pid}/children`, 'utf8').trim();
         return kids ? Number(kids.split(/\s+/)[0]) : null;
       },
-      { timeoutMs: 10000, what: "the session namespace" },
+      { timeoutMs: 10000, what: 'the session namespace' },
     );
-    const vars = await waitFor(
-      () => fs.existsSync(envFile) && fs.readFileSync(envFile, "utf8"),
-      {
-        timeoutMs: 20000,
-        what: `sway to start (${ns.err.slice(-500)})`,
-      },
-    );
+    const vars = await waitFor(() => fs.existsSync(envFile) && fs.readFileSync(envFile, 'utf8'), {
+      timeoutMs: 20000,
+      what: `sway to start (${ns.err.slice(-500)})`,
+    });
     const env = {};
-    for (const line of vars.split("\n")) {
+    for (const line of vars.split('\n')) {
       const m = /^([A-Z_][A-Z0-9_]*)=(.*)$/.exec(line);
       if (m) env[m[1]] = m[2];
     }
     session.env = { ...base, ...env };
-    for (const v of [
-      "WAYLAND_DISPLAY",
-      "DISPLAY",
-      "SWAYSOCK",
-      "DBUS_SESSION_BUS_ADDRESS",
-    ])
+    for (const v of ['WAYLAND_DISPLAY', 'DISPLAY', 'SWAYSOCK', 'DBUS_SESSION_BUS_ADDRESS'])
       if (!session.env[v]) throw new Error(`sway's environment lacks ${v}`);
-    session.wrap = () => [
-      "nsenter",
-      `--target=${leader}`,
-      "--pid",
-      "--",
-      ...userCmd,
-    ];
+    session.wrap = () => ['nsenter', `--target=${leader}`, '--pid', '--', ...userCmd];
     session.run = (cmd, args = [], opts = {}) => {
       const [w, ...wargs] = session.wrap();
-      return run(w, [...wargs, cmd, ...args], {
-        env: session.env,
-        timeoutMs: 15000,
-        ...opts,
-      });
+      return run(w, [...wargs, cmd, ...args], { env: session.env, timeoutMs: 15000, ...opts });
     };
     session.spawn = (name, cmd, args = [], extraEnv = {}) => {
       const [w, ...wargs] = session.wrap();
@@ -206,49 +172,34 @@ export async function startSwaySession({ config = [] } = {}) {
         env: { ...session.env, ...extraEnv },
       });
     };
-    session.swaymsg = async (...args) =>
-      (await session.run("swaymsg", args)).stdout;
-    session.tree = async () =>
-      JSON.parse(await session.swaymsg("-t", "get_tree"));
+    session.swaymsg = async (...args) => (await session.run('swaymsg', args)).stdout;
+    session.tree = async () => JSON.parse(await session.swaymsg('-t', 'get_tree'));
     session.focused = async () => {
       const find = (n) =>
-        n.focused
-          ? n
-          : [...(n.nodes ?? []), ...(n.floating_nodes ?? [])]
-              .map(find)
-              .find(Boolean);
+        n.focused ? n : [...(n.nodes ?? []), ...(n.floating_nodes ?? [])].map(find).find(Boolean);
       return find(await session.tree()) ?? null;
     };
     session.clipboard = async () =>
-      (
-        await session
-          .run("wl-paste", ["--no-newline"])
-          .catch((e) => ({ stdout: `<${e.message}>` }))
-      ).stdout;
+      (await session.run('wl-paste', ['--no-newline']).catch((e) => ({ stdout: `<${e.message}>` })))
+        .stdout;
     // wl-copy serves the text from a process of its own, in the session,
     // which keeps the standard streams it was given: none are given here,
     // so only the first process is waited for.
     session.setClipboard = async (text) => {
       const [w, ...wargs] = session.wrap();
-      const p = startProcess("wl-copy", w, [...wargs, "wl-copy", "--", text], {
+      const p = startProcess('wl-copy', w, [...wargs, 'wl-copy', '--', text], {
         env: session.env,
-        stdio: "ignore",
+        stdio: 'ignore',
       });
       const info = await p.exited;
-      if (info.code !== 0)
-        throw new Error(`wl-copy failed: ${JSON.stringify(info)}`);
-      await waitFor(async () => (await session.clipboard()) === text, {
-        what: "wl-copy to serve",
-      });
+      if (info.code !== 0) throw new Error(`wl-copy failed: ${JSON.stringify(info)}`);
+      await waitFor(async () => (await session.clipboard()) === text, { what: 'wl-copy to serve' });
     };
-    session.wtype = (...args) => session.run("wtype", args);
-    await waitFor(
-      async () => (await session.swaymsg("-t", "get_version")).includes("sway"),
-      {
-        timeoutMs: 10000,
-        what: "sway IPC",
-      },
-    );
+    session.wtype = (...args) => session.run('wtype', args);
+    await waitFor(async () => (await session.swaymsg('-t', 'get_version')).includes('sway'), {
+      timeoutMs: 10000,
+      what: 'sway IPC',
+    });
     return session;
   } catch (err) {
     await session.stop();
@@ -261,36 +212,31 @@ export async function startSwaySession({ config = [] } = {}) {
  * the fast sender (as the README binds them), or through the program itself
  * (`corvane --hotkey`) with `{ sender: 'program' }`.
  */
-export function hotkeyBindings(key, feature, { sender = "fast" } = {}) {
-  const command =
-    sender === "fast"
-      ? userBinary(hotkeyBinary)
-      : `${userBinary(appBinary)} --hotkey`;
+export function hotkeyBindings(key, feature, { sender = 'fast' } = {}) {
+  const command = sender === 'fast' ? userBinary(hotkeyBinary) : `${userBinary(appBinary)} --hotkey`;
   return [
     `bindsym --no-repeat ${key} exec ${command} ${feature} press`,
     `bindsym --release ${key} exec ${command} ${feature} release`,
   ];
 }
 
-const EDITOR_APP_ID = "corvane-test-editor";
+const EDITOR_APP_ID = 'corvane-test-editor';
 
 // The pid of a process started through `wrap()` as the session's namespace
 // numbers it (what sway reports): the deepest descendant of the wrapper.
 function sessionPid(proc) {
   let pid = proc.pid;
   for (;;) {
-    let kids = "";
+    let kids = '';
     try {
-      kids = fs
-        .readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8")
-        .trim();
+      kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim();
     } catch {
       return null;
     }
     if (!kids) break;
     pid = Number(kids.split(/\s+/)[0]);
   }
-  const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
   const ns = /^NSpid:\s+(.*)$/m.exec(status)?.[1].trim().split(/\s+/);
   return ns ? Number(ns.at(-1)) : pid;
 }
@@ -311,31 +257,26 @@ export async function startSwayDictation({ key, spoken, config = [] }) {
   try {
     ctx.fp = await startFakeProviders();
     ctx.fake = fakeControl(ctx.fp);
-    const wav = await makeSpeechWav(
-      spoken,
-      path.join(session.dir, "voice.wav"),
-    );
+    const wav = await makeSpeechWav(spoken, path.join(session.dir, 'voice.wav'));
     fs.chmodSync(wav, 0o644);
     const storeFile = path.join(
       session.env.XDG_DATA_HOME,
-      "com.corvane.desktop",
-      "corvane-data.json",
+      'com.corvane.desktop',
+      'corvane-data.json',
     );
-    await session.run("mkdir", ["-p", path.dirname(storeFile)]);
+    await session.run('mkdir', ['-p', path.dirname(storeFile)]);
     fs.writeFileSync(storeFile, JSON.stringify(storeWithKey(key)));
     fs.chownSync(storeFile, USER.uid, USER.gid);
     // The transcription records in the store file, newest first.
     ctx.transcriptions = () => {
       try {
-        return (
-          JSON.parse(fs.readFileSync(storeFile, "utf8")).transcriptions ?? []
-        );
+        return JSON.parse(fs.readFileSync(storeFile, 'utf8')).transcriptions ?? [];
       } catch {
         return []; // missing or torn mid-write
       }
     };
     ctx.app = await launchApp(session.env, {
-      extraEnv: { ...ctx.fp.env, QTWEBENGINE_DISABLE_SANDBOX: "1" },
+      extraEnv: { ...ctx.fp.env, QTWEBENGINE_DISABLE_SANDBOX: '1' },
       chromiumFlags: fakeMicFlags(wav),
       wrapper: session.wrap(),
       binary: userBinary(appBinary),
@@ -345,32 +286,26 @@ export async function startSwayDictation({ key, spoken, config = [] }) {
     ctx.startNativeEditor = async ({ text, selectAll = false } = {}) => {
       const file = path.join(session.home, `editor-${Date.now()}.txt`);
       const keyFile = `${file}.keys`;
-      const args = ["--out", file, "--keys", keyFile];
-      if (text !== undefined) args.push("--text", text);
-      if (selectAll) args.push("--select-all");
-      const proc = session.spawn("editor", userBinary(editorBinary), args, {
-        QT_QPA_PLATFORM: "wayland",
-      });
+      const args = ['--out', file, '--keys', keyFile];
+      if (text !== undefined) args.push('--text', text);
+      if (selectAll) args.push('--select-all');
+      const proc = session.spawn('editor', userBinary(editorBinary), args, { QT_QPA_PLATFORM: 'wayland' });
       const node = await waitFor(
         async () => {
           const n = await session.focused();
-          return n?.app_id === EDITOR_APP_ID && n.pid === sessionPid(proc)
-            ? n
-            : null;
+          return n?.app_id === EDITOR_APP_ID && n.pid === sessionPid(proc) ? n : null;
         },
-        { timeoutMs: 15000, what: "the native editor focused" },
+        { timeoutMs: 15000, what: 'the native editor focused' },
       );
-      await waitFor(() => fs.existsSync(file), {
-        what: "the editor text file",
-      });
-      const read = () => fs.readFileSync(file, "utf8");
+      await waitFor(() => fs.existsSync(file), { what: 'the editor text file' });
+      const read = () => fs.readFileSync(file, 'utf8');
       return {
         node,
         read,
         /** The keys the editor received, as "press F8" lines. */
         keys: () =>
           fs.existsSync(keyFile)
-            ? fs.readFileSync(keyFile, "utf8").split("\n").filter(Boolean)
+            ? fs.readFileSync(keyFile, 'utf8').split('\n').filter(Boolean)
             : [],
         waitText: (expected, timeoutMs = 15000, intervalMs) =>
           waitFor(() => read() === expected, {
@@ -378,7 +313,7 @@ export async function startSwayDictation({ key, spoken, config = [] }) {
             intervalMs,
             what: `editor text ${JSON.stringify(expected)} (has ${JSON.stringify(read())})`,
           }),
-        close: () => proc.stop("SIGTERM", 2000),
+        close: () => proc.stop('SIGTERM', 2000),
       };
     };
     return ctx;

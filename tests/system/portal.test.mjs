@@ -8,7 +8,9 @@
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { appBinary, run, sleep, waitFor } from './lib/index.mjs';
 import {
   pillStates,
@@ -21,7 +23,11 @@ import {
   xClipboard,
   setXClipboard,
 } from './lib/dictation-support.mjs';
+import { openPage, region, waitText } from './lib/pages-support.mjs';
 import { suiteWorld } from './lib/suite.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SHOTS = path.join(process.env.CORVANE_ARTEFACTS || path.join(here, 'artefacts'), 'screenshots');
 
 const fakePortalBinary = path.join(path.dirname(appBinary), 'fake_portal');
 const SPOKEN = 'open vs code now';
@@ -96,6 +102,19 @@ describe('KDE Plasma session through the desktop portal', { timeout: 300000 }, (
     const log = await portalLog();
     assert.ok(log.includes('GlobalShortcuts.BindShortcuts dictation=F8 assistant=F9 transform=F10'), log.join('\n'));
     assert.ok(log.some((l) => /^KWin\.loadScript corvane-foreground-\d+$/.test(l)), log.join('\n'));
+
+    // What the user reads in Settings.
+    const main = app.pages.main;
+    await openPage(main, 'settings');
+    await waitText(main, 'KDE Plasma', region('Desktop integration'));
+    const shown = await main.$eval(region('Desktop integration'), (el) => {
+      el.scrollIntoView();
+      return el.textContent;
+    });
+    assert.match(shown, /desktop portal global shortcuts/);
+    assert.match(shown, /press once to start, again to stop/);
+    fs.mkdirSync(SHOTS, { recursive: true });
+    await main.screenshot({ path: path.join(SHOTS, 'settings-desktop-kde-portal.png') });
   });
 
   test('the desktop shortcut held dictates, the paste goes out as the portal keyboard, consent kept', async () => {

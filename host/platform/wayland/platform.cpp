@@ -40,7 +40,7 @@ void useWaylandBackends(Platform& p, const DesktopSession& session) {
   const bool portal = !wlroots && bus.isConnected();
 
   // No client sees another's keys: the desktop's global shortcuts report
-  // them by name, or the desktop's shortcuts run `corvane --hotkey`.
+  // them by name, or the desktop's shortcuts run `corvane-hotkey`.
   if (portal && PortalRequests::interfaceVersion(bus, "org.freedesktop.portal.GlobalShortcuts") >= 1) {
     p.keyHook = std::make_unique<PortalKeyHook>(bus);
     support.keys = "desktop portal global shortcuts (org.freedesktop.portal.GlobalShortcuts)";
@@ -49,7 +49,7 @@ void useWaylandBackends(Platform& p, const DesktopSession& session) {
         "it does, each hotkey works as a toggle: press once to start, again to stop.");
   } else {
     p.keyHook = std::make_unique<WaylandKeyHook>(session.compositor);
-    support.keys = "desktop shortcuts running corvane --hotkey";
+    support.keys = "desktop shortcuts running corvane-hotkey";
     if (session.compositor == "kde" || session.compositor == "gnome")
       support.limits.push_back(
           "Custom shortcuts on this desktop run on the press only: bind each hotkey with \"toggle\" "

@@ -23,12 +23,15 @@ QDBusMessage scripting(const char* method) {
 QString kwinForegroundScript(const QString& service, const QString& path) {
   // The service and path are a bus name and an object path: no quote or
   // backslash can occur in either, so they sit in the string literals as is.
+  // Every argument goes as a string: the script engine would make a number
+  // a double or an int depending on its value, and the method's signature
+  // must not depend on that.
   return QStringLiteral(
              "// Corvane: reports the active window, for the profile of the application in front.\n"
              "function report(window) {\n"
              "  if (!window) return;\n"
              "  callDBus(\"%1\", \"%2\", \"com.corvane.Foreground\", \"WindowActivated\",\n"
-             "           String(window.resourceClass), Number(window.pid) | 0, String(window.caption));\n"
+             "           String(window.resourceClass), String(window.pid), String(window.caption));\n"
              "}\n"
              "(workspace.windowActivated || workspace.clientActivated).connect(report);\n"
              "report(workspace.activeWindow || workspace.activeClient);\n")
@@ -83,8 +86,8 @@ bool KWinForegroundProbe::fromKWin(const QDBusMessage& message) {
   return message.service() == kwinOwner_;
 }
 
-void KWinForegroundProbe::WindowActivated(const QString& resourceClass, int pid, const QString& caption,
-                                          const QDBusMessage& message) {
+void KWinForegroundProbe::WindowActivated(const QString& resourceClass, const QString& pid,
+                                          const QString& caption, const QDBusMessage& message) {
   if (!fromKWin(message)) {
     message.setDelayedReply(true);
     bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
@@ -92,7 +95,9 @@ void KWinForegroundProbe::WindowActivated(const QString& resourceClass, int pid,
     return;
   }
   std::lock_guard lock(mu_);
-  active_ = FocusedWindow{pid, resourceClass.toStdString(), caption.toStdString()};
+  bool numeric = false;
+  const long id = pid.toLong(&numeric);
+  active_ = FocusedWindow{numeric && id > 0 ? id : 0, resourceClass.toStdString(), caption.toStdString()};
 }
 
 ActiveApp KWinForegroundProbe::probe() {

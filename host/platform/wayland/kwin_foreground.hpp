@@ -4,7 +4,7 @@
 // KWin runs scripts. At start-up the host writes a small script into its
 // runtime folder (owner-only) and has KWin load and start it
 // (org.kde.KWin /Scripting loadScript, start); the script calls back
-// WindowActivated(resource class, pid, caption) on this connection's own
+// WindowActivated(resource class, pid, caption), all strings, on this connection's own
 // bus name each time another window becomes active, and once at once.
 // Only calls from the connection that owns org.kde.KWin are taken; any
 // other caller gets an access error.
@@ -38,7 +38,7 @@ class KWinForegroundProbe : public QObject, public ForegroundProbe {
 
  public slots:
   // Called by the script over D-Bus.
-  Q_SCRIPTABLE void WindowActivated(const QString& resourceClass, int pid, const QString& caption,
+  Q_SCRIPTABLE void WindowActivated(const QString& resourceClass, const QString& pid, const QString& caption,
                                     const QDBusMessage& message);
 
  private:

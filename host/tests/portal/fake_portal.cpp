@@ -207,7 +207,7 @@ class FakePortal : public QDBusVirtualObject {
         return reply(m.createErrorReply(QStringLiteral("org.corvane.test.NoScript"), script_));
       QDBusMessage call = QDBusMessage::createMethodCall(target.captured(1), target.captured(2),
                                                          target.captured(3), target.captured(4));
-      call << args.value(0).toString() << args.value(1).toInt() << args.value(2).toString();
+      call << args.value(0).toString() << QString::number(args.value(1).toInt()) << args.value(2).toString();
       bus_.send(call);
       return reply(m.createReply());
     }

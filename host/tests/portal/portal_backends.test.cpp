@@ -313,7 +313,7 @@ TEST(DesktopForeground, KWinScriptReportsTheActiveWindowAndOnlyKWinIsHeard) {
     QDBusMessage fake = QDBusMessage::createMethodCall(
         QDBusConnection::sessionBus().baseService(), KWinForegroundProbe::kObjectPath,
         QStringLiteral("com.corvane.Foreground"), QStringLiteral("WindowActivated"));
-    fake << QStringLiteral("evil") << 0 << QStringLiteral("Pay here");
+    fake << QStringLiteral("evil") << QStringLiteral("0") << QStringLiteral("Pay here");
     QDBusPendingCall pending = impostor.asyncCall(fake);
     ASSERT_TRUE(PortalRequests::waitUntil([&] { return pending.isFinished(); }, kWaitMs));
     EXPECT_EQ(pending.error().name(), "org.freedesktop.DBus.Error.AccessDenied");

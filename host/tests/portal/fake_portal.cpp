@@ -109,7 +109,7 @@ class FakePortal : public QDBusVirtualObject {
       log_ << "GlobalShortcuts.CreateSession";
       return request(
           m, options, 0,
-          {{QStringLiteral("session_handle"), QVariant::fromValue(QDBusObjectPath(shortcutSession_))}});
+          {{QStringLiteral("session_handle"), shortcutSession_}});
     }
     if (name == QLatin1String("BindShortcuts")) {
       // (o session_handle, a(sa{sv}) shortcuts, s parent_window, a{sv} options)

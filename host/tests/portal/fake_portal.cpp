@@ -107,9 +107,7 @@ class FakePortal : public QDBusVirtualObject {
       const QVariantMap options = qdbus_cast<QVariantMap>(args.value(0));
       shortcutSession_ = newSession(m, options);
       log_ << "GlobalShortcuts.CreateSession";
-      return request(
-          m, options, 0,
-          {{QStringLiteral("session_handle"), shortcutSession_}});
+      return request(m, options, 0, {{QStringLiteral("session_handle"), shortcutSession_}});
     }
     if (name == QLatin1String("BindShortcuts")) {
       // (o session_handle, a(sa{sv}) shortcuts, s parent_window, a{sv} options)

@@ -13,10 +13,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 
-#include "platform/fake/credential_store.hpp"
 #include "platform/wayland/atspi_foreground.hpp"
 #include "platform/wayland/kwin_foreground.hpp"
 #include "platform/wayland/portal/global_shortcuts.hpp"
@@ -76,6 +77,47 @@ class Portal {
 
  private:
   QProcess process_;
+};
+
+// The injector reaches the vault from threads of its own: an in-memory
+// vault that may be read by the test meanwhile.
+class ThreadSafeVault : public CredentialStore {
+ public:
+  Result<std::optional<std::string>> get(const std::string& account) override {
+    if (std::this_thread::get_id() == testThread_) usedOnTestThread = true;
+    std::lock_guard lock(mu_);
+    const auto found = items_.find(account);
+    if (found == items_.end()) return std::optional<std::string>{};
+    return std::optional<std::string>{found->second};
+  }
+  Status set(const std::string& account, const std::string& secret) override {
+    if (std::this_thread::get_id() == testThread_) usedOnTestThread = true;
+    std::lock_guard lock(mu_);
+    items_[account] = secret;
+    return okStatus();
+  }
+  Status remove(const std::string& account) override {
+    std::lock_guard lock(mu_);
+    items_.erase(account);
+    return okStatus();
+  }
+  std::string token() {
+    std::lock_guard lock(mu_);
+    const auto found = items_.find(kRestoreTokenAccount);
+    return found == items_.end() ? "" : found->second;
+  }
+  // Whether the injector called the vault on the thread it runs on (the UI
+  // thread in the program), where a hanging Secret Service would freeze it.
+  std::atomic<bool> usedOnTestThread{false};
+  // Waits for the token the writer thread is putting in.
+  bool holds(const std::string& token) {
+    return PortalRequests::waitUntil([&] { return this->token() == token; }, kWaitMs);
+  }
+
+ private:
+  const std::thread::id testThread_ = std::this_thread::get_id();
+  std::mutex mu_;
+  std::map<std::string, std::string> items_;
 };
 
 // Records what the hook hands on, from whichever thread it comes.
@@ -191,7 +233,7 @@ const std::vector<KeyStroke> kCtrlV = {
 
 TEST(PortalKeystrokes, SendsTheExactKeysymsThroughOneSession) {
   Portal portal;
-  FakeCredentialStore vault;
+  ThreadSafeVault vault;
   PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
   ASSERT_TRUE(injector.send(kCtrlV).ok());
   ASSERT_TRUE(injector.typeText("Hé€\n\tx").ok());
@@ -212,24 +254,25 @@ TEST(PortalKeystrokes, SendsTheExactKeysymsThroughOneSession) {
 // new token it gets replaces the used one.
 TEST(PortalKeystrokes, TheSecondStartReusesTheKeptConsent) {
   Portal portal;
-  FakeCredentialStore vault;
+  ThreadSafeVault vault;
   {
     PortalKeyInjector first(QDBusConnection::sessionBus(), vault);
     ASSERT_TRUE(first.send(kCtrlV).ok());
   }
-  EXPECT_EQ(vault.items[kRestoreTokenAccount], "token-1");
+  EXPECT_TRUE(vault.holds("token-1")) << vault.token();
   PortalKeyInjector second(QDBusConnection::sessionBus(), vault);
   ASSERT_TRUE(second.send(kCtrlV).ok());
   EXPECT_EQ(portal.logged("RemoteDesktop.SelectDevices"),
             QStringList({"RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=none",
                          "RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=token-1"}));
   EXPECT_EQ(portal.logged("Consent").size(), 1);
-  EXPECT_EQ(vault.items[kRestoreTokenAccount], "token-2");
+  EXPECT_TRUE(vault.holds("token-2")) << vault.token();
+  EXPECT_FALSE(vault.usedOnTestThread);
 }
 
 TEST(PortalKeystrokes, ASessionTheDesktopClosesIsMadeAgainAtTheNextPaste) {
   Portal portal;
-  FakeCredentialStore vault;
+  ThreadSafeVault vault;
   PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
   ASSERT_TRUE(injector.send(kCtrlV).ok());
   portal.control("CloseRemoteSession");
@@ -246,19 +289,19 @@ TEST(PortalKeystrokes, ASessionTheDesktopClosesIsMadeAgainAtTheNextPaste) {
 
 TEST(PortalKeystrokes, ADeclinedConsentFailsEveryPasteWithTheReasonAndAsksNoMore) {
   Portal portal({"--refuse"});
-  FakeCredentialStore vault;
+  ThreadSafeVault vault;
   PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
   const Status first = injector.send(kCtrlV);
   ASSERT_FALSE(first.ok());
   EXPECT_NE(first.error().find("declined"), std::string::npos) << first.error();
   EXPECT_FALSE(injector.typeText("x").ok());
-  EXPECT_TRUE(vault.items.empty());
+  EXPECT_EQ(vault.token(), "");
   EXPECT_EQ(portal.logged("Consent").size(), 1);
   EXPECT_TRUE(portal.logged("keysym").isEmpty());
 }
 
 TEST(PortalKeystrokes, NoPortalIsAClearFailureNotAHang) {
-  FakeCredentialStore vault;
+  ThreadSafeVault vault;
   PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
   const Status sent = injector.send(kCtrlV);
   ASSERT_FALSE(sent.ok());

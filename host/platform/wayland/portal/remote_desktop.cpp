@@ -1,7 +1,10 @@
 #include "platform/wayland/portal/remote_desktop.hpp"
 
+#include <QCoreApplication>
 #include <QDBusObjectPath>
+#include <QPointer>
 #include <iostream>
+#include <thread>
 
 #include "core/keysym_table.hpp"
 #include "core/utf16.hpp"
@@ -29,7 +32,48 @@ uint32_t keysymOfCodePoint(char32_t c) {
 
 PortalKeyInjector::PortalKeyInjector(QDBusConnection bus, CredentialStore& credentials, QObject* parent)
     : QObject(parent), requests_(std::move(bus), this), credentials_(credentials) {
+  readKeptToken();
   startSession();
+}
+
+// The vault's calls run on threads of their own: a Secret Service that does
+// not answer holds a call for its D-Bus time-out and must not hold the UI
+// thread with it. Answers come back through the UI thread's event loop and
+// reach this object only while it exists. A call still running when the
+// program ends is left behind, as the host's vault worker leaves its own.
+void PortalKeyInjector::readKeptToken() {
+  QPointer<PortalKeyInjector> self(this);
+  CredentialStore* store = &credentials_;
+  std::thread([self, store] {
+    auto kept = store->get(kRestoreTokenAccount);
+    QString token;
+    if (kept.ok() && kept.value()) token = QString::fromStdString(*kept.value());
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, token] {
+          if (!self) return;
+          self->token_ = token;
+          self->tokenRead_ = true;
+          if (self->devicesWaitForToken_) {
+            self->devicesWaitForToken_ = false;
+            self->selectDevices();
+          }
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void PortalKeyInjector::keepToken(std::string token) {
+  // Writes are numbered so that of two writes racing, the newer token wins.
+  const std::uint64_t number = ++vaultWrites_->posted;
+  std::thread([writes = vaultWrites_, store = &credentials_, token = std::move(token), number] {
+    std::lock_guard lock(writes->mu);
+    if (writes->written > number) return;
+    writes->written = number;
+    if (auto saved = store->set(kRestoreTokenAccount, token); !saved)
+      std::cerr << "Corvane: the desktop's permission to type could not be kept (" << saved.error()
+                << "); it asks again at the next start\n";
+  }).detach();
 }
 
 PortalKeyInjector::~PortalKeyInjector() {
@@ -61,16 +105,18 @@ void PortalKeyInjector::startSession() {
     session_ = handle;
     requests_.bus().connect(kPortalService, session_, kSessionInterface, QStringLiteral("Closed"), this,
                             SLOT(onSessionClosed(QDBusMessage)));
-    selectDevices();
+    if (tokenRead_)
+      selectDevices();
+    else
+      devicesWaitForToken_ = true;
   });
 }
 
 void PortalKeyInjector::selectDevices() {
   QVariantMap options{{QStringLiteral("types"), kKeyboard},
                       {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
-  // No token (or a vault that cannot be read) only means the consent dialog.
-  if (auto kept = credentials_.get(kRestoreTokenAccount); kept.ok() && kept.value() && !kept.value()->empty())
-    options.insert(QStringLiteral("restore_token"), QString::fromStdString(*kept.value()));
+  // No token (or a vault that could not be read) only means the consent dialog.
+  if (!token_.isEmpty()) options.insert(QStringLiteral("restore_token"), token_);
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface,
                                                      QStringLiteral("SelectDevices"));
   call << QVariant::fromValue(QDBusObjectPath(session_)) << options;
@@ -107,9 +153,8 @@ void PortalKeyInjector::start() {
     }
     const QString token = answer.results.value(QStringLiteral("restore_token")).toString();
     if (!token.isEmpty()) {
-      if (auto saved = credentials_.set(kRestoreTokenAccount, token.toStdString()); !saved)
-        std::cerr << "Corvane: the desktop's permission to type could not be kept (" << saved.error()
-                  << "); it asks again at the next start\n";
+      token_ = token;
+      keepToken(token.toStdString());
     }
     state_ = State::Ready;
   });

@@ -15,9 +15,15 @@
 // (the text stays on the clipboard for the user to paste).
 //
 // UI thread only: the portal's answers arrive through its event loop, and a
-// paste that must wait for the session runs that loop until it is up.
+// paste that must wait for the session runs that loop until it is up. The
+// vault is reached from threads of its own (a Secret Service that hangs
+// must not hold the UI thread).
 #include <QDBusConnection>
 #include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/credential_store.hpp"
@@ -36,7 +42,8 @@ class PortalKeyInjector : public QObject, public KeyInjector {
   static constexpr int kSessionWaitMs = 30000;
 
   // UI thread. Starts making the session at once. `credentials` must outlive
-  // every call but the destructor, which does not use it.
+  // this object (a vault call still running at the program's end is left
+  // behind with it).
   PortalKeyInjector(QDBusConnection bus, CredentialStore& credentials, QObject* parent = nullptr);
   ~PortalKeyInjector() override;
 
@@ -54,6 +61,8 @@ class PortalKeyInjector : public QObject, public KeyInjector {
   void onSessionClosed(const QDBusMessage& message);
 
  private:
+  void readKeptToken();
+  void keepToken(std::string token);
   void startSession();
   void selectDevices();
   void start();
@@ -68,6 +77,16 @@ class PortalKeyInjector : public QObject, public KeyInjector {
   State state_ = State::Idle;
   QString session_;
   std::string problem_;  // why the last attempt ended without a session
+  // The restore token: read from the vault once, then the one each Start gave.
+  QString token_;
+  bool tokenRead_ = false;
+  bool devicesWaitForToken_ = false;  // a session waits for the read to finish
+  struct VaultWrites {
+    std::mutex mu;
+    std::uint64_t written = 0;
+    std::atomic<std::uint64_t> posted{0};
+  };
+  std::shared_ptr<VaultWrites> vaultWrites_ = std::make_shared<VaultWrites>();
 };
 
 }  // namespace corvane

@@ -4,7 +4,8 @@
 // consent step unless a valid restore token comes with SelectDevices, one
 // new restore token per Start, keyboard calls checked against a started
 // session. The test drives it through org.corvane.test.FakePortal on the
-// same object (activate or release a shortcut, close the keyboard session)
+// same object (activate or release a shortcut, close or drop the keyboard
+// session)
 // and reads back what it was sent (Log).
 //
 // It can also stand in for KWin's scripting (--kwin: org.kde.KWin
@@ -228,6 +229,12 @@ class FakePortal : public QDBusVirtualObject {
       signal << QVariant::fromValue(QDBusObjectPath(shortcutSession_)) << args.value(0).toString()
              << static_cast<qulonglong>(++timestamp_) << QVariantMap{};
       bus_.send(signal);
+      return reply(m.createReply());
+    }
+    if (name == QLatin1String("DropRemoteSession")) {
+      // The session ends without a word (a portal that restarted).
+      started_.erase(remoteSession_);
+      log_ << "Dropped";
       return reply(m.createReply());
     }
     if (name == QLatin1String("CloseRemoteSession") || name == QLatin1String("CloseShortcutSession")) {

@@ -287,6 +287,24 @@ TEST(PortalKeystrokes, ASessionTheDesktopClosesIsMadeAgainAtTheNextPaste) {
   EXPECT_EQ(portal.logged("keysym").size(), 8);
 }
 
+// A session that ends without Closed (a restarted portal): the paste that
+// finds out fails with the reason, and the next one makes a new session.
+TEST(PortalKeystrokes, ASessionGoneWithoutNoticeFailsOnePasteAndTheNextStartsAfresh) {
+  Portal portal;
+  ThreadSafeVault vault;
+  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
+  ASSERT_TRUE(injector.send(kCtrlV).ok());
+  portal.control("DropRemoteSession");
+  const Status lost = injector.send(kCtrlV);
+  ASSERT_FALSE(lost.ok());
+  EXPECT_NE(lost.error().find("could not send the keystrokes"), std::string::npos) << lost.error();
+  const Status again = injector.send(kCtrlV);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(portal.logged("RemoteDesktop.CreateSession").size(), 2);
+  EXPECT_EQ(portal.logged("Consent").size(), 1);
+  EXPECT_EQ(portal.logged("keysym").size(), 8);
+}
+
 TEST(PortalKeystrokes, ADeclinedConsentFailsEveryPasteWithTheReasonAndAsksNoMore) {
   Portal portal({"--refuse"});
   ThreadSafeVault vault;

@@ -270,39 +270,40 @@ TEST(PortalKeystrokes, TheSecondStartReusesTheKeptConsent) {
   EXPECT_FALSE(vault.usedOnTestThread);
 }
 
-TEST(PortalKeystrokes, ASessionTheDesktopClosesIsMadeAgainAtTheNextPaste) {
-  Portal portal;
-  ThreadSafeVault vault;
-  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
-  ASSERT_TRUE(injector.send(kCtrlV).ok());
-  portal.control("CloseRemoteSession");
-  ASSERT_TRUE(
-      PortalRequests::waitUntil([&] { return injector.state() == PortalKeyInjector::State::Idle; }, kWaitMs));
-  const Status again = injector.send(kCtrlV);
-  ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(portal.logged("RemoteDesktop.CreateSession").size(), 2);
-  EXPECT_EQ(portal.logged("RemoteDesktop.SelectDevices").value(1),
-            "RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=token-1");
-  EXPECT_EQ(portal.logged("Consent").size(), 1);
-  EXPECT_EQ(portal.logged("keysym").size(), 8);
-}
-
-// A session that ends without Closed (a restarted portal): the paste that
-// finds out fails with the reason, and the next one makes a new session.
-TEST(PortalKeystrokes, ASessionGoneWithoutNoticeFailsOnePasteAndTheNextStartsAfresh) {
-  Portal portal;
-  ThreadSafeVault vault;
-  PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
-  ASSERT_TRUE(injector.send(kCtrlV).ok());
-  portal.control("DropRemoteSession");
-  const Status lost = injector.send(kCtrlV);
-  ASSERT_FALSE(lost.ok());
-  EXPECT_NE(lost.error().find("could not send the keystrokes"), std::string::npos) << lost.error();
-  const Status again = injector.send(kCtrlV);
-  ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(portal.logged("RemoteDesktop.CreateSession").size(), 2);
-  EXPECT_EQ(portal.logged("Consent").size(), 1);
-  EXPECT_EQ(portal.logged("keysym").size(), 8);
+// A session the desktop ends is made again at the next paste with the kept
+// token (no second consent). Closed is heard at once; a session that ends
+// without a word (a restarted portal) fails the paste that finds out, with
+// the reason, and the next one starts afresh.
+TEST(PortalKeystrokes, ASessionTheDesktopEndsIsMadeAgainAtTheNextPaste) {
+  struct Case {
+    const char* name;
+    const char* end;
+    bool onePasteLost;
+  };
+  for (const Case& c : {Case{"closed", "CloseRemoteSession", false},
+                        Case{"gone without notice", "DropRemoteSession", true}}) {
+    SCOPED_TRACE(c.name);
+    Portal portal;
+    ThreadSafeVault vault;
+    PortalKeyInjector injector(QDBusConnection::sessionBus(), vault);
+    ASSERT_TRUE(injector.send(kCtrlV).ok());
+    portal.control(c.end);
+    if (c.onePasteLost) {
+      const Status lost = injector.send(kCtrlV);
+      ASSERT_FALSE(lost.ok());
+      EXPECT_NE(lost.error().find("could not send the keystrokes"), std::string::npos) << lost.error();
+    } else {
+      ASSERT_TRUE(PortalRequests::waitUntil(
+          [&] { return injector.state() == PortalKeyInjector::State::Idle; }, kWaitMs));
+    }
+    const Status again = injector.send(kCtrlV);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(portal.logged("RemoteDesktop.CreateSession").size(), 2);
+    EXPECT_EQ(portal.logged("RemoteDesktop.SelectDevices").value(1),
+              "RemoteDesktop.SelectDevices types=1 persist_mode=2 restore_token=token-1");
+    EXPECT_EQ(portal.logged("Consent").size(), 1);
+    EXPECT_EQ(portal.logged("keysym").size(), 8);
+  }
 }
 
 TEST(PortalKeystrokes, ADeclinedConsentFailsEveryPasteWithTheReasonAndAsksNoMore) {

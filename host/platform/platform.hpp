@@ -13,6 +13,7 @@
 #include "platform/key_hook.hpp"
 #include "platform/key_injector.hpp"
 #include "platform/motion_preference.hpp"
+#include "platform/primary_selection.hpp"
 #include "platform/window_stacking.hpp"
 
 namespace corvane {
@@ -39,6 +40,8 @@ struct Platform {
   std::unique_ptr<ClipboardReads> clipboardReads;
   // Null where the toolkit's own clipboard serves.
   std::unique_ptr<ClipboardText> clipboardText;
+  // Null where there is no PRIMARY selection to ask about.
+  std::unique_ptr<PrimarySelection> primarySelection;
   DesktopSupport support;
 };
 

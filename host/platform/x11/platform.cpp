@@ -8,6 +8,7 @@
 // clang-format off
 #include "platform/x11/autostart.hpp"
 #include "platform/x11/clipboard_reads.hpp"
+#include "platform/x11/primary_selection.hpp"
 #include "platform/x11/motion_preference.hpp"
 #include "platform/x11/credential_store.hpp"
 #include "platform/x11/window_stacking.hpp"
@@ -28,6 +29,7 @@ Platform makePlatform(const PlatformOptions& options) {
   p.stacking = std::make_unique<X11WindowStacking>(options.display);
   p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
   p.clipboardReads = std::make_unique<XcbClipboardReads>();
+  p.primarySelection = std::make_unique<XcbPrimarySelection>();
   p.support = {.session = "x11",
                .desktop = "",
                .keys = "X11 key recording (RECORD)",

@@ -96,6 +96,18 @@ function storeRecord(record: TransformRecord, failure: string, { save = true } =
   }
 }
 
+// Terminals of the xterm family copy nothing on a shortcut; their
+// selection is PRIMARY. It counts only when the application in front owns
+// it: a selection left in another window is not the one meant.
+async function frontPrimarySelection(): Promise<string> {
+  try {
+    const primary = await host.primarySelection();
+    return primary.fromFront ? (primary.text ?? '').trim() : '';
+  } catch {
+    return '';
+  }
+}
+
 // Polls the clipboard after the copy. A text counts once it is non-empty and
 // not the baseline; the same text twice in a row ends the polling early.
 async function pollForSelection(baseline: string): Promise<string> {
@@ -126,6 +138,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     const again = ((await readClipboard()) ?? '').trim();
     if (again !== '' && again !== (s.saved ?? '').trim()) selection = again;
   }
+  if (selection === '') selection = await frontPrimarySelection();
   if (selection === '') {
     console.warn('F10: no selected text captured');
     showToast('Select some text first');

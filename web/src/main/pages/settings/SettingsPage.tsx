@@ -24,6 +24,7 @@ import { HotkeyEditor } from './HotkeyEditor';
 import { LanguageSection } from './LanguageSection';
 import { MicrophoneSection } from './MicrophoneSection';
 import { OfflineModelSection } from './OfflineModelSection';
+import { PasteMethodSection } from './PasteMethodSection';
 import { DangerZone, Footer, SetupWizard } from './Resets';
 import { saveSettingsPage } from './saveFlow';
 import { useHotkeyCapture } from './useHotkeyCapture';
@@ -168,6 +169,11 @@ export function SettingsPage() {
           change('microphoneDeviceId', deviceId);
           change('microphoneLabel', label);
         }}
+      />
+
+      <PasteMethodSection
+        rules={local.pasteRules}
+        onChange={(rules) => change('pasteRules', rules)}
       />
 
       <LanguageSection

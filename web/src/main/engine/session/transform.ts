@@ -8,6 +8,7 @@ import { keepLanguageLine } from '../text/languages';
 import * as host from '../../../shared/host';
 import { correctText, relevantEntries, vocabRules } from '../text/dictionary';
 import { GENERIC_PROFILE, pasteText, type AppProfile } from '../text/profiles';
+import { copiesByShortcut, normalisePasteRules } from '../text/pasteRules';
 import { resolveTransformRoute } from '../providers/routing';
 import { prepareLocalStt } from '../local/localStt';
 import { isSafetyRefusal } from '../text/transcriptGuard';
@@ -276,14 +277,17 @@ export function createTransformController(
       );
       const baseline = cleared ? '' : (s.saved ?? '');
       // The keystroke depends on the target (terminals copy differently), so
-      // the probe, a local call, comes first.
+      // the probe, a local call, comes first. Where the shortcut would be
+      // no copy (the xterm family), the selection is PRIMARY only.
       await probed;
-      await host.simulateCopy(s.target.id === 'terminal');
+      const rules = normalisePasteRules(usePageState.getState().settings.pasteRules);
+      const byShortcut = copiesByShortcut(rules, s.target.target);
+      if (byShortcut) await host.simulateCopy(s.target.id === 'terminal');
       started = recorder.startRecording().then(() => ready(true));
       started.catch(() => undefined);
-      const candidate = await pollForSelection(baseline);
+      const candidate = byShortcut ? await pollForSelection(baseline) : '';
       await started;
-      s.captured = candidate;
+      s.captured = candidate || (await frontPrimarySelection());
     } catch (e) {
       ready(false);
       // A copy that failed leaves no recording to wait for.

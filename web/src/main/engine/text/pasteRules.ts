@@ -79,6 +79,24 @@ export function pasteMethodFor(
   return { method: 'ctrl_v', terminal: profileId === 'terminal' };
 }
 
+// Terminals whose Ctrl+Shift+C is no copy but an interrupt of the program
+// running in them (the xterm family: a selection there is PRIMARY, at once).
+const NO_COPY_SHORTCUT = new Set(['xterm', 'uxterm', 'rxvt', 'urxvt', 'rxvt-unicode']);
+
+/**
+ * Whether a copy shortcut copies the selection in the target: not in the
+ * xterm family, nor wherever the user's rule pastes with Shift+Insert (that
+ * application takes PRIMARY, so its selection is PRIMARY too).
+ */
+export function copiesByShortcut(
+  rules: readonly PasteRule[],
+  target: TargetApp | undefined,
+): boolean {
+  if (ruleFor(rules, target)?.method === 'shift_insert') return false;
+  if (!target) return true;
+  return ![target.exe, target.windowClass].some((n) => n && NO_COPY_SHORTCUT.has(appKey(n)));
+}
+
 /** The name a record keeps of its target: the executable, else the window class. */
 export function targetName(target: TargetApp | undefined): string {
   if (!target) return '';

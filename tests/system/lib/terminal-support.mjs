@@ -5,10 +5,10 @@
 // receives to a log file, echoes it on screen, and logs "<SIGINT>" before it
 // dies if Control+C ever reaches it as an interrupt.
 
-import fs from "node:fs";
-import path from "node:path";
-import { sleep, waitFor } from "./proc.mjs";
-import { focusWindow } from "./keys-support.mjs";
+import fs from 'node:fs';
+import path from 'node:path';
+import { sleep, waitFor } from './proc.mjs';
+import { focusWindow } from './keys-support.mjs';
 
 const READER = String.raw`
 import os, signal, sys, tty
@@ -29,7 +29,7 @@ while True:
     os.write(1, data.replace(b"\r", b"\r\n"))
 `;
 
-export const TERMINAL_TITLE = "Corvane Test Terminal";
+export const TERMINAL_TITLE = 'Corvane Test Terminal';
 
 /**
  * Starts xfce4-terminal (or `emulator: 'xterm'`) in `world` running the
@@ -38,49 +38,49 @@ export const TERMINAL_TITLE = "Corvane Test Terminal";
  */
 export async function startTerminal(
   world,
-  { line = "", name = "terminal", emulator = "xfce4-terminal" } = {},
+  { line = '', name = 'terminal', emulator = 'xfce4-terminal' } = {},
 ) {
   const dir = fs.mkdtempSync(path.join(world.home.root, `${name}-`));
-  const logFile = path.join(dir, "received.log");
-  const script = path.join(dir, "reader.py");
+  const logFile = path.join(dir, 'received.log');
+  const script = path.join(dir, 'reader.py');
   fs.writeFileSync(script, READER);
-  fs.writeFileSync(logFile, "");
-  const command = ["/usr/bin/python3", script, logFile, line]
+  fs.writeFileSync(logFile, '');
+  const command = ['/usr/bin/python3', script, logFile, line]
     .map((a) => `'${a.replaceAll("'", "'\\''")}'`)
-    .join(" ");
+    .join(' ');
   const proc =
-    emulator === "xterm"
-      ? world.start(name, "xterm", [
-          "-geometry",
-          "80x12+100+100",
-          "-title",
+    emulator === 'xterm'
+      ? world.start(name, 'xterm', [
+          '-geometry',
+          '80x12+100+100',
+          '-title',
           TERMINAL_TITLE,
-          "-xrm",
-          "XTerm*allowTitleOps: false",
-          "-e",
-          "/bin/sh",
-          "-c",
+          '-xrm',
+          'XTerm*allowTitleOps: false',
+          '-e',
+          '/bin/sh',
+          '-c',
           command,
         ])
-      : world.start(name, "xfce4-terminal", [
-          "--disable-server",
-          "--hide-menubar",
-          "--hide-toolbar",
-          "--hide-scrollbar",
-          "--geometry",
-          "80x12+100+100",
-          "--title",
+      : world.start(name, 'xfce4-terminal', [
+          '--disable-server',
+          '--hide-menubar',
+          '--hide-toolbar',
+          '--hide-scrollbar',
+          '--geometry',
+          '80x12+100+100',
+          '--title',
           TERMINAL_TITLE,
-          "--command",
+          '--command',
           command,
         ]);
   const id = await world.x.findWindow(TERMINAL_TITLE);
   await world.x.waitMapped(id);
   const bytes = () => fs.readFileSync(logFile);
-  await waitFor(() => bytes().includes("<ready>"), {
-    what: "the terminal program to start",
+  await waitFor(() => bytes().includes('<ready>'), {
+    what: 'the terminal program to start',
   });
-  const received = () => bytes().toString("latin1").replace("<ready>", "");
+  const received = () => bytes().toString('latin1').replace('<ready>', '');
   return {
     id,
     proc,
@@ -95,12 +95,12 @@ export async function startTerminal(
     /** Highlights the first row with a triple click, as a user selects a line. */
     async selectFirstLine() {
       const g = await world.x.geometry(id);
-      await world.x.xdotool("mousemove", String(g.x + 40), String(g.y + 8));
-      await world.x.xdotool("click", "--repeat", "3", "--delay", "80", "1");
+      await world.x.xdotool('mousemove', String(g.x + 40), String(g.y + 8));
+      await world.x.xdotool('click', '--repeat', '3', '--delay', '80', '1');
       await sleep(200);
     },
     async close() {
-      await proc.stop("SIGTERM", 2000);
+      await proc.stop('SIGTERM', 2000);
     },
   };
 }

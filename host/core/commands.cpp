@@ -65,6 +65,8 @@ const std::array kCatalogue = {
     CommandSpec{"simulate_paste_plain", kShortcutTarget, true},
     CommandSpec{"paste_text", kPasteText, true},
     CommandSpec{"get_active_app", none(), true},
+    CommandSpec{"media_pause", none(), true},
+    CommandSpec{"media_resume", none(), true},
     CommandSpec{"set_hotkeys", kHotkeys, true},
     CommandSpec{"secret_get", kAccount, true, true},
     CommandSpec{"secret_set", kAccountSecret, true, true},

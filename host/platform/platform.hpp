@@ -12,6 +12,7 @@
 #include "platform/foreground_probe.hpp"
 #include "platform/key_hook.hpp"
 #include "platform/key_injector.hpp"
+#include "platform/media_players.hpp"
 #include "platform/motion_preference.hpp"
 #include "platform/primary_selection.hpp"
 #include "platform/window_stacking.hpp"
@@ -42,6 +43,7 @@ struct Platform {
   std::unique_ptr<ClipboardText> clipboardText;
   // Null where there is no PRIMARY selection to ask about.
   std::unique_ptr<PrimarySelection> primarySelection;
+  std::unique_ptr<MediaPlayers> mediaPlayers;
   DesktopSupport support;
 };
 

@@ -20,6 +20,8 @@ constexpr std::array kCommands = {
     CommandEntry{.name = "simulate_paste_plain", .handler = simulatePastePlain},
     CommandEntry{.name = "paste_text", .handler = pasteText},
     CommandEntry{.name = "get_active_app", .handler = getActiveApp},
+    CommandEntry{.name = "media_pause", .handler = mediaPause},
+    CommandEntry{.name = "media_resume", .handler = mediaResume},
     CommandEntry{.name = "set_hotkeys", .handler = setHotkeys},
     // The credential vault.
     CommandEntry{.name = "secret_get", .deferred = secretGet},

@@ -14,6 +14,10 @@ Result<Json> pasteText(CommandCall& call, const Json& args);
 Result<Json> getActiveApp(CommandCall& call, const Json& args);
 Result<Json> setHotkeys(CommandCall& call, const Json& args);
 
+// media.cpp: other audio paused while a recording runs.
+Result<Json> mediaPause(CommandCall& call, const Json& args);
+Result<Json> mediaResume(CommandCall& call, const Json& args);
+
 // vault.cpp: the credential vault, on the vault thread.
 void secretGet(CommandCall& call, Json args, LaterAnswer answer);
 void secretSet(CommandCall& call, Json args, LaterAnswer answer);

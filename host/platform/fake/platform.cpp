@@ -22,6 +22,7 @@ FakePlatform::FakePlatform()
       stacking(install<FakeWindowStacking>(platform.stacking)),
       autostart(install<FakeAutostart>(platform.autostart)),
       clipboardReads(install<FakeClipboardReads>(platform.clipboardReads)),
-      primarySelection(install<FakePrimarySelection>(platform.primarySelection)) {}
+      primarySelection(install<FakePrimarySelection>(platform.primarySelection)),
+      mediaPlayers(install<FakeMediaPlayers>(platform.mediaPlayers)) {}
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include "platform/fake/foreground_probe.hpp"
 #include "platform/fake/key_hook.hpp"
 #include "platform/fake/key_injector.hpp"
+#include "platform/fake/media_players.hpp"
 #include "platform/fake/primary_selection.hpp"
 #include "platform/fake/window_stacking.hpp"
 #include "platform/platform.hpp"
@@ -25,6 +26,7 @@ struct FakePlatform {
   FakeAutostart& autostart;
   FakeClipboardReads& clipboardReads;
   FakePrimarySelection& primarySelection;
+  FakeMediaPlayers& mediaPlayers;
 };
 
 }  // namespace corvane

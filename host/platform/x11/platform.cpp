@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/desktop_session.hpp"
+#include "platform/dbus/media_players.hpp"
 #include "platform/wayland/platform.hpp"
 // display.hpp (Xlib, whose Status macro clashes with ours) comes last.
 // clang-format off
@@ -30,6 +31,7 @@ Platform makePlatform(const PlatformOptions& options) {
   p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
   p.clipboardReads = std::make_unique<XcbClipboardReads>();
   p.primarySelection = std::make_unique<XcbPrimarySelection>();
+  p.mediaPlayers = std::make_unique<DBusMediaPlayers>();
   p.support = {.session = "x11",
                .desktop = "",
                .keys = "X11 key recording (RECORD)",

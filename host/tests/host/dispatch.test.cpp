@@ -273,6 +273,39 @@ TEST(Dispatch, PasteTextByMethod) {
   EXPECT_EQ(primary["fromFront"], clipboard->supportsSelection());
 }
 
+// The players a recording paused are noted in the data folder until they
+// are resumed; what a run left noted is resumed at the next start.
+TEST(Dispatch, MediaPausedAndResumedAndLeftOversResumed) {
+  Rig rig;
+  FakeMediaPlayers& players = rig.fakes.mediaPlayers;
+  const QString noted = QDir(rig.data.path()).filePath("paused-players.json");
+  players.playing = {"org.mpris.MediaPlayer2.one", "org.mpris.MediaPlayer2.two"};
+  EXPECT_EQ(parse(rig.call("main", "media_pause")),
+            Json({{"ok", {"org.mpris.MediaPlayer2.one", "org.mpris.MediaPlayer2.two"}}}));
+  EXPECT_TRUE(QFile::exists(noted));
+  // A second recording's pause adds to the note; the resume takes all.
+  players.playing = {"org.mpris.MediaPlayer2.three"};
+  (void)rig.call("main", "media_pause");
+  EXPECT_EQ(parse(rig.call("main", "media_resume")), Json({{"ok", nullptr}}));
+  EXPECT_EQ(players.resumed, (std::vector<std::vector<std::string>>{{"org.mpris.MediaPlayer2.one",
+                                                                     "org.mpris.MediaPlayer2.two",
+                                                                     "org.mpris.MediaPlayer2.three"}}));
+  EXPECT_FALSE(QFile::exists(noted));
+  (void)rig.call("main", "media_resume");
+  EXPECT_EQ(players.resumed.size(), 1u) << "nothing left to resume";
+
+  // A run that ended mid-recording: its note is resumed at the start.
+  players.playing = {"org.mpris.MediaPlayer2.one"};
+  (void)rig.call("main", "media_pause");
+  rig.host.mediaPause().resumeLeftOver();
+  EXPECT_EQ(players.resumed.back(), std::vector<std::string>{"org.mpris.MediaPlayer2.one"});
+
+  players.unavailable = true;
+  EXPECT_EQ(parse(rig.call("main", "media_pause")),
+            Json({{"err", "No session bus to reach the media players"}}));
+  EXPECT_TRUE(parse(rig.call("pill", "media_pause")).contains("err"));
+}
+
 TEST(Dispatch, HotkeysAndTheApplicationInFront) {
   Rig rig;
   rig.fakes.foreground.app = {.exe = "kate", .title = "notes.txt", .windowClass = "kate"};

@@ -170,6 +170,10 @@ export const simulatePastePlain = (terminal = false) =>
 export const pasteTextBy = (text: string, method: PasteMethod, terminal = false) =>
   call<null>('paste_text', { text, method, terminal });
 export const getActiveApp = () => call<ActiveApp>('get_active_app');
+// Other audio while a recording runs: the players paused (by bus name), and
+// all of them playing again.
+export const mediaPause = () => call<string[]>('media_pause');
+export const mediaResume = () => call<null>('media_resume');
 export const setHotkeys = (hotkeys: AppHotkeys) => call<null>('set_hotkeys', { hotkeys });
 export const secretGet = (account: string) => call<string | null>('secret_get', { account });
 export const secretSet = (account: string, secret: string) =>
@@ -311,6 +315,8 @@ export const COMMANDS = {
   simulate_paste_plain: simulatePastePlain,
   paste_text: pasteTextBy,
   get_active_app: getActiveApp,
+  media_pause: mediaPause,
+  media_resume: mediaResume,
   set_hotkeys: setHotkeys,
   secret_get: secretGet,
   secret_set: secretSet,

@@ -38,6 +38,8 @@ export interface Settings extends EngineSettings {
   microphoneLabel: string;
   /** Paste methods by application (executable or window class); empty: Ctrl+V, terminals their own. */
   pasteRules: { app: string; method: PasteMethod }[];
+  /** Media players that play are paused while a recording runs. */
+  pauseMediaWhileRecording: boolean;
 }
 
 /** The public model hub's folder of the Whisper ggml files. */
@@ -78,6 +80,7 @@ export function defaultSettings(): Settings {
     microphoneDeviceId: '',
     microphoneLabel: '',
     pasteRules: [],
+    pauseMediaWhileRecording: false,
   };
 }
 

@@ -31,11 +31,22 @@ export function emitPillRecording(recording: boolean): void {
   host.emitTo('pill', 'pill-recording', { recording }).catch(() => undefined);
 }
 
-/** The session flags: which feature records, or none. */
+// Whether this page asked the host to pause the media players: the resume
+// follows the end of the recording whatever the setting says by then.
+let mediaPaused = false;
+
+/** The session flags: which feature records, or none; other audio paused meanwhile when the user wants it. */
 export function setRecordingMode(mode: ActiveMode): void {
   const state = usePageState.getState();
   state.setRecording(mode !== null);
   state.setActiveMode(mode);
+  if (mode !== null && !mediaPaused && state.settings.pauseMediaWhileRecording) {
+    mediaPaused = true;
+    host.mediaPause().catch((e) => console.warn('Other audio could not be paused:', e));
+  } else if (mode === null && mediaPaused) {
+    mediaPaused = false;
+    host.mediaResume().catch((e) => console.warn('Paused audio could not be resumed:', e));
+  }
 }
 
 // The start of a recording as the user sees it: the start cue, the session

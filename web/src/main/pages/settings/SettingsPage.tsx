@@ -247,6 +247,13 @@ export function SettingsPage() {
           onChange={(on) => change('preserveClipboard', on)}
         />
         <SwitchRow
+          title="Pause other audio while recording"
+          description="Music and videos that are playing pause while you speak and play on when the recording ends."
+          label="Toggle pausing other audio"
+          checked={local.pauseMediaWhileRecording}
+          onChange={(on) => change('pauseMediaWhileRecording', on)}
+        />
+        <SwitchRow
           title={words.startAtLogin}
           description="Launch Corvane automatically when your computer starts so your shortcuts always work."
           label={words.startAtLoginToggle}

@@ -20,6 +20,7 @@ export interface LocalValues {
   microphoneDeviceId: string;
   microphoneLabel: string;
   pasteRules: PasteRule[];
+  pauseMediaWhileRecording: boolean;
 }
 
 export type LocalKey = keyof LocalValues;
@@ -39,6 +40,7 @@ export const LOCAL_KEYS: readonly LocalKey[] = [
   'microphoneDeviceId',
   'microphoneLabel',
   'pasteRules',
+  'pauseMediaWhileRecording',
 ];
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
@@ -60,6 +62,7 @@ export function localFromSettings(s: Settings): LocalValues {
     microphoneDeviceId: text(s.microphoneDeviceId),
     microphoneLabel: text(s.microphoneLabel),
     pasteRules: normalisePasteRules(s.pasteRules),
+    pauseMediaWhileRecording: flag(s.pauseMediaWhileRecording, false),
   };
 }
 

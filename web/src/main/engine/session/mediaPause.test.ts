@@ -18,15 +18,15 @@ afterEach(() => fake.uninstall());
 
 describe('pausing other audio', () => {
   it('is off by default', () => {
-    setRecordingMode('transcribe');
+    setRecordingMode('f8');
     setRecordingMode(null);
     expect(mediaCalls()).toEqual([]);
   });
 
   it('pauses once per recording and resumes at its end, whatever the setting says by then', () => {
     usePageState.getState().setSettings({ pauseMediaWhileRecording: true });
-    setRecordingMode('transcribe');
-    setRecordingMode('transcribe');
+    setRecordingMode('f8');
+    setRecordingMode('f8');
     usePageState.getState().setSettings({ pauseMediaWhileRecording: false });
     setRecordingMode(null);
     setRecordingMode(null);

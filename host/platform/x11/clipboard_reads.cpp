@@ -24,6 +24,16 @@ constexpr uint32_t kPointerRoot = 1;
 
 }  // namespace
 
+xcb_connection_t* xcbToolkitConnection(uint32_t& resourceMask, uint32_t& root) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return nullptr;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  resourceMask = setup->resource_id_mask;
+  root = xcb_setup_roots_iterator(setup).data->root;
+  return c;
+}
+
 uint32_t xcbReceivingWindow(xcb_connection_t* c, uint32_t root, uint32_t activeWindowAtom) {
   uint32_t focus = 0;
   if (auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)) {
@@ -43,13 +53,9 @@ uint32_t xcbReceivingWindow(xcb_connection_t* c, uint32_t root, uint32_t activeW
 }
 
 XcbClipboardReads::XcbClipboardReads() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = xcbToolkitConnection(resourceMask_, root_);
   if (!c) return;
   connection_ = c;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  resourceMask_ = setup->resource_id_mask;
-  root_ = xcb_setup_roots_iterator(setup).data->root;
   clipboard_ = xcbInternAtom(c, "CLIPBOARD");
   targets_ = xcbInternAtom(c, "TARGETS");
   timestamp_ = xcbInternAtom(c, "TIMESTAMP");

@@ -18,6 +18,9 @@ struct xcb_connection_t;
 
 namespace corvane {
 
+// The toolkit's own X connection (null off the xcb platform), with the
+// server's client id mask and the root window of its first screen.
+xcb_connection_t* xcbToolkitConnection(uint32_t& resourceMask, uint32_t& root);
 // The atom of that name; 0 when the server gives none.
 uint32_t xcbInternAtom(xcb_connection_t* c, const char* name);
 // The window keys go to: the focus window, or the EWMH active window

@@ -2,7 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,14 +10,8 @@
 namespace corvane {
 
 XcbPrimarySelection::XcbPrimarySelection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return;
-  connection_ = c;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  resourceMask_ = setup->resource_id_mask;
-  root_ = xcb_setup_roots_iterator(setup).data->root;
-  activeWindow_ = xcbInternAtom(c, "_NET_ACTIVE_WINDOW");
+  connection_ = xcbToolkitConnection(resourceMask_, root_);
+  if (connection_) activeWindow_ = xcbInternAtom(connection_, "_NET_ACTIVE_WINDOW");
 }
 
 bool XcbPrimarySelection::ownedByFrontWindow() {

@@ -20,6 +20,17 @@
 #undef Status
 
 namespace corvane {
+namespace {
+
+// A connection to the display with XTEST on it; null when either is missing.
+DisplayHandle openXTestDisplay(const std::string& name) {
+  DisplayHandle display = openDisplay(name);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (display && !XTestQueryExtension(display.get(), &event, &error, &major, &minor)) display.reset();
+  return display;
+}
+
+}  // namespace
 
 // UI thread. A connection per call, so the keycodes always come from the
 // current keyboard mapping (a kept connection would need its MappingNotify
@@ -27,11 +38,9 @@ namespace corvane {
 // so a key missing from the layout sends nothing at all.
 Status X11KeyInjector::send(const std::vector<KeyStroke>& strokes) {
   const Error failed{"XTest could not send the keystrokes"};
-  DisplayHandle display = openDisplay(display_);
+  DisplayHandle display = openXTestDisplay(display_);
   if (!display) return failed;
   Display* d = display.get();
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(d, &event, &error, &major, &minor)) return failed;
 
   std::vector<KeyCode> codes;
   codes.reserve(strokes.size());
@@ -159,11 +168,9 @@ std::vector<KeySym> keysymsOf(const std::string& utf8) {
 // so the keyboard mapping is left as it was found even when a send fails.
 Status X11KeyInjector::typeText(const std::string& utf8) {
   const Error failed{"XTest could not type the text"};
-  DisplayHandle display = openDisplay(display_);
+  DisplayHandle display = openXTestDisplay(display_);
   if (!display) return failed;
   Display* d = display.get();
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(d, &event, &error, &major, &minor)) return failed;
   int xkbOpcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
   if (!XkbQueryExtension(d, &xkbOpcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) return failed;
   const LayoutKeys layout(d);

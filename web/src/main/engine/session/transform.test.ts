@@ -236,6 +236,37 @@ describe('a transform against the fake providers', () => {
     expect(fake.clipboard).toBe('We were going.');
     expect(clipboardWrites()).toEqual(['', 'We were going.']);
   });
+
+  it('a "Type the text" rule types the result and puts back what the copy replaced', async () => {
+    usePageState.getState().setSettings({ pasteRules: [{ app: 'slack', method: 'type' }] });
+    transcript('fix it');
+    answer('We were going.');
+    const c = createTransformController(recorder, cues);
+    await hold(c, 700);
+    expect(fake.callsOf('paste_text').map((x) => x.args.method)).toEqual(['type']);
+    expect(fake.clipboard).toBe('before');
+  });
+
+  it('an xterm selection comes from PRIMARY, with no copy shortcut sent', async () => {
+    fake.handlers.set('get_active_app', () => ({
+      exe: 'xterm',
+      title: 'bash',
+      windowClass: 'XTerm',
+    }));
+    fake.handlers.set('primary_selection', () => ({
+      available: true,
+      text: 'ls my dir',
+      fromFront: true,
+    }));
+    transcript('quote the path');
+    answer('ls "my dir"');
+    const c = createTransformController(recorder, cues);
+    selection = '';
+    await hold(c, 700);
+    expect(fake.callsOf('simulate_copy')).toEqual([]);
+    expect(chatRequests()[0].json.messages[1].content).toContain('ls my dir');
+    expect(toasts()).toEqual([]);
+  });
 });
 
 describe('while the key is held', () => {

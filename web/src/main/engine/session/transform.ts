@@ -236,12 +236,15 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   // target's clipboard request.
   storeRecord(record(result), 'Failed to save transform:', { save: false });
   try {
+    let typed: boolean;
     try {
-      await pasteText(s.target, result);
+      typed = (await pasteText(s.target, result)) === 'type';
     } catch (e) {
       throw new PasteFailure(errorText(e));
     }
-    if (usePageState.getState().settings.preserveClipboard && s.saved !== null) {
+    // Typed: the clipboard still holds what the copy left there.
+    if (typed) await restoreClipboard(s);
+    else if (usePageState.getState().settings.preserveClipboard && s.saved !== null) {
       await restoreClipboardAfterPaste(s.saved, result);
     }
   } finally {

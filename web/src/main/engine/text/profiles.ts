@@ -372,7 +372,8 @@ export function takeLastPaste(): PasteDone | null {
 // The user's rule for the target application, else the ordinary paste
 // shortcut (a terminal gets the host's terminal form of it). A paste or a
 // typing that fails leaves the text on the clipboard, for the user to paste.
-export async function pasteText(profile: AppProfile, text: string): Promise<void> {
+// Completes with the method used.
+export async function pasteText(profile: AppProfile, text: string): Promise<PasteMethod> {
   const rules = normalisePasteRules(usePageState.getState().settings.pasteRules);
   const { method, terminal } = pasteMethodFor(rules, profile.id, profile.target);
   let savedPrimary: string | null = null;
@@ -392,4 +393,5 @@ export async function pasteText(profile: AppProfile, text: string): Promise<void
     throw e;
   }
   lastPaste = { method, text, savedPrimary };
+  return method;
 }

@@ -1,7 +1,8 @@
 // Other audio paused while recording, through the real app and real MPRIS
 // players on the world's private session bus: a dictation pauses the
 // player that plays and resumes it at the end, and never touches one the
-// user had paused; an app killed mid-recording leaves its note in the data
+// user had paused, nor one the user played and paused again meanwhile; an
+// app killed mid-recording leaves its note in the data
 // folder, and the next start plays the player again.
 
 import { describe, test } from 'node:test';
@@ -51,7 +52,9 @@ describe('other audio paused while recording', { timeout: 600000 }, () => {
   // A player on the bus; history() is every status it went through.
   async function startPlayer(name, status) {
     const file = path.join(world.home.root, `${name}-${Date.now()}.status`);
-    const proc = world.start(name, '/usr/bin/python3', [PLAYER, name, status, file]);
+    const proc = world.start(name, '/usr/bin/python3', [PLAYER, name, status, file], {
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
     const history = () =>
       fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
     await waitFor(() => history().length > 0, { what: `player ${name} on the bus` });
@@ -59,6 +62,8 @@ describe('other audio paused while recording', { timeout: 600000 }, () => {
     return {
       history,
       status: () => history().at(-1),
+      /** The user presses the player's own button. */
+      press: (next) => proc.child.stdin.write(`${next}\n`),
       stop: () => proc.stop('SIGTERM', 2000),
     };
   }
@@ -86,6 +91,27 @@ describe('other audio paused while recording', { timeout: 600000 }, () => {
     } finally {
       await music.stop();
       await podcast.stop();
+    }
+  });
+
+  test('a player the user plays during the recording is theirs: it is not resumed', async () => {
+    const music = await startPlayer('radio1', 'Playing');
+    try {
+      await fake.dictation('hello there', 'Hello again.');
+      await editor.focus();
+      await ctx.driver.down('F8');
+      await waitFor(() => music.status() === 'Paused', { what: 'the radio paused' });
+      music.press('Playing');
+      await sleep(300);
+      music.press('Paused'); // and paused again, by the user
+      await sleep(500);
+      await ctx.driver.up('F8');
+      await editor.waitText('Hello there.Hello again.', 15000);
+      await waitPillState(app, 'idle', { timeoutMs: 20000 });
+      await sleep(500);
+      assert.deepEqual(music.history(), ['Playing', 'Paused', 'Playing', 'Paused']);
+    } finally {
+      await music.stop();
     }
   });
 

@@ -1,7 +1,8 @@
 # A small MPRIS media player for the system tests: it owns
 # org.mpris.MediaPlayer2.<name> on the session bus, answers PlaybackStatus,
 # takes Play and Pause, and writes its status to <file> whenever it changes
-# (the test reads the file; no audio plays).
+# (the test reads the file; no audio plays). A status written to its
+# standard input is taken as if the user pressed the player's button.
 #
 #   python3 mpris-player.py NAME INITIAL_STATUS STATUS_FILE
 import sys
@@ -74,7 +75,17 @@ def main():
     bus = dbus.SessionBus()
     player = Player(bus, status, path)
     _owned = dbus.service.BusName(ROOT + "." + name, bus)  # noqa: F841 (held while running)
-    GLib.MainLoop().run()
+    loop = GLib.MainLoop()
+
+    def command(source, _condition):
+        line = source.readline()
+        if not line:
+            return False  # no test at the other end: keep playing
+        player.set(line.strip())
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
+    loop.run()
 
 
 main()

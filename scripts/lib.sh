@@ -14,7 +14,7 @@ RUN_PACKAGES=(xvfb xauth openbox trayer x11-utils fonts-dejavu-core fonts-noto-c
   pocketsphinx-en-us)
 TEST_PACKAGES=(xdotool x11-xserver-utils libsecret-tools espeak-ng ffmpeg xclip xfce4-terminal dbus-tests libglib2.0-bin
   pocketsphinx-testdata xsettingsd pulseaudio pulseaudio-utils python3-dbus
-  sway wtype wl-clipboard xwayland qt6-wayland grim)
+  sway wtype wl-clipboard xwayland qt6-wayland grim xterm python3-gi)
 # The Debian package: icon rendering, dependency scan, and the validators its tests run.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev desktop-file-utils appstream)
 # The Windows backend: cross-built with mingw-w64, its tests run under Wine

@@ -85,6 +85,7 @@ Host::Host(Platform& platform, StoreService& stores, const OriginPolicy& policy,
           stores.dataDir(),
           [this](const Json& progress) { (void)emitTo("main", "local-model-progress", progress); },
           whisperDigestOverrides()),
+      mediaPause_(platform.mediaPlayers.get(), stores.dataDir()),
       pill_(*platform.stacking) {}
 
 Host::~Host() {

@@ -16,6 +16,7 @@
 
 #include "app/app_window.hpp"
 #include "app/failed_clips.hpp"
+#include "app/media_pause.hpp"
 #include "app/model_downloads.hpp"
 #include "app/offline_speech.hpp"
 #include "app/overlay_placement.hpp"
@@ -98,6 +99,7 @@ class Host : public QObject, public HotkeyActions {
   FailedClips& failedClips() { return failedClips_; }
   OfflineSpeech& offlineSpeech() { return offlineSpeech_; }
   ModelDownloads& modelDownloads() { return modelDownloads_; }
+  MediaPause& mediaPause() { return mediaPause_; }
   HotkeyDispatcher& dispatcher() { return dispatcher_; }
   OverlayPlacement& overlay() { return overlay_; }
   PillKeeper& pill() { return pill_; }
@@ -124,6 +126,7 @@ class Host : public QObject, public HotkeyActions {
   FailedClips failedClips_;
   OfflineSpeech offlineSpeech_;
   ModelDownloads modelDownloads_;
+  MediaPause mediaPause_;
   OverlayPlacement overlay_;
   PillKeeper pill_;
 

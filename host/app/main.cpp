@@ -380,12 +380,15 @@ int main(int argc, char* argv[]) {
   std::atexit(endAfterUnexpectedExit);
   setDisplayLossHandler(endAfterUnexpectedExit);
 
+  // Players a run that ended mid-recording left paused play again.
+  host.mediaPause().resumeLeftOver();
   // Everything is in place: the hotkeys act from now on.
   host.enableHotkeys();
   host.startThreads();
 
   const int code = app.exec();
   host.stopThreads();
+  host.mediaPause().resume();
   for (auto& window : windows) window->setQuitting();
   stores.flushAll();
   unexpectedExit.mainReturned.store(true);

@@ -39,6 +39,7 @@ constexpr ArgSpec kSplice[] = {
     {"path", String}, {"key", String},           {"start", Number, kCount}, {"deleteCount", Number, kCount},
     {"items", Any},   {"length", Number, kCount}};
 constexpr ArgSpec kText[] = {{"text", String}};
+constexpr ArgSpec kPasteText[] = {{"text", String}, {"method", String}, {"terminal", OptionalBoolean}};
 constexpr ArgSpec kUrl[] = {{"url", String}};
 constexpr ArgSpec kSize[] = {{"width", Number, kWindowSide}, {"height", Number, kWindowSide}};
 constexpr ArgSpec kIgnore[] = {{"ignore", Boolean}};
@@ -62,7 +63,10 @@ const std::array kCatalogue = {
     CommandSpec{"simulate_copy", kShortcutTarget, true},
     CommandSpec{"simulate_paste", kShortcutTarget, true},
     CommandSpec{"simulate_paste_plain", kShortcutTarget, true},
+    CommandSpec{"paste_text", kPasteText, true},
     CommandSpec{"get_active_app", none(), true},
+    CommandSpec{"media_pause", none(), true},
+    CommandSpec{"media_resume", none(), true},
     CommandSpec{"set_hotkeys", kHotkeys, true},
     CommandSpec{"secret_get", kAccount, true, true},
     CommandSpec{"secret_set", kAccountSecret, true, true},
@@ -106,6 +110,8 @@ const std::array kCatalogue = {
     CommandSpec{"clipboard_read_text", none(), false},
     CommandSpec{"clipboard_write_text", kText, false},
     CommandSpec{"clipboard_read_count", none(), false},
+    CommandSpec{"primary_selection", none(), false},
+    CommandSpec{"primary_write_text", kText, false},
     CommandSpec{"autostart_enable", none(), false},
     CommandSpec{"autostart_disable", none(), false},
     CommandSpec{"autostart_is_enabled", none(), false},

@@ -61,7 +61,7 @@ struct KeyStroke {
 namespace vk {
 inline constexpr uint32_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18,
                           Escape = 27, Space = 32, LWin = 91, RWin = 92, F1 = 112, F24 = 135,
-                          KeyC = 67, KeyV = 86;
+                          KeyC = 67, KeyV = 86, Insert = 45;
 }
 
 }  // namespace corvane

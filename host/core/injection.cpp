@@ -23,4 +23,8 @@ std::vector<KeyStroke> pastePlainStrokes() {
           {vk::KeyV, false},   {vk::Shift, false}, {vk::Control, false}};
 }
 
+std::vector<KeyStroke> pasteShiftInsertStrokes() {
+  return {{vk::Shift, true}, {vk::Insert, true}, {vk::Insert, false}, {vk::Shift, false}};
+}
+
 }  // namespace corvane

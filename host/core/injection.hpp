@@ -20,5 +20,8 @@ std::vector<KeyStroke> copyShiftedReleaseStrokes();
 std::vector<KeyStroke> pasteStrokes();
 // Ctrl+Shift+V as one batch, released in reverse order.
 std::vector<KeyStroke> pastePlainStrokes();
+// Shift+Insert as one batch, released in reverse order. The xterm family
+// pastes the PRIMARY selection with it.
+std::vector<KeyStroke> pasteShiftInsertStrokes();
 
 }  // namespace corvane

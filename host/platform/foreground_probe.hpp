@@ -6,6 +6,9 @@ namespace corvane {
 struct ActiveApp {
   std::string exe = "unknown";  // lower-cased base name of the process image
   std::string title;            // at most 255 UTF-16 units, UTF-8 encoded
+  // The window's class as the desktop names it (X11 WM_CLASS class part,
+  // "XTerm"; a Wayland app_id); "" when it has none. Paste rules match it.
+  std::string windowClass;
 
   bool operator==(const ActiveApp&) const = default;
 };

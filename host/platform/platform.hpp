@@ -12,7 +12,9 @@
 #include "platform/foreground_probe.hpp"
 #include "platform/key_hook.hpp"
 #include "platform/key_injector.hpp"
+#include "platform/media_players.hpp"
 #include "platform/motion_preference.hpp"
+#include "platform/primary_selection.hpp"
 #include "platform/window_stacking.hpp"
 
 namespace corvane {
@@ -39,6 +41,9 @@ struct Platform {
   std::unique_ptr<ClipboardReads> clipboardReads;
   // Null where the toolkit's own clipboard serves.
   std::unique_ptr<ClipboardText> clipboardText;
+  // Null where there is no PRIMARY selection to ask about.
+  std::unique_ptr<PrimarySelection> primarySelection;
+  std::unique_ptr<MediaPlayers> mediaPlayers;
   DesktopSupport support;
 };
 

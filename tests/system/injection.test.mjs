@@ -73,34 +73,30 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
   // While a grabbed key is down the X server would deliver every key event,
   // the injected Ctrl+C included, to the grabbing client; the hook lets go of
   // that grab once it has taken the press.
-  test(
-    'simulate_copy while the Transform key is held still copies the selection',
-    async () => {
-      const editor = await startEditor(world, { text: SELECTION, selectAll: true });
+  test('simulate_copy while the Transform key is held still copies the selection', async () => {
+    const editor = await startEditor(world, { text: SELECTION, selectAll: true });
+    try {
+      await editor.focus();
+      await app.call('main', 'clipboard_write_text', { text: 'before' });
+      await recordEvents(app, 'main', ['transform-start', 'transform-stop']);
+      await x.keyDown('F10');
       try {
-        await editor.focus();
-        await app.call('main', 'clipboard_write_text', { text: 'before' });
-        await recordEvents(app, 'main', ['transform-start', 'transform-stop']);
-        await x.keyDown('F10');
-        try {
-          await app.waitEvent('main', 'transform-start');
-          assert.equal(await app.call('main', 'simulate_copy'), null);
-          // Read while the key is held: once released, the transform flow
-          // (which copies on the press as well) puts the old clipboard back.
-          await waitFor(
-            async () => (await app.call('main', 'clipboard_read_text')) === SELECTION,
-            { what: 'the selection on the clipboard while F10 is held' },
-          );
-        } finally {
-          await x.keyUp('F10');
-        }
-        await app.waitEvent('main', 'transform-stop');
-        assert.equal(editor.text(), SELECTION);
+        await app.waitEvent('main', 'transform-start');
+        assert.equal(await app.call('main', 'simulate_copy'), null);
+        // Read while the key is held: once released, the transform flow
+        // (which copies on the press as well) puts the old clipboard back.
+        await waitFor(async () => (await app.call('main', 'clipboard_read_text')) === SELECTION, {
+          what: 'the selection on the clipboard while F10 is held',
+        });
       } finally {
-        await editor.close();
+        await x.keyUp('F10');
       }
-    },
-  );
+      await app.waitEvent('main', 'transform-stop');
+      assert.equal(editor.text(), SELECTION);
+    } finally {
+      await editor.close();
+    }
+  });
 
   test('the shortcuts reach the window in front key by key', async () => {
     const probe = await startKeyProbe(world);
@@ -142,12 +138,21 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
           'the test editor',
           editor.id,
           { exe: 'corvane-test-editor', title: 'Corvane Test Editor' },
+          /^corvane-test-editor$/i,
         ],
-        ['the main window (the app itself)', main, { exe: 'corvane', title: 'Corvane' }],
+        [
+          'the main window (the app itself)',
+          main,
+          { exe: 'corvane', title: 'Corvane' },
+          /^corvane$/i,
+        ],
       ];
-      for (const [what, id, expected] of cases) {
+      for (const [what, id, expected, windowClass] of cases) {
         await focusWindow(x, id);
-        assert.deepEqual(await app.call('main', 'get_active_app'), expected, what);
+        const { windowClass: seen, ...probed } = await app.call('main', 'get_active_app');
+        assert.deepEqual(probed, expected, what);
+        // WM_CLASS, which paste rules may name instead of the program.
+        assert.match(seen, windowClass, what);
       }
     } finally {
       await editor.close();
@@ -156,19 +161,17 @@ describe('keystroke injection and foreground probe', { timeout: 300000 }, () => 
 
   // Looking for a pid the probe climbs towards the window manager's frame;
   // the title must still come from the window in front.
-  test(
-    'get_active_app of a window without a pid: program unknown, title still read',
-    async () => {
-      const probe = await startKeyProbe(world); // xev sets no _NET_WM_PID
-      try {
-        await probe.focus();
-        assert.deepEqual(await app.call('main', 'get_active_app'), {
-          exe: 'unknown',
-          title: 'Corvane Key Probe',
-        });
-      } finally {
-        await probe.proc.stop('SIGTERM', 2000);
-      }
-    },
-  );
+  test('get_active_app of a window without a pid: program unknown, title still read', async () => {
+    const probe = await startKeyProbe(world); // xev sets no _NET_WM_PID
+    try {
+      await probe.focus();
+      assert.deepEqual(await app.call('main', 'get_active_app'), {
+        exe: 'unknown',
+        title: 'Corvane Key Probe',
+        windowClass: '',
+      });
+    } finally {
+      await probe.proc.stop('SIGTERM', 2000);
+    }
+  });
 });

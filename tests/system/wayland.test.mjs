@@ -111,8 +111,22 @@ describe('wayland session (sway)', { timeout: 600000, skip: missing ?? false }, 
     assert.deepEqual(await app.call('main', 'get_active_app'), {
       exe: EDITOR_APP_ID,
       title: 'Corvane Test Editor',
+      windowClass: EDITOR_APP_ID,
     });
     assert.equal((await fake.on(STT_PATH)).length, 1);
+  });
+
+  test('paste_text types a sentence beyond ASCII into a native window through a keymap of its own', async () => {
+    editor = await ctx.startNativeEditor();
+    await session.setClipboard('before');
+    const typed = 'Grüße, café — naïve ✓';
+    assert.equal(await app.call('main', 'paste_text', { text: typed, method: 'type' }), null);
+    await editor.waitText(typed);
+    assert.equal(await session.clipboard(), 'before', 'typing leaves the clipboard alone');
+    // The shortcuts still go with the US map afterwards.
+    await session.setClipboard(' and more');
+    assert.equal(await app.call('main', 'simulate_paste'), null);
+    await editor.waitText(`${typed} and more`);
   });
 
   test('F10 rewrites the selection in a native window', async () => {

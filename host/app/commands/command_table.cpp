@@ -18,7 +18,10 @@ constexpr std::array kCommands = {
     CommandEntry{.name = "simulate_copy", .handler = simulateCopy},
     CommandEntry{.name = "simulate_paste", .handler = simulatePaste},
     CommandEntry{.name = "simulate_paste_plain", .handler = simulatePastePlain},
+    CommandEntry{.name = "paste_text", .handler = pasteText},
     CommandEntry{.name = "get_active_app", .handler = getActiveApp},
+    CommandEntry{.name = "media_pause", .handler = mediaPause},
+    CommandEntry{.name = "media_resume", .handler = mediaResume},
     CommandEntry{.name = "set_hotkeys", .handler = setHotkeys},
     // The credential vault.
     CommandEntry{.name = "secret_get", .deferred = secretGet},
@@ -70,6 +73,8 @@ constexpr std::array kCommands = {
     CommandEntry{.name = "clipboard_read_text", .handler = clipboardReadText},
     CommandEntry{.name = "clipboard_write_text", .windows = kEveryWindow, .handler = clipboardWriteText},
     CommandEntry{.name = "clipboard_read_count", .handler = clipboardReadCount},
+    CommandEntry{.name = "primary_selection", .handler = primarySelection},
+    CommandEntry{.name = "primary_write_text", .handler = primaryWriteText},
     // Start at login and links.
     CommandEntry{.name = "autostart_enable", .handler = autostartEnable},
     CommandEntry{.name = "autostart_disable", .handler = autostartDisable},

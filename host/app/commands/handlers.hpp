@@ -10,8 +10,13 @@ namespace corvane::commands {
 Result<Json> simulateCopy(CommandCall& call, const Json& args);
 Result<Json> simulatePaste(CommandCall& call, const Json& args);
 Result<Json> simulatePastePlain(CommandCall& call, const Json& args);
+Result<Json> pasteText(CommandCall& call, const Json& args);
 Result<Json> getActiveApp(CommandCall& call, const Json& args);
 Result<Json> setHotkeys(CommandCall& call, const Json& args);
+
+// media.cpp: other audio paused while a recording runs.
+Result<Json> mediaPause(CommandCall& call, const Json& args);
+Result<Json> mediaResume(CommandCall& call, const Json& args);
 
 // vault.cpp: the credential vault, on the vault thread.
 void secretGet(CommandCall& call, Json args, LaterAnswer answer);
@@ -66,6 +71,11 @@ Result<Json> wipeDataFolder(CommandCall& call, const Json& args);
 Result<Json> clipboardReadText(CommandCall& call, const Json& args);
 Result<Json> clipboardWriteText(CommandCall& call, const Json& args);
 Result<Json> clipboardReadCount(CommandCall& call, const Json& args);
+Result<Json> primarySelection(CommandCall& call, const Json& args);
+Result<Json> primaryWriteText(CommandCall& call, const Json& args);
+// Puts the text on the clipboard, and also in PRIMARY when `primary` (where
+// the toolkit has one); the read counter starts again.
+Status putClipboardText(CommandCall& call, const std::string& text, bool primary);
 
 // desktop.cpp: start at login, links opened in the user's programs, and
 // what the desktop's backends can do.

@@ -46,9 +46,33 @@ Result<Json> simulatePaste(CommandCall& call, const Json& args) { return paste(c
 
 Result<Json> simulatePastePlain(CommandCall& call, const Json& args) { return paste(call, args, true); }
 
+// The whole paste in one call: the text on the clipboard (and in PRIMARY
+// for Shift+Insert, which the xterm family pastes from), then the
+// keystrokes; "type" types the text instead and leaves the clipboard alone.
+// `terminal` as with simulate_paste: Ctrl+V to a terminal is the
+// platform's terminal paste.
+Result<Json> pasteText(CommandCall& call, const Json& args) {
+  Platform& platform = call.host.platform();
+  const std::string& text = args["text"].get_ref<const std::string&>();
+  const std::string& method = args["method"].get_ref<const std::string&>();
+  std::vector<KeyStroke> strokes;
+  if (method == "ctrl_v")
+    strokes = shifted(platform, args) ? pastePlainStrokes() : pasteStrokes();
+  else if (method == "ctrl_shift_v")
+    strokes = pastePlainStrokes();
+  else if (method == "shift_insert")
+    strokes = pasteShiftInsertStrokes();
+  else if (method != "type")
+    return Error{"Unknown paste method: " + method};
+  if (method == "type") return nullOr(platform.keyInjector->typeText(text));
+  if (auto put = putClipboardText(call, text, method == "shift_insert"); !put) return Error{put.error()};
+  platform.clipboardReads->takePasteTarget();
+  return send(platform, {strokes});
+}
+
 Result<Json> getActiveApp(CommandCall& call, const Json&) {
   const ActiveApp app = call.host.platform().foreground->probe();
-  return Json{{"exe", app.exe}, {"title", app.title}};
+  return Json{{"exe", app.exe}, {"title", app.title}, {"windowClass", app.windowClass}};
 }
 
 Result<Json> setHotkeys(CommandCall& call, const Json& args) {

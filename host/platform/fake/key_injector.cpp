@@ -9,4 +9,10 @@ Status FakeKeyInjector::send(const std::vector<KeyStroke>& strokes) {
   return okStatus();
 }
 
+Status FakeKeyInjector::typeText(const std::string& utf8) {
+  typed.push_back(utf8);
+  if (refuseTyping) return Error{"the fake injector refused to type"};
+  return okStatus();
+}
+
 }  // namespace corvane

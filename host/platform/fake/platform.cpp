@@ -21,6 +21,8 @@ FakePlatform::FakePlatform()
       credentials(install<FakeCredentialStore>(platform.credentials)),
       stacking(install<FakeWindowStacking>(platform.stacking)),
       autostart(install<FakeAutostart>(platform.autostart)),
-      clipboardReads(install<FakeClipboardReads>(platform.clipboardReads)) {}
+      clipboardReads(install<FakeClipboardReads>(platform.clipboardReads)),
+      primarySelection(install<FakePrimarySelection>(platform.primarySelection)),
+      mediaPlayers(install<FakeMediaPlayers>(platform.mediaPlayers)) {}
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 #include "platform/fake/foreground_probe.hpp"
 #include "platform/fake/key_hook.hpp"
 #include "platform/fake/key_injector.hpp"
+#include "platform/fake/media_players.hpp"
+#include "platform/fake/primary_selection.hpp"
 #include "platform/fake/window_stacking.hpp"
 #include "platform/platform.hpp"
 
@@ -23,6 +25,8 @@ struct FakePlatform {
   FakeWindowStacking& stacking;
   FakeAutostart& autostart;
   FakeClipboardReads& clipboardReads;
+  FakePrimarySelection& primarySelection;
+  FakeMediaPlayers& mediaPlayers;
 };
 
 }  // namespace corvane

@@ -174,6 +174,7 @@ ActiveApp activeAppOf(const FocusedWindow& window) {
   ActiveApp app;
   if (window.pid > 0) app.exe = executableNameOfPid(window.pid);
   if (app.exe == "unknown" && !window.appId.empty()) app.exe = lower(window.appId);
+  app.windowClass = window.appId;
   app.title = truncateUtf16(window.title, kMaxTitleUnits);
   return app;
 }

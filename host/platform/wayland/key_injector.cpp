@@ -5,10 +5,13 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "core/keysym_table.hpp"
+#include "core/utf16.hpp"
 #include "platform/wayland/connection.hpp"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
@@ -56,15 +59,15 @@ WaylandKeyInjector::WaylandKeyInjector(std::shared_ptr<WaylandConnection> connec
     std::free(text);
     return;
   }
-  const std::size_t size = std::strlen(text) + 1;
-  const int fd = keymapFile(text, size);
+  usKeymap_ = text;
   std::free(text);
-  if (fd < 0) return;
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(connection_->virtualKeyboards(),
                                                                       connection_->seat());
-  zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                 static_cast<uint32_t>(size));
-  close(fd);
+  if (!uploadKeymap(usKeymap_)) {
+    zwp_virtual_keyboard_v1_destroy(keyboard_);
+    keyboard_ = nullptr;
+    return;
+  }
   // A compositor that refuses us (the manager's "unauthorized") closes the
   // connection; the round trip tells.
   if (!connection_->roundtrip()) {
@@ -80,6 +83,15 @@ WaylandKeyInjector::~WaylandKeyInjector() {
   if (state_) xkb_state_unref(state_);
   if (keymap_) xkb_keymap_unref(keymap_);
   if (context_) xkb_context_unref(context_);
+}
+
+bool WaylandKeyInjector::uploadKeymap(const std::string& text) {
+  const int fd = keymapFile(text.c_str(), text.size() + 1);
+  if (fd < 0) return false;
+  zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                 static_cast<uint32_t>(text.size() + 1));
+  close(fd);
+  return true;
 }
 
 unsigned WaylandKeyInjector::keycodeOf(uint32_t vk) const {
@@ -119,6 +131,85 @@ Status WaylandKeyInjector::send(const std::vector<KeyStroke>& strokes) {
   }
   connection_->flush();
   if (!connection_->alive()) return failed;
+  return okStatus();
+}
+
+namespace {
+
+// Keys a typing keymap may hold: xkb key codes 9 … 255.
+constexpr std::size_t kTypingKeys = 247;
+
+// A keymap whose key code 9 + i types syms[i] (one level, no modifiers).
+std::string typingKeymap(const std::vector<xkb_keysym_t>& syms) {
+  std::string names, symbols;
+  for (std::size_t i = 0; i < syms.size(); ++i) {
+    const std::string key = "<K" + std::to_string(i) + ">";
+    names += "  " + key + " = " + std::to_string(9 + i) + ";\n";
+    char name[64] = {};
+    xkb_keysym_get_name(syms[i], name, sizeof name);
+    symbols += "  key " + key + " { [ " + name + " ] };\n";
+  }
+  return "xkb_keymap {\n xkb_keycodes \"corvane\" {\n  minimum = 8;\n  maximum = 255;\n" + names +
+         " };\n xkb_types \"corvane\" { include \"complete\" };\n"
+         " xkb_compatibility \"corvane\" { include \"complete\" };\n xkb_symbols \"corvane\" {\n" +
+         symbols + " };\n};\n";
+}
+
+}  // namespace
+
+// UI thread. The text in runs of at most kTypingKeys different characters,
+// each with its own keymap; no modifier is held while typing, so every key
+// types its one symbol. The US map is back afterwards, also after a failure.
+Status WaylandKeyInjector::typeText(const std::string& utf8) {
+  const Error failed{"the Wayland virtual keyboard could not type the text"};
+  std::lock_guard lock(mu_);
+  if (!keyboard_ || !connection_->alive()) return failed;
+  std::vector<xkb_keysym_t> text;
+  const std::string_view view(utf8);
+  for (std::size_t pos = 0; pos < view.size();) {
+    const char32_t cp = decodeUtf8At(view, pos);
+    if (cp == U'\n') {
+      text.push_back(XKB_KEY_Return);
+    } else if (cp == U'\t') {
+      text.push_back(XKB_KEY_Tab);
+    } else if (cp >= 0x20 && cp != 0x7f) {
+      const xkb_keysym_t sym = xkb_utf32_to_keysym(cp);
+      if (sym != XKB_KEY_NoSymbol) text.push_back(sym);
+    }
+  }
+  bool ok = true;
+  for (std::size_t next = 0; next < text.size() && ok;) {
+    std::vector<xkb_keysym_t> keys;
+    std::vector<unsigned> codes;
+    std::size_t end = next;
+    for (; end < text.size(); ++end) {
+      auto it = std::find(keys.begin(), keys.end(), text[end]);
+      if (it == keys.end()) {
+        if (keys.size() == kTypingKeys) break;
+        keys.push_back(text[end]);
+        it = keys.end() - 1;
+      }
+      codes.push_back(static_cast<unsigned>(it - keys.begin()) + 1);  // evdev code = xkb code - 8
+    }
+    if (!uploadKeymap(typingKeymap(keys))) {
+      ok = false;
+      break;
+    }
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    for (const unsigned code : codes) {
+      zwp_virtual_keyboard_v1_key(keyboard_, nowMs(), code, WL_KEYBOARD_KEY_STATE_PRESSED);
+      zwp_virtual_keyboard_v1_key(keyboard_, nowMs(), code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+    connection_->flush();
+    ok = connection_->alive();
+    next = end;
+  }
+  ok = uploadKeymap(usKeymap_) && ok;
+  xkb_state_unref(state_);
+  state_ = xkb_state_new(keymap_);
+  if (state_) zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  connection_->flush();
+  if (!ok || !state_ || !connection_->alive()) return failed;
   return okStatus();
 }
 

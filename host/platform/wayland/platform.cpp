@@ -81,6 +81,9 @@ void useWaylandBackends(Platform& p, const DesktopSession& session) {
     p.keyInjector = std::move(injector);
   }
 
+  // XWayland's PRIMARY is not the native windows' selection.
+  p.primarySelection.reset();
+
   auto clipboard = std::make_shared<DataControlClipboard>(connection);
   if (clipboard->available()) {
     support.clipboard = "Wayland data control (zwlr_data_control_v1)";

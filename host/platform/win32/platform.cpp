@@ -6,6 +6,7 @@
 #include "platform/win32/foreground_probe.hpp"
 #include "platform/win32/key_hook.hpp"
 #include "platform/win32/key_injector.hpp"
+#include "platform/win32/media_players.hpp"
 #include "platform/win32/window_stacking.hpp"
 
 namespace corvane {
@@ -19,6 +20,7 @@ Platform makePlatform(const PlatformOptions& options) {
   p.stacking = std::make_unique<Win32WindowStacking>();
   p.autostart = std::make_unique<RunKeyAutostart>(options.executablePath);
   p.clipboardReads = std::make_unique<Win32ClipboardReads>();
+  p.mediaPlayers = std::make_unique<Win32MediaPlayers>();
   return p;
 }
 

@@ -144,6 +144,12 @@ ActiveApp X11ForegroundProbe::probe() {
   if (!pid) w = front;
 
   app.title = truncateUtf16(readTitle(d, w), kMaxTitleUnits);
+  XClassHint hint{};
+  if (XGetClassHint(d, w, &hint)) {
+    if (hint.res_class) app.windowClass = sanitizeUtf8(hint.res_class);
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
   if (pid && !isRemoteClient(d, w)) app.exe = executableNameOfPid(static_cast<long>(*pid));
   if (trap.syncFailed()) return ActiveApp{};
   return app;

@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "core/desktop_session.hpp"
+#include "platform/dbus/media_players.hpp"
 #include "platform/wayland/platform.hpp"
 // display.hpp (Xlib, whose Status macro clashes with ours) comes last.
 // clang-format off
 #include "platform/x11/autostart.hpp"
 #include "platform/x11/clipboard_reads.hpp"
+#include "platform/x11/primary_selection.hpp"
 #include "platform/x11/motion_preference.hpp"
 #include "platform/x11/credential_store.hpp"
 #include "platform/x11/window_stacking.hpp"
@@ -28,6 +30,8 @@ Platform makePlatform(const PlatformOptions& options) {
   p.stacking = std::make_unique<X11WindowStacking>(options.display);
   p.autostart = std::make_unique<XdgAutostart>(options.executablePath);
   p.clipboardReads = std::make_unique<XcbClipboardReads>();
+  p.primarySelection = std::make_unique<XcbPrimarySelection>();
+  p.mediaPlayers = std::make_unique<DBusMediaPlayers>();
   p.support = {.session = "x11",
                .desktop = "",
                .keys = "X11 key recording (RECORD)",

@@ -23,10 +23,10 @@ json bindingWith(const char* key, json value) {
 }
 }  // namespace
 
-TEST(Catalogue, ThirtyFiveProgramCommandsMatchTheSharedList) {
+TEST(Catalogue, ThirtyEightProgramCommandsMatchTheSharedList) {
   int program = 0;
   for (const auto& c : commandCatalogue()) program += c.program;
-  EXPECT_EQ(program, 35);
+  EXPECT_EQ(program, 38);
 
   std::ifstream in(CORVANE_CATALOGUE_JSON);
   ASSERT_TRUE(in) << CORVANE_CATALOGUE_JSON;

@@ -122,6 +122,7 @@ TEST(Injection, ShortcutKeyOrders) {
             (S{{17, true}, {16, true}, {86, true}, {86, false}, {16, false}, {17, false}}));
   EXPECT_EQ(copyShiftedPressStrokes(), (S{{17, true}, {16, true}, {67, true}}));
   EXPECT_EQ(copyShiftedReleaseStrokes(), (S{{67, false}, {16, false}, {17, false}}));
+  EXPECT_EQ(pasteShiftInsertStrokes(), (S{{16, true}, {45, true}, {45, false}, {16, false}}));
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // events and later answers each window's bridge sends).
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <fstream>
@@ -212,11 +214,103 @@ TEST(Dispatch, CopyAndPasteSendTheShortcutOfTheTarget) {
   EXPECT_EQ(keys.batches.size(), 1u);
 }
 
+// paste_text: the clipboard (and PRIMARY for Shift+Insert, where there is
+// one) holds the text before the method's keystrokes go, in one call;
+// "type" types the text and leaves the clipboard alone.
+TEST(Dispatch, PasteTextByMethod) {
+  Rig rig;
+  FakeKeyInjector& keys = rig.fakes.keyInjector;
+  keys.shiftedTerminalShortcuts = true;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const struct {
+    const char* method;
+    bool terminal;
+    std::vector<KeyStroke> strokes;
+  } cases[] = {
+      {"ctrl_v", false, pasteStrokes()},
+      {"ctrl_v", true, pastePlainStrokes()},  // a terminal's paste, as simulate_paste
+      {"ctrl_shift_v", false, pastePlainStrokes()},
+      {"shift_insert", false, pasteShiftInsertStrokes()},
+  };
+  for (const auto& c : cases) {
+    keys.batches.clear();
+    const std::string text = std::string("text for ") + c.method;
+    EXPECT_EQ(parse(rig.call("main", "paste_text",
+                             {{"text", text}, {"method", c.method}, {"terminal", c.terminal}})),
+              Json({{"ok", nullptr}}))
+        << c.method;
+    EXPECT_EQ(keys.batches, std::vector<std::vector<KeyStroke>>{c.strokes}) << c.method;
+    EXPECT_EQ(clipboard->text().toStdString(), text) << c.method;
+    if (std::string(c.method) == "shift_insert" && clipboard->supportsSelection())
+      EXPECT_EQ(clipboard->text(QClipboard::Selection).toStdString(), text);
+  }
+  EXPECT_EQ(rig.fakes.clipboardReads.targetsTaken, 4);
+  EXPECT_EQ(rig.fakes.clipboardReads.resets, 4);
+
+  keys.batches.clear();
+  clipboard->setText("the user's");
+  const std::string sentence =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e, caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve";
+  EXPECT_EQ(parse(rig.call("main", "paste_text", {{"text", sentence}, {"method", "type"}})),
+            Json({{"ok", nullptr}}));
+  EXPECT_EQ(keys.typed, std::vector<std::string>{sentence});
+  EXPECT_TRUE(keys.batches.empty());
+  EXPECT_EQ(clipboard->text().toStdString(), "the user's");
+
+  keys.refuseTyping = true;
+  EXPECT_EQ(parse(rig.call("main", "paste_text", {{"text", "x"}, {"method", "type"}})),
+            Json({{"err", "the fake injector refused to type"}}));
+  EXPECT_EQ(parse(rig.call("main", "paste_text", {{"text", "x"}, {"method", "ctrl+v"}})),
+            Json({{"err", "Unknown paste method: ctrl+v"}}));
+  EXPECT_EQ(clipboard->text().toStdString(), "the user's") << "a refused method writes nothing";
+  EXPECT_TRUE(parse(rig.call("pill", "paste_text", {{"text", "x"}, {"method", "ctrl_v"}})).contains("err"));
+
+  // The PRIMARY owner as the platform tells it.
+  rig.fakes.primarySelection.ownedByFront = true;
+  const Json primary = parse(rig.call("main", "primary_selection"))["ok"];
+  EXPECT_EQ(primary["available"], clipboard->supportsSelection());
+  EXPECT_EQ(primary["fromFront"], clipboard->supportsSelection());
+}
+
+// The players a recording paused are noted in the data folder until they
+// are resumed; what a run left noted is resumed at the next start.
+TEST(Dispatch, MediaPausedAndResumedAndLeftOversResumed) {
+  Rig rig;
+  FakeMediaPlayers& players = rig.fakes.mediaPlayers;
+  const QString noted = QDir(rig.data.path()).filePath("paused-players.json");
+  players.playing = {"org.mpris.MediaPlayer2.one", "org.mpris.MediaPlayer2.two"};
+  EXPECT_EQ(parse(rig.call("main", "media_pause")),
+            Json({{"ok", {"org.mpris.MediaPlayer2.one", "org.mpris.MediaPlayer2.two"}}}));
+  EXPECT_TRUE(QFile::exists(noted));
+  // A second recording's pause adds to the note; the resume takes all.
+  players.playing = {"org.mpris.MediaPlayer2.three"};
+  (void)rig.call("main", "media_pause");
+  EXPECT_EQ(parse(rig.call("main", "media_resume")), Json({{"ok", nullptr}}));
+  EXPECT_EQ(players.resumed, (std::vector<std::vector<std::string>>{{"org.mpris.MediaPlayer2.one",
+                                                                     "org.mpris.MediaPlayer2.two",
+                                                                     "org.mpris.MediaPlayer2.three"}}));
+  EXPECT_FALSE(QFile::exists(noted));
+  (void)rig.call("main", "media_resume");
+  EXPECT_EQ(players.resumed.size(), 1u) << "nothing left to resume";
+
+  // A run that ended mid-recording: its note is resumed at the start.
+  players.playing = {"org.mpris.MediaPlayer2.one"};
+  (void)rig.call("main", "media_pause");
+  rig.host.mediaPause().resumeLeftOver();
+  EXPECT_EQ(players.resumed.back(), std::vector<std::string>{"org.mpris.MediaPlayer2.one"});
+
+  players.unavailable = true;
+  EXPECT_EQ(parse(rig.call("main", "media_pause")),
+            Json({{"err", "No session bus to reach the media players"}}));
+  EXPECT_TRUE(parse(rig.call("pill", "media_pause")).contains("err"));
+}
+
 TEST(Dispatch, HotkeysAndTheApplicationInFront) {
   Rig rig;
-  rig.fakes.foreground.app = {.exe = "kate", .title = "notes.txt"};
+  rig.fakes.foreground.app = {.exe = "kate", .title = "notes.txt", .windowClass = "kate"};
   EXPECT_EQ(parse(rig.call("main", "get_active_app")),
-            Json({{"ok", {{"exe", "kate"}, {"title", "notes.txt"}}}}));
+            Json({{"ok", {{"exe", "kate"}, {"title", "notes.txt"}, {"windowClass", "kate"}}}}));
 
   const Json binding = [](int vk) {
     return Json{{"vk", vk}, {"ctrl", false}, {"alt", false}, {"shift", false}, {"win", false}};

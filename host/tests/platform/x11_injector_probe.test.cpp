@@ -11,6 +11,7 @@
 #include "core/injection.hpp"
 #include "platform/x11/foreground_probe.hpp"
 #include "platform/x11/key_injector.hpp"
+// Xlib's macros (Status) come after the project's headers.
 #include "platform/x11/display.hpp"
 #include "x11_test_window.hpp"
 
@@ -103,6 +104,35 @@ TEST_F(InjectorTest, PlainPasteCarriesShiftAndCopyComesInTwoBatches) {
   EXPECT_EQ(seen[1].state & ControlMask, unsigned{ControlMask});
   EXPECT_EQ(seen[3].type, KeyRelease);
   EXPECT_EQ(seen[3].keycode, keycodeOf(d(), XK_Control_L));
+}
+
+// Typing goes by the layout's keys, with Shift where the character needs
+// it; a character the layout lacks comes from a spare key that is empty
+// again once the text is typed.
+KeySym symOf(Display* d, unsigned keycode, bool shift) {
+  XKeyEvent ev{};
+  ev.display = d;
+  ev.keycode = keycode;
+  return XLookupKeysym(&ev, shift ? 1 : 0);
+}
+
+TEST_F(InjectorTest, TypesTextByTheLayoutsKeysAndLendsASpareKey) {
+  TestWindow window(d());
+  X11KeyInjector injector("");
+  ASSERT_TRUE(injector.typeText("Hi!\n"));
+  auto seen = collect(window, 12);
+  std::vector<KeySym> typed;
+  for (const SeenKey& k : seen)
+    if (k.type == KeyPress && k.keycode != keycodeOf(d(), XK_Shift_L))
+      typed.push_back(symOf(d(), k.keycode, k.state & ShiftMask));
+  EXPECT_EQ(typed, (std::vector<KeySym>{XK_H, XK_i, XK_exclam, XK_Return}));
+
+  ASSERT_TRUE(injector.typeText("\xC3\xA9"));  // é: not on the US layout
+  seen = collect(window, 2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].type, KeyPress);
+  XSync(d(), False);
+  EXPECT_EQ(symOf(d(), seen[0].keycode, false), NoSymbol) << "the spare key is empty again";
 }
 
 TEST(InjectorFailure, RefusedWithoutAServerOrAKey) {

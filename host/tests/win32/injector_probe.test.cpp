@@ -80,6 +80,26 @@ TEST(Win32KeyInjector, BuildsPlainKeyboardRecordsAndReportsARefusal) {
   }
 }
 
+// Text goes as Unicode records, a press and a release per UTF-16 unit (a
+// character beyond the BMP as its surrogate pair), a line break as Return.
+TEST(Win32KeyInjector, TypesTextAsUnicodeRecordsWithSurrogatePairs) {
+  Win32KeyInjector injector(&recordingSendInput);
+  gAccept = 100;
+  ASSERT_TRUE(injector.typeText("\xC3\xA9\xF0\x9F\x98\x80\r\n").ok());  // é, U+1F600, CR LF
+  ASSERT_EQ(gSent.size(), 8u);
+  const WORD units[] = {0x00E9, 0x00E9, 0xD83D, 0xD83D, 0xDE00, 0xDE00};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gSent[i].ki.wVk, 0);
+    EXPECT_EQ(gSent[i].ki.wScan, units[i]);
+    EXPECT_EQ(gSent[i].ki.dwFlags, KEYEVENTF_UNICODE | (i % 2 ? KEYEVENTF_KEYUP : 0));
+  }
+  EXPECT_EQ(gSent[6].ki.wVk, VK_RETURN);
+  EXPECT_EQ(gSent[7].ki.dwFlags, static_cast<DWORD>(KEYEVENTF_KEYUP));
+  gAccept = 3;
+  EXPECT_EQ(injector.typeText("abc").error(), "SendInput failed");
+}
+
 TEST(Win32ForegroundProbe, NamesTheProgramInLowerCaseAndTheWindowTitle) {
   const std::wstring pair = L"\U0001F600";  // one character, two UTF-16 units
   struct Case {

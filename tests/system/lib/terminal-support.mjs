@@ -1,4 +1,5 @@
-// A real terminal emulator for the system tests: xfce4-terminal (VTE) running
+// A real terminal emulator for the system tests: xfce4-terminal (VTE), or
+// xterm (no copy shortcut; it pastes PRIMARY with Shift+Insert), running
 // a long-lived program that reads its terminal the way an interactive tool
 // does (no line buffering, signals on). The program writes every byte it
 // receives to a log file, echoes it on screen, and logs "<SIGINT>" before it
@@ -31,11 +32,14 @@ while True:
 export const TERMINAL_TITLE = 'Corvane Test Terminal';
 
 /**
- * Starts xfce4-terminal in `world` running the reader, with `line` printed on
- * its first row. Returns { id, log(), bytes(), waitLog(text), focus(), close(),
- * selectFirstLine() }.
+ * Starts xfce4-terminal (or `emulator: 'xterm'`) in `world` running the
+ * reader, with `line` printed on its first row. Returns { id, log(), bytes(),
+ * waitLog(text), focus(), close(), selectFirstLine() }.
  */
-export async function startTerminal(world, { line = '', name = 'terminal' } = {}) {
+export async function startTerminal(
+  world,
+  { line = '', name = 'terminal', emulator = 'xfce4-terminal' } = {},
+) {
   const dir = fs.mkdtempSync(path.join(world.home.root, `${name}-`));
   const logFile = path.join(dir, 'received.log');
   const script = path.join(dir, 'reader.py');
@@ -44,22 +48,38 @@ export async function startTerminal(world, { line = '', name = 'terminal' } = {}
   const command = ['/usr/bin/python3', script, logFile, line]
     .map((a) => `'${a.replaceAll("'", "'\\''")}'`)
     .join(' ');
-  const proc = world.start(name, 'xfce4-terminal', [
-    '--disable-server',
-    '--hide-menubar',
-    '--hide-toolbar',
-    '--hide-scrollbar',
-    '--geometry',
-    '80x12+100+100',
-    '--title',
-    TERMINAL_TITLE,
-    '--command',
-    command,
-  ]);
+  const proc =
+    emulator === 'xterm'
+      ? world.start(name, 'xterm', [
+          '-geometry',
+          '80x12+100+100',
+          '-title',
+          TERMINAL_TITLE,
+          '-xrm',
+          'XTerm*allowTitleOps: false',
+          '-e',
+          '/bin/sh',
+          '-c',
+          command,
+        ])
+      : world.start(name, 'xfce4-terminal', [
+          '--disable-server',
+          '--hide-menubar',
+          '--hide-toolbar',
+          '--hide-scrollbar',
+          '--geometry',
+          '80x12+100+100',
+          '--title',
+          TERMINAL_TITLE,
+          '--command',
+          command,
+        ]);
   const id = await world.x.findWindow(TERMINAL_TITLE);
   await world.x.waitMapped(id);
   const bytes = () => fs.readFileSync(logFile);
-  await waitFor(() => bytes().includes('<ready>'), { what: 'the terminal program to start' });
+  await waitFor(() => bytes().includes('<ready>'), {
+    what: 'the terminal program to start',
+  });
   const received = () => bytes().toString('latin1').replace('<ready>', '');
   return {
     id,

@@ -37,6 +37,16 @@ export interface ChatSyncPayload {
 export interface ActiveApp {
   exe: string;
   title: string;
+  /** The window's class (X11 WM_CLASS, a Wayland app_id); "" when none (absent from older hosts). */
+  windowClass?: string;
+}
+/** How `paste_text` delivers: a paste shortcut, or typing the text. */
+export type PasteMethod = 'ctrl_v' | 'ctrl_shift_v' | 'shift_insert' | 'type';
+/** The PRIMARY selection: its text, and whether the application in front owns it. */
+export interface PrimarySelection {
+  available: boolean;
+  text: string | null;
+  fromFront: boolean;
 }
 export interface FreeBounds {
   x: number;
@@ -155,7 +165,15 @@ export const simulateCopy = (terminal = false) => call<null>('simulate_copy', { 
 export const simulatePaste = (terminal = false) => call<null>('simulate_paste', { terminal });
 export const simulatePastePlain = (terminal = false) =>
   call<null>('simulate_paste_plain', { terminal });
+// The text on the clipboard (and in PRIMARY for Shift+Insert) and the
+// keystrokes in one call; "type" types it, leaving the clipboard alone.
+export const pasteTextBy = (text: string, method: PasteMethod, terminal = false) =>
+  call<null>('paste_text', { text, method, terminal });
 export const getActiveApp = () => call<ActiveApp>('get_active_app');
+// Other audio while a recording runs: the players paused (by bus name), and
+// all of them playing again.
+export const mediaPause = () => call<string[]>('media_pause');
+export const mediaResume = () => call<null>('media_resume');
 export const setHotkeys = (hotkeys: AppHotkeys) => call<null>('set_hotkeys', { hotkeys });
 export const secretGet = (account: string) => call<string | null>('secret_get', { account });
 export const secretSet = (account: string, secret: string) =>
@@ -252,6 +270,8 @@ export const clipboardWriteText = (text: string) => call<null>('clipboard_write_
 // How often other applications have read our clipboard text since we last
 // wrote it; -1 when the window system does not say.
 export const clipboardReadCount = () => call<number>('clipboard_read_count');
+export const primarySelection = () => call<PrimarySelection>('primary_selection');
+export const primaryWriteText = (text: string) => call<null>('primary_write_text', { text });
 export const autostartEnable = () => call<null>('autostart_enable');
 export const autostartDisable = () => call<null>('autostart_disable');
 export const autostartIsEnabled = () => call<boolean>('autostart_is_enabled');
@@ -293,7 +313,10 @@ export const COMMANDS = {
   simulate_copy: simulateCopy,
   simulate_paste: simulatePaste,
   simulate_paste_plain: simulatePastePlain,
+  paste_text: pasteTextBy,
   get_active_app: getActiveApp,
+  media_pause: mediaPause,
+  media_resume: mediaResume,
   set_hotkeys: setHotkeys,
   secret_get: secretGet,
   secret_set: secretSet,
@@ -336,6 +359,8 @@ export const COMMANDS = {
   clipboard_read_text: clipboardReadText,
   clipboard_write_text: clipboardWriteText,
   clipboard_read_count: clipboardReadCount,
+  primary_selection: primarySelection,
+  primary_write_text: primaryWriteText,
   autostart_enable: autostartEnable,
   autostart_disable: autostartDisable,
   autostart_is_enabled: autostartIsEnabled,

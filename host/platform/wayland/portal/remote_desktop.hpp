@@ -52,7 +52,7 @@ class PortalKeyInjector : public QObject, public KeyInjector {
   // Types the text one character at a time: the keysym of each character
   // (Latin-1 keysyms are the code point; Return and Tab for line breaks and
   // tabs; 0x01000000 + the code point for every other character).
-  Status typeText(const std::string& utf8);
+  Status typeText(const std::string& utf8) override;
 
   enum class State { Idle, Starting, Ready, Refused };
   State state() const { return state_; }

@@ -11,6 +11,8 @@ export interface TranscriptionRecord {
   provider?: string;
   /** The model that answered (a retired model's replacement after a retry; absent in older records). */
   model?: string;
+  /** The application's executable (else its window class), for the paste rules' choices; absent in older records. */
+  target?: string;
 }
 
 export interface TransformRecord {

@@ -2,6 +2,7 @@
 // in the credential vault instead of the data store.
 import { defaultHotkeys } from '../../shared/hotkeys';
 import type { AppHotkeys } from '../../shared/hotkeyTypes';
+import type { PasteMethod } from '../../shared/host';
 import { ENGINE_SETTINGS_DEFAULTS, type EngineSettings } from '../engine/providers/settingsTypes';
 
 export interface Settings extends EngineSettings {
@@ -35,6 +36,10 @@ export interface Settings extends EngineSettings {
   microphoneDeviceId: string;
   /** The chosen device's name, which finds it again when its id changed. */
   microphoneLabel: string;
+  /** Paste methods by application (executable or window class); empty: Ctrl+V, terminals their own. */
+  pasteRules: { app: string; method: PasteMethod }[];
+  /** Media players that play are paused while a recording runs. */
+  pauseMediaWhileRecording: boolean;
 }
 
 /** The public model hub's folder of the Whisper ggml files. */
@@ -74,6 +79,8 @@ export function defaultSettings(): Settings {
     modelDownloadSource: DEFAULT_MODEL_SOURCE,
     microphoneDeviceId: '',
     microphoneLabel: '',
+    pasteRules: [],
+    pauseMediaWhileRecording: false,
   };
 }
 

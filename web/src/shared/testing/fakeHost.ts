@@ -29,6 +29,8 @@ export interface FakeHost {
   refusals: string[];
   fire(event: string, payload: unknown): void;
   callsOf(command: string): FakeCall[];
+  // The texts put on the clipboard, in order: writes and pastes through it.
+  clipboardWrites(): unknown[];
   uninstall(): void;
 }
 
@@ -59,6 +61,15 @@ export function installFakeHost(window: WindowLabel = 'main'): FakeHost {
     },
     callsOf(command) {
       return fake.calls.filter((c) => c.command === command);
+    },
+    clipboardWrites() {
+      return fake.calls
+        .filter(
+          (c) =>
+            c.command === 'clipboard_write_text' ||
+            (c.command === 'paste_text' && c.args.method !== 'type'),
+        )
+        .map((c) => c.args.text);
     },
     uninstall() {
       delete (globalThis as Record<string, unknown>).__corvane;
@@ -113,6 +124,11 @@ export function installFakeHost(window: WindowLabel = 'main'): FakeHost {
       case 'clipboard_write_text':
         fake.clipboard = a.text as string;
         return null;
+      case 'paste_text':
+        if (a.method !== 'type') fake.clipboard = a.text as string;
+        return null;
+      case 'primary_selection':
+        return { available: false, text: null, fromFront: false };
       case 'autostart_enable':
         fake.autostart = true;
         return null;

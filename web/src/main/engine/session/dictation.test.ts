@@ -30,7 +30,7 @@ afterEach(() => {
 });
 
 const pillStates = () => pillStatesSent(fake);
-const pastes = () => fake.calls.filter((c) => c.command.startsWith('simulate_paste'));
+const pastes = () => fake.callsOf('paste_text').map((c) => c.args);
 const toasts = () => toastsShown(fake);
 
 describe('press and release timing (no key: every pipeline ends with the key toast)', () => {
@@ -200,9 +200,8 @@ describe('the pipeline against the fake providers', () => {
       'ACTIVE APP CONTEXT: The user is dictating into Slack.',
     );
 
-    const pasted = fake.callsOf('clipboard_write_text').map((c) => c.args.text);
-    expect(pasted).toEqual(['Open VS Code now.', 'user text']);
-    expect(pastes()).toEqual([{ command: 'simulate_paste', args: { terminal: false } }]);
+    expect(fake.clipboardWrites()).toEqual(['Open VS Code now.', 'user text']);
+    expect(pastes()).toEqual([{ text: 'Open VS Code now.', method: 'ctrl_v', terminal: false }]);
     const [record] = usePageState.getState().transcriptions;
     expect(record).toMatchObject({ text: 'Open VS Code now.', app: 'slack' });
     expect(fake.saved.get('corvane-data.json')?.transcriptions).toEqual([record]);
@@ -220,8 +219,7 @@ describe('the pipeline against the fake providers', () => {
     await new Promise((r) => setTimeout(r, 320));
     d.release();
     await d.idle();
-    expect(fake.callsOf('clipboard_write_text')[0].args.text).toBe('ls -la');
-    expect(pastes()).toEqual([{ command: 'simulate_paste', args: { terminal: true } }]);
+    expect(pastes()).toEqual([{ text: 'ls -la', method: 'ctrl_v', terminal: true }]);
   });
 
   it('does not restore over something the user copied meanwhile', async () => {
@@ -256,7 +254,7 @@ describe('the pipeline against the fake providers', () => {
     d.release();
     await d.idle();
     expect(toasts()).toEqual([message]);
-    expect(fake.callsOf('simulate_paste')).toEqual([]);
+    expect(pastes()).toEqual([]);
     expect(usePageState.getState().transcriptions).toEqual([]);
   });
 
@@ -264,7 +262,7 @@ describe('the pipeline against the fake providers', () => {
     groqKey();
     usePageState.getState().setSettings({ dictionaryEnabledF8: false });
     transcript('raw words');
-    fake.failures.set('simulate_paste', 'SendInput failed');
+    fake.failures.set('paste_text', 'SendInput failed');
     fake.clipboard = 'old';
     const d = createDictationController(recorder, cues);
     d.press();

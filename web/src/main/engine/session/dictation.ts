@@ -7,6 +7,7 @@
 import * as host from '../../../shared/host';
 import { correctText } from '../text/dictionary';
 import { pasteText, GENERIC_PROFILE, type AppProfile } from '../text/profiles';
+import { targetName } from '../text/pasteRules';
 import { polishTranscript } from '../text/polish';
 import { resolvePolishRoute } from '../providers/routing';
 import { prepareLocalStt } from '../local/localStt';
@@ -128,6 +129,7 @@ export function storeTranscription(
   text: string,
   profileId: string,
   made?: { provider: string; model: string },
+  target = '',
 ): void {
   usePageState.getState().addTranscription({
     id: crypto.randomUUID(),
@@ -136,6 +138,7 @@ export function storeTranscription(
     app: profileId,
     ...(made?.provider ? { provider: made.provider } : {}),
     ...(made?.model ? { model: made.model } : {}),
+    ...(target ? { target } : {}),
   });
   void saveTranscriptions(usePageState.getState().transcriptions);
 }
@@ -188,7 +191,7 @@ export async function processDictation(
       saved = null;
     }
   }
-  storeTranscription(text, profile.id, outcome);
+  storeTranscription(text, profile.id, outcome, targetName(profile.target));
   try {
     await pasteText(profile, text);
   } catch (e) {

@@ -59,7 +59,7 @@ describe('offline speech with no key', () => {
     expect(fake.callsOf('local_stt_transcribe').map((c) => c.args)).toEqual([
       { audio: pcmToBase64(samples), sampleRate: 16000, language: 'en' },
     ]);
-    expect(fake.callsOf('simulate_paste')).toHaveLength(1);
+    expect(fake.callsOf('paste_text')).toHaveLength(1);
     const [record] = usePageState.getState().transcriptions;
     expect(record).toMatchObject({ text: 'Go forward ten meters.', provider: 'local' });
     expect(toasts()).toEqual([]);

@@ -4,7 +4,14 @@
 // paste. Main page event loop.
 import * as host from '../../../shared/host';
 import { usePageState, type ActiveMode } from '../../data/pageState';
-import { GENERIC_PROFILE, matchProfile, sendPillContext, type AppProfile } from '../text/profiles';
+import {
+  GENERIC_PROFILE,
+  matchProfile,
+  sendPillContext,
+  takeLastPaste,
+  withTarget,
+  type AppProfile,
+} from '../text/profiles';
 import type { ChatRequest } from '../providers/chat';
 import type { ProviderRoute } from '../providers/routing';
 import { chatWithCurrentModel } from '../models/fallback';
@@ -24,11 +31,22 @@ export function emitPillRecording(recording: boolean): void {
   host.emitTo('pill', 'pill-recording', { recording }).catch(() => undefined);
 }
 
-/** The session flags: which feature records, or none. */
+// Whether this page asked the host to pause the media players: the resume
+// follows the end of the recording whatever the setting says by then.
+let mediaPaused = false;
+
+/** The session flags: which feature records, or none; other audio paused meanwhile when the user wants it. */
 export function setRecordingMode(mode: ActiveMode): void {
   const state = usePageState.getState();
   state.setRecording(mode !== null);
   state.setActiveMode(mode);
+  if (mode !== null && !mediaPaused && state.settings.pauseMediaWhileRecording) {
+    mediaPaused = true;
+    host.mediaPause().catch((e) => console.warn('Other audio could not be paused:', e));
+  } else if (mode === null && mediaPaused) {
+    mediaPaused = false;
+    host.mediaResume().catch((e) => console.warn('Paused audio could not be resumed:', e));
+  }
 }
 
 // The start of a recording as the user sees it: the start cue, the session
@@ -60,7 +78,10 @@ export async function probeTarget(): Promise<AppProfile> {
   let profile = GENERIC_PROFILE;
   try {
     const app = await host.getActiveApp();
-    profile = matchProfile(app.exe, app.title);
+    profile = withTarget(matchProfile(app.exe, app.title), {
+      exe: app.exe,
+      windowClass: app.windowClass ?? '',
+    });
   } catch {
     // The generic profile it is.
   }
@@ -110,8 +131,11 @@ const READ_POLL_MS = 25;
 // After a paste: wait at least the settle time, and while no other
 // application has read our text yet, up to a second in all; then put the
 // user's text back, but only if the clipboard still holds ours (the user
-// may have copied something meanwhile).
+// may have copied something meanwhile). After a Shift+Insert PRIMARY gets
+// its text back the same way; after typing there is nothing to put back.
 export async function restoreClipboardAfterPaste(saved: string, ours: string): Promise<void> {
+  const paste = takeLastPaste();
+  if (paste?.method === 'type' && paste.text === ours) return;
   const pastedAt = Date.now();
   await sleep(PASTE_SETTLE_MS);
   while (Date.now() - pastedAt < PASTE_READ_WAIT_MS) {
@@ -129,6 +153,14 @@ export async function restoreClipboardAfterPaste(saved: string, ours: string): P
     if (current === ours) await host.clipboardWriteText(saved);
   } catch (e) {
     console.error('Failed to restore clipboard:', e);
+  }
+  if (paste?.savedPrimary != null && paste.text === ours) {
+    try {
+      const primary = await host.primarySelection();
+      if (primary.text === ours) await host.primaryWriteText(paste.savedPrimary);
+    } catch (e) {
+      console.error('Failed to restore the primary selection:', e);
+    }
   }
 }
 

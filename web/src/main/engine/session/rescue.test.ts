@@ -101,19 +101,16 @@ describe('paste last transcription', () => {
     const rec = (text: string, timestamp: number) => ({ id: text, text, timestamp, app: '' });
     usePageState.setState({ transcriptions: [rec('newest', 2), rec('older', 1)] });
     await pasteLastTranscription();
-    expect(fake.callsOf('clipboard_write_text').map((c) => c.args.text)).toEqual([
-      'newest',
-      'mine',
-    ]);
+    expect(fake.clipboardWrites()).toEqual(['newest', 'mine']);
     // kitty is a terminal: the terminal keystroke, not Ctrl+V.
-    expect(fake.calls.filter((c) => c.command.startsWith('simulate_paste'))).toEqual([
-      { command: 'simulate_paste', args: { terminal: true } },
+    expect(fake.callsOf('paste_text').map((c) => c.args)).toEqual([
+      { text: 'newest', method: 'ctrl_v', terminal: true },
     ]);
   });
 
   it('with nothing stored says so and pastes nothing', async () => {
     await pasteLastTranscription();
     expect(toasts()).toEqual(['No transcription to paste yet']);
-    expect(fake.callsOf('simulate_paste')).toEqual([]);
+    expect(fake.callsOf('paste_text')).toEqual([]);
   });
 });

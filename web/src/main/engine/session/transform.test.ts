@@ -69,7 +69,7 @@ const answer = (content: string) =>
 const chatRequests = () => server.fake.received().filter((r) => r.path === CHAT);
 const toasts = () => toastsShown(fake);
 const pillStates = () => pillStatesSent(fake);
-const clipboardWrites = () => fake.callsOf('clipboard_write_text').map((c) => c.args.text);
+const clipboardWrites = () => fake.clipboardWrites();
 
 describe('a transform against the fake providers', () => {
   it('copies after the probe, sends the prompt of the target, pastes, stores and restores', async () => {
@@ -79,8 +79,10 @@ describe('a transform against the fake providers', () => {
     const start = Date.now();
     await hold(c, 1500);
 
-    const order = fake.calls.map((x) => x.command).filter((x) => /active_app|simulate/.test(x));
-    expect(order).toEqual(['get_active_app', 'simulate_copy', 'simulate_paste']);
+    const order = fake.calls
+      .map((x) => x.command)
+      .filter((x) => /active_app|simulate|paste_text/.test(x));
+    expect(order).toEqual(['get_active_app', 'simulate_copy', 'paste_text']);
     expect(fake.callsOf('simulate_copy')[0].args).toEqual({ terminal: false });
 
     const [req] = chatRequests();
@@ -121,7 +123,7 @@ describe('a transform against the fake providers', () => {
     selection = 'ls my dir';
     await hold(c, 800);
     expect(fake.callsOf('simulate_copy')[0].args).toEqual({ terminal: true });
-    expect(fake.callsOf('simulate_paste')[0].args).toEqual({ terminal: true });
+    expect(fake.callsOf('paste_text')[0].args).toMatchObject({ method: 'ctrl_v', terminal: true });
     expect(chatRequests()[0].json.messages[0].content).toContain(
       'ACTIVE APP CONTEXT (Terminal): The selection lives in a terminal.',
     );
@@ -207,7 +209,7 @@ describe('a transform against the fake providers', () => {
     await hold(c, 700);
     expect(toasts()).toEqual(t.toast ? [t.toast] : []);
     expect(chatRequests()).toHaveLength(t.chat === false ? 0 : 1);
-    expect(fake.callsOf('simulate_paste')).toHaveLength(t.pasted ? 1 : 0);
+    expect(fake.callsOf('paste_text')).toHaveLength(t.pasted ? 1 : 0);
     const records = usePageState.getState().transforms;
     expect(records.map((r) => r.resultText)).toEqual(t.result === undefined ? [] : [t.result]);
     expect(fake.clipboard).toBe('before');
@@ -217,7 +219,7 @@ describe('a transform against the fake providers', () => {
   it('a paste failure keeps the result on the clipboard and the record', async () => {
     transcript('fix it');
     answer('We were going.');
-    fake.failures.set('simulate_paste', 'SendInput failed');
+    fake.failures.set('paste_text', 'SendInput failed');
     const c = createTransformController(recorder, cues);
     await hold(c, 700);
     expect(toasts()).toEqual(['Transform ready — paste failed, result kept in clipboard']);
@@ -233,6 +235,37 @@ describe('a transform against the fake providers', () => {
     await hold(c, 700);
     expect(fake.clipboard).toBe('We were going.');
     expect(clipboardWrites()).toEqual(['', 'We were going.']);
+  });
+
+  it('a "Type the text" rule types the result and puts back what the copy replaced', async () => {
+    usePageState.getState().setSettings({ pasteRules: [{ app: 'slack', method: 'type' }] });
+    transcript('fix it');
+    answer('We were going.');
+    const c = createTransformController(recorder, cues);
+    await hold(c, 700);
+    expect(fake.callsOf('paste_text').map((x) => x.args.method)).toEqual(['type']);
+    expect(fake.clipboard).toBe('before');
+  });
+
+  it('an xterm selection comes from PRIMARY, with no copy shortcut sent', async () => {
+    fake.handlers.set('get_active_app', () => ({
+      exe: 'xterm',
+      title: 'bash',
+      windowClass: 'XTerm',
+    }));
+    fake.handlers.set('primary_selection', () => ({
+      available: true,
+      text: 'ls my dir',
+      fromFront: true,
+    }));
+    transcript('quote the path');
+    answer('ls "my dir"');
+    const c = createTransformController(recorder, cues);
+    selection = '';
+    await hold(c, 700);
+    expect(fake.callsOf('simulate_copy')).toEqual([]);
+    expect(chatRequests()[0].json.messages[1].content).toContain('ls my dir');
+    expect(toasts()).toEqual([]);
   });
 });
 
@@ -279,7 +312,7 @@ describe('while the key is held', () => {
     expect(played).toEqual(['start']);
     await runUntil(() => played.length === 2, 100);
     await settled(c);
-    expect(fake.callsOf('simulate_paste')).toHaveLength(1);
+    expect(fake.callsOf('paste_text')).toHaveLength(1);
   });
 
   it('a session ending while another feature records leaves the pill to that recording', async () => {
@@ -296,7 +329,7 @@ describe('while the key is held', () => {
     await runUntil(() => pillStates().includes('processing'), 1000);
     usePageState.setState({ isRecording: true, activeMode: 'f8' }); // a dictation starts
     await settled(c);
-    expect(fake.callsOf('simulate_paste')).toHaveLength(1);
+    expect(fake.callsOf('paste_text')).toHaveLength(1);
     expect(pillStates()).toEqual(['recording', 'processing']);
     expect(fake.callsOf('set_pill_state')).toEqual([]);
   });

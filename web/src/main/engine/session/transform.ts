@@ -8,6 +8,7 @@ import { keepLanguageLine } from '../text/languages';
 import * as host from '../../../shared/host';
 import { correctText, relevantEntries, vocabRules } from '../text/dictionary';
 import { GENERIC_PROFILE, pasteText, type AppProfile } from '../text/profiles';
+import { copiesByShortcut, normalisePasteRules } from '../text/pasteRules';
 import { resolveTransformRoute } from '../providers/routing';
 import { prepareLocalStt } from '../local/localStt';
 import { isSafetyRefusal } from '../text/transcriptGuard';
@@ -96,6 +97,18 @@ function storeRecord(record: TransformRecord, failure: string, { save = true } =
   }
 }
 
+// Terminals of the xterm family copy nothing on a shortcut; their
+// selection is PRIMARY. It counts only when the application in front owns
+// it: a selection left in another window is not the one meant.
+async function frontPrimarySelection(): Promise<string> {
+  try {
+    const primary = await host.primarySelection();
+    return primary.fromFront ? (primary.text ?? '').trim() : '';
+  } catch {
+    return '';
+  }
+}
+
 // Polls the clipboard after the copy. A text counts once it is non-empty and
 // not the baseline; the same text twice in a row ends the polling early.
 async function pollForSelection(baseline: string): Promise<string> {
@@ -126,6 +139,7 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
     const again = ((await readClipboard()) ?? '').trim();
     if (again !== '' && again !== (s.saved ?? '').trim()) selection = again;
   }
+  if (selection === '') selection = await frontPrimarySelection();
   if (selection === '') {
     console.warn('F10: no selected text captured');
     showToast('Select some text first');
@@ -222,12 +236,15 @@ async function processTransform(s: Session, recorder: Recorder): Promise<void> {
   // target's clipboard request.
   storeRecord(record(result), 'Failed to save transform:', { save: false });
   try {
+    let typed: boolean;
     try {
-      await pasteText(s.target, result);
+      typed = (await pasteText(s.target, result)) === 'type';
     } catch (e) {
       throw new PasteFailure(errorText(e));
     }
-    if (usePageState.getState().settings.preserveClipboard && s.saved !== null) {
+    // Typed: the clipboard still holds what the copy left there.
+    if (typed) await restoreClipboard(s);
+    else if (usePageState.getState().settings.preserveClipboard && s.saved !== null) {
       await restoreClipboardAfterPaste(s.saved, result);
     }
   } finally {
@@ -263,14 +280,17 @@ export function createTransformController(
       );
       const baseline = cleared ? '' : (s.saved ?? '');
       // The keystroke depends on the target (terminals copy differently), so
-      // the probe, a local call, comes first.
+      // the probe, a local call, comes first. Where the shortcut would be
+      // no copy (the xterm family), the selection is PRIMARY only.
       await probed;
-      await host.simulateCopy(s.target.id === 'terminal');
+      const rules = normalisePasteRules(usePageState.getState().settings.pasteRules);
+      const byShortcut = copiesByShortcut(rules, s.target.target);
+      if (byShortcut) await host.simulateCopy(s.target.id === 'terminal');
       started = recorder.startRecording().then(() => ready(true));
       started.catch(() => undefined);
-      const candidate = await pollForSelection(baseline);
+      const candidate = byShortcut ? await pollForSelection(baseline) : '';
       await started;
-      s.captured = candidate;
+      s.captured = candidate || (await frontPrimarySelection());
     } catch (e) {
       ready(false);
       // A copy that failed leaves no recording to wait for.

@@ -1,6 +1,13 @@
 // Application profiles: what the text we deliver should look like in the
 // application in front, and how to paste it there.
 import * as host from '../../../shared/host';
+import { usePageState } from '../../data/pageState';
+import {
+  normalisePasteRules,
+  pasteMethodFor,
+  type PasteMethod,
+  type TargetApp,
+} from './pasteRules';
 
 export interface AppProfile {
   id: string;
@@ -8,6 +15,8 @@ export interface AppProfile {
   icon: string;
   polishSuffix: string;
   f10Suffix: string;
+  /** The application the probe found, when the profile came from it (paste rules match it). */
+  target?: TargetApp;
 }
 
 const CODE_DICTATION =
@@ -337,9 +346,52 @@ export function sendPillContext(profile: AppProfile | null): void {
     .catch(() => undefined);
 }
 
-// Every application takes the ordinary paste shortcut; a terminal gets the
-// host's terminal form of it.
-export async function pasteText(profile: AppProfile, text: string): Promise<void> {
-  await host.clipboardWriteText(text);
-  await host.simulatePaste(profile.id === 'terminal');
+/** The profile with the application it was matched for. */
+export function withTarget(profile: AppProfile, target: TargetApp): AppProfile {
+  return { ...profile, target };
+}
+
+/**
+ * The last paste, for the clipboard's restore: its method (typing left the
+ * clipboard alone) and, after a Shift+Insert, PRIMARY's text before it.
+ */
+export interface PasteDone {
+  method: PasteMethod;
+  text: string;
+  savedPrimary: string | null;
+}
+let lastPaste: PasteDone | null = null;
+
+/** The last paste's facts, once (the next restore takes them). */
+export function takeLastPaste(): PasteDone | null {
+  const done = lastPaste;
+  lastPaste = null;
+  return done;
+}
+
+// The user's rule for the target application, else the ordinary paste
+// shortcut (a terminal gets the host's terminal form of it). A paste or a
+// typing that fails leaves the text on the clipboard, for the user to paste.
+// Completes with the method used.
+export async function pasteText(profile: AppProfile, text: string): Promise<PasteMethod> {
+  const rules = normalisePasteRules(usePageState.getState().settings.pasteRules);
+  const { method, terminal } = pasteMethodFor(rules, profile.id, profile.target);
+  let savedPrimary: string | null = null;
+  if (method === 'shift_insert') {
+    try {
+      const primary = await host.primarySelection();
+      if (primary.available) savedPrimary = primary.text;
+    } catch {
+      savedPrimary = null;
+    }
+  }
+  lastPaste = null;
+  try {
+    await host.pasteTextBy(text, method, terminal);
+  } catch (e) {
+    await host.clipboardWriteText(text).catch(() => undefined);
+    throw e;
+  }
+  lastPaste = { method, text, savedPrimary };
+  return method;
 }

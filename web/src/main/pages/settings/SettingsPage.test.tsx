@@ -231,6 +231,25 @@ describe('automatic save', () => {
     });
   });
 
+  it('pausing other audio and a paste rule are saved with the settings', async () => {
+    await mount();
+    const pause = toggle('Toggle pausing other audio');
+    expect(pause.getAttribute('aria-checked')).toBe('false');
+    fireEvent.click(pause);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Application' }), {
+      target: { value: 'xterm' },
+    });
+    fireEvent.change(screen.getByRole('combobox', { name: 'Paste method for the new rule' }), {
+      target: { value: 'shift_insert' },
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Add rule' }));
+    await wait(450);
+    expect(stored()).toMatchObject({
+      pauseMediaWhileRecording: true,
+      pasteRules: [{ app: 'xterm', method: 'shift_insert' }],
+    });
+  });
+
   it('start at login that the host cannot turn on flips back off after the save', async () => {
     host.failures.set('autostart_enable', 'no autostart folder');
     vi.spyOn(console, 'error').mockImplementation(() => undefined);

@@ -24,6 +24,7 @@ import { HotkeyEditor } from './HotkeyEditor';
 import { LanguageSection } from './LanguageSection';
 import { MicrophoneSection } from './MicrophoneSection';
 import { OfflineModelSection } from './OfflineModelSection';
+import { PasteMethodSection } from './PasteMethodSection';
 import { DangerZone, Footer, SetupWizard } from './Resets';
 import { saveSettingsPage } from './saveFlow';
 import { useHotkeyCapture } from './useHotkeyCapture';
@@ -170,6 +171,11 @@ export function SettingsPage() {
         }}
       />
 
+      <PasteMethodSection
+        rules={local.pasteRules}
+        onChange={(rules) => change('pasteRules', rules)}
+      />
+
       <LanguageSection
         value={local.dictationLanguage}
         onChange={(code) => change('dictationLanguage', code)}
@@ -239,6 +245,13 @@ export function SettingsPage() {
           label="Toggle clipboard restore"
           checked={local.preserveClipboard}
           onChange={(on) => change('preserveClipboard', on)}
+        />
+        <SwitchRow
+          title="Pause other audio while recording"
+          description="Music and videos that are playing pause while you speak and play on when the recording ends."
+          label="Toggle pausing other audio"
+          checked={local.pauseMediaWhileRecording}
+          onChange={(on) => change('pauseMediaWhileRecording', on)}
         />
         <SwitchRow
           title={words.startAtLogin}

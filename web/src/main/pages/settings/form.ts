@@ -1,7 +1,7 @@
 // The settings the Settings page edits: read from the stored settings,
 // written into a candidate, and compared with what is stored. Pure.
 import { normaliseHotkeys, sameHotkey, type AppHotkeys } from '../../../shared/hotkeys';
-import { dictationLanguage } from '../../engine/text';
+import { dictationLanguage, normalisePasteRules, type PasteRule } from '../../engine/text';
 import { keepLoadedMinutes } from '../../engine/local';
 import type { Settings } from '../../data/settings';
 
@@ -19,6 +19,8 @@ export interface LocalValues {
   offlineModelKeepMinutes: number;
   microphoneDeviceId: string;
   microphoneLabel: string;
+  pasteRules: PasteRule[];
+  pauseMediaWhileRecording: boolean;
 }
 
 export type LocalKey = keyof LocalValues;
@@ -37,6 +39,8 @@ export const LOCAL_KEYS: readonly LocalKey[] = [
   'offlineModelKeepMinutes',
   'microphoneDeviceId',
   'microphoneLabel',
+  'pasteRules',
+  'pauseMediaWhileRecording',
 ];
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
@@ -57,6 +61,8 @@ export function localFromSettings(s: Settings): LocalValues {
     offlineModelKeepMinutes: keepLoadedMinutes(s.offlineModelKeepMinutes),
     microphoneDeviceId: text(s.microphoneDeviceId),
     microphoneLabel: text(s.microphoneLabel),
+    pasteRules: normalisePasteRules(s.pasteRules),
+    pauseMediaWhileRecording: flag(s.pauseMediaWhileRecording, false),
   };
 }
 
@@ -77,6 +83,8 @@ export function sameAsStored(candidate: Settings, stored: Settings): boolean {
   return LOCAL_KEYS.every((k) =>
     k === 'hotkeys'
       ? sameBindings(candidate.hotkeys, normaliseHotkeys(stored.hotkeys))
-      : candidate[k] === stored[k],
+      : k === 'pasteRules'
+        ? JSON.stringify(candidate.pasteRules) === JSON.stringify(stored.pasteRules ?? [])
+        : candidate[k] === stored[k],
   );
 }

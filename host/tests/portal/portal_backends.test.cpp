@@ -352,12 +352,12 @@ TEST(DesktopForeground, KWinScriptReportsTheActiveWindowAndOnlyKWinIsHeard) {
          "whatever",
          static_cast<int>(QCoreApplication::applicationPid()),
          "Notes",
-         {"portal_tests", "Notes"}},
+         {"portal_tests", "Notes", "whatever"}},
         {"no pid: the resource class, lower-cased",
          "org.kde.Dolphin",
          0,
          "Home",
-         {"org.kde.dolphin", "Home"}},
+         {"org.kde.dolphin", "Home", "org.kde.Dolphin"}},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);

@@ -1,8 +1,12 @@
 #pragma once
-// Synthetic keystrokes through the XTEST extension.
+// Synthetic keystrokes through the XTEST extension, over a connection of
+// its own kept between calls (UI thread).
+#include <memory>
 #include <string>
 
 #include "platform/key_injector.hpp"
+
+struct _XDisplay;
 
 namespace corvane {
 
@@ -13,7 +17,11 @@ class X11KeyInjector : public KeyInjector {
   bool terminalsUseShiftedShortcuts() const override { return true; }
 
  private:
+  // Opened on the first send, again after a failure.
+  _XDisplay* connection();
+
   std::string display_;
+  std::shared_ptr<_XDisplay> connection_;
 };
 
 }  // namespace corvane

@@ -180,21 +180,21 @@ export async function processDictation(
   const { text } = outcome;
   const { settings } = usePageState.getState();
   const keepClipboard = settings.preserveClipboard && restoreAllowed;
-  let saved: string | null = null;
-  if (keepClipboard) {
-    try {
-      saved = await host.clipboardReadText();
-    } catch {
-      saved = null;
-    }
-  }
-  storeTranscription(text, profile.id, outcome);
+  // The host runs a page's commands in the order they were sent, so the
+  // user's clipboard is read before the paste writes ours, without waiting
+  // for the read's answer. Nothing else runs before the paste's keystroke:
+  // the record (its state update, the lists it re-renders, its save) follows
+  // it, and is stored whether the paste worked or not.
+  const saved = keepClipboard ? host.clipboardReadText().catch(() => null) : null;
   try {
     await pasteText(profile, text);
   } catch (e) {
     throw new PasteFailure(String(e instanceof Error ? e.message : e));
+  } finally {
+    storeTranscription(text, profile.id, outcome);
   }
-  if (keepClipboard && saved !== null) await restoreClipboardAfterPaste(saved, text);
+  const previous = await saved;
+  if (previous !== null) await restoreClipboardAfterPaste(previous, text);
 }
 
 async function runPipeline(

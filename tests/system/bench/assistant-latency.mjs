@@ -21,26 +21,30 @@
 // driver's (release), the fake server's (request received, chunk written)
 // and the overlay page's (performance.timeOrigin + performance.now()).
 
-import fs from "node:fs";
-import { parseArgs } from "node:util";
-import { sleep, waitFor } from "../lib/index.mjs";
-import { holdKey, startDictationWorld } from "../lib/dictation-support.mjs";
-import { appBinary } from "../lib/app.mjs";
-import { CHAT_PATH, STT_PATH } from "../assistant-support.mjs";
+import fs from 'node:fs';
+import { parseArgs } from 'node:util';
+import { sleep, waitFor } from '../lib/index.mjs';
+import { holdKey, startDictationWorld } from '../lib/dictation-support.mjs';
+import { appBinary } from '../lib/app.mjs';
+import { CHAT_PATH, STT_PATH } from '../assistant-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    runs: { type: "string", default: "20" },
-    warmup: { type: "string", default: "2" },
-    tokens: { type: "string", default: "4000" },
-    pace: { type: "string", default: "5" },
-    hold: { type: "string", default: "700" },
+    runs: { type: 'string', default: '20' },
+    warmup: { type: 'string', default: '2' },
+    tokens: { type: 'string', default: '4000' },
+    pace: { type: 'string', default: '5' },
+    hold: { type: 'string', default: '700' },
     // The program to compare with, side by side in the same run (e.g. a
     // build of the main branch); none: this build alone.
-    base: { type: "string", default: process.env.CORVANE_BASE_BIN ?? "" },
+    base: { type: 'string', default: process.env.CORVANE_BASE_BIN ?? '' },
+    // Extra engine switches for this build's side (trying a switch out).
+    flags: { type: 'string', default: '' },
   },
 });
 const BASE = opts.base;
+// Extra engine switches for this build's side (trying a switch out).
+const FLAGS = opts.flags ? opts.flags.split(' ') : [];
 const RUNS = Number(opts.runs);
 const WARMUP = Number(opts.warmup);
 const TOKENS = Number(opts.tokens);
@@ -59,14 +63,13 @@ const CLK_TCK = 100; // Linux USER_HZ
 // CPU ticks of the app and every process under it, by process kind.
 function cpuByKind(rootPid) {
   const all = [];
-  for (const n of fs.readdirSync("/proc")) {
+  for (const n of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(n)) continue;
     try {
-      const text = fs.readFileSync(`/proc/${n}/stat`, "utf8");
-      const f = text.slice(text.lastIndexOf(")") + 2).split(" ");
-      const argv = fs.readFileSync(`/proc/${n}/cmdline`, "utf8").split(/[\0 ]/);
-      const kind =
-        argv.find((a) => a.startsWith("--type="))?.slice(7) ?? "host";
+      const text = fs.readFileSync(`/proc/${n}/stat`, 'utf8');
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      const argv = fs.readFileSync(`/proc/${n}/cmdline`, 'utf8').split(/[\0 ]/);
+      const kind = argv.find((a) => a.startsWith('--type='))?.slice(7) ?? 'host';
       all.push({
         pid: Number(n),
         ppid: Number(f[1]),
@@ -108,8 +111,8 @@ function instrumentOverlay() {
     visible: null,
   };
   window.__paint = state;
-  document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "visible") state.visible = now();
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') state.visible = now();
   });
   new MutationObserver(() => {
     const t = now();
@@ -119,7 +122,7 @@ function instrumentOverlay() {
     childList: true,
     characterData: true,
   });
-  window.__corvane.listen("append-token", (token) => {
+  window.__corvane.listen('append-token', (token) => {
     state.arrived ??= now();
     state.pending.push(now());
     state.received += token.length;
@@ -137,13 +140,13 @@ function instrumentOverlay() {
 function longAnswer(tokens) {
   const parts = [];
   const unit = [
-    "Here is a paragraph that explains the **idea** with `inline code` and $a^2+b^2=c^2$. ",
-    "\n\n```ts\nfunction area(r: number): number {\n  return Math.PI * r * r;\n}\n```\n\n",
-    "| Item | Cost | Note |\n|---|---|---|\n| one | 1 | first |\n| two | 2 | second |\n\n",
-    "$$\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}$$\n\n",
-    "- a point\n- another point with *emphasis*\n\n",
-  ].join("");
-  let text = "";
+    'Here is a paragraph that explains the **idea** with `inline code` and $a^2+b^2=c^2$. ',
+    '\n\n```ts\nfunction area(r: number): number {\n  return Math.PI * r * r;\n}\n```\n\n',
+    '| Item | Cost | Note |\n|---|---|---|\n| one | 1 | first |\n| two | 2 | second |\n\n',
+    '$$\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}$$\n\n',
+    '- a point\n- another point with *emphasis*\n\n',
+  ].join('');
+  let text = '';
   while (parts.length < tokens) {
     if (text.length < 4) text += unit;
     parts.push(text.slice(0, 4));
@@ -164,11 +167,11 @@ const reset = () =>
 
 // One side of the comparison: its own world and the app built from `binary`.
 async function startSide(label, binary) {
-  const ctx = await startDictationWorld({ spoken: "what is the plan" });
+  const ctx = await startDictationWorld({ spoken: 'what is the plan' });
   try {
     const app = await ctx.launch(
-      { settings: { groqApiKey: "gsk-bench", onboardingDone: true } },
-      { binary },
+      { settings: { groqApiKey: 'gsk-bench', onboardingDone: true } },
+      { binary, chromiumFlags: binary === appBinary ? FLAGS : [] },
     );
     await app.pages.overlay.evaluate(instrumentOverlay);
     return { label, ctx, app, rows: [] };
@@ -188,25 +191,20 @@ async function ask(side, i) {
     {
       path: CHAT_PATH,
       stamp: true,
-      sse: [chunk("First"), chunk(" answer."), "[DONE]"],
+      sse: [chunk('First'), chunk(' answer.'), '[DONE]'],
     },
   ]);
   await app.pages.overlay.evaluate(reset);
-  const { up } = await holdKey(ctx.driver, "F9", HOLD_MS);
+  const { up } = await holdKey(ctx.driver, 'F9', HOLD_MS);
   const painted = await waitFor(
-    () =>
-      app.pages.overlay.evaluate(
-        () => window.__paint.frames.find(([, n]) => n > 0)?.[0],
-      ),
+    () => app.pages.overlay.evaluate(() => window.__paint.frames.find(([, n]) => n > 0)?.[0]),
     {
       timeoutMs: 20000,
       intervalMs: 20,
       what: `the first token painted (${side.label})`,
     },
   );
-  const { arrived, visible } = await app.pages.overlay.evaluate(
-    () => window.__paint,
-  );
+  const { arrived, visible } = await app.pages.overlay.evaluate(() => window.__paint);
   const [stt] = await fake.on(STT_PATH);
   const [chat] = await fake.on(CHAT_PATH);
   // The fake's own time: answering the upload, and writing the first piece.
@@ -227,8 +225,8 @@ async function ask(side, i) {
 
 const sides = [];
 try {
-  if (BASE) sides.push(await startSide("before", BASE));
-  sides.push(await startSide(BASE ? "now" : "this build", appBinary));
+  if (BASE) sides.push(await startSide('before', BASE));
+  sides.push(await startSide(BASE ? 'now' : 'this build', appBinary));
 
   // 1. Release → first token painted, the sides taking turns.
   for (let i = 0; i < WARMUP + RUNS; i++)
@@ -236,30 +234,24 @@ try {
       const row = await ask(side, i);
       if (i >= WARMUP) side.rows.push(row);
     }
-  const load = fs
-    .readFileSync("/proc/loadavg", "utf8")
-    .split(" ")
-    .slice(0, 3)
-    .join(" ");
+  const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   console.log(
     `F9 release → first answer token painted in the overlay, ${RUNS} questions per side, taking turns; load average ${load}:`,
   );
   const line = (label, key) => {
     console.log(`  ${label}`);
     for (const side of sides)
-      console.log(
-        `    ${side.label.padEnd(11)} ${stats(side.rows.map((r) => r[key]))}`,
-      );
+      console.log(`    ${side.label.padEnd(11)} ${stats(side.rows.map((r) => r[key]))}`);
   };
-  line("total", "total");
-  line("own share", "own");
-  line("release → upload", "upload");
-  line("transcript → chat request", "toChat");
-  line("first piece written → painted", "toPaint");
-  line("  first piece written → its event in the overlay page", "toArrive");
-  line("  event in the overlay page → painted (next frame)", "arriveToPaint");
-  line("release → overlay page visible", "upToVisible");
-  line("overlay page visible → first token painted", "visibleToPaint");
+  line('total', 'total');
+  line('own share', 'own');
+  line('release → upload', 'upload');
+  line('transcript → chat request', 'toChat');
+  line('first piece written → painted', 'toPaint');
+  line('  first piece written → its event in the overlay page', 'toArrive');
+  line('  event in the overlay page → painted (next frame)', 'arriveToPaint');
+  line('release → overlay page visible', 'upToVisible');
+  line('overlay page visible → first token painted', 'visibleToPaint');
 
   // 2. A long answer at a steady pace, each side in turn.
   if (TOKENS > 0) for (const side of sides) await longRun(side);
@@ -273,32 +265,26 @@ async function longRun(side) {
   const tokens = longAnswer(TOKENS);
   const sse = [];
   for (const t of tokens) sse.push(chunk(t), { delayMs: PACE_MS });
-  sse.push("[DONE]");
+  sse.push('[DONE]');
   await fake.reset();
   await fake.script([
-    { path: STT_PATH, json: { text: "a long one" } },
+    { path: STT_PATH, json: { text: 'a long one' } },
     { path: CHAT_PATH, stamp: true, sse },
   ]);
   await app.pages.overlay.evaluate(reset);
-  const total = tokens.join("").length;
+  const total = tokens.join('').length;
   const cpuBefore = cpuByKind(app.pid);
-  await holdKey(ctx.driver, "F9", HOLD_MS);
+  await holdKey(ctx.driver, 'F9', HOLD_MS);
   await waitFor(
-    () =>
-      app.pages.overlay.evaluate(
-        (n) => window.__paint.frames.at(-1)?.[1] >= n,
-        total,
-      ),
+    () => app.pages.overlay.evaluate((n) => window.__paint.frames.at(-1)?.[1] >= n, total),
     {
       timeoutMs: 30000 + TOKENS * PACE_MS * 4,
       intervalMs: 200,
-      what: "the whole answer painted",
+      what: 'the whole answer painted',
     },
   );
   const cpuAfter = cpuByKind(app.pid);
-  const { frames, work } = await app.pages.overlay.evaluate(
-    () => window.__paint,
-  );
+  const { frames, work } = await app.pages.overlay.evaluate(() => window.__paint);
   const [chat] = await fake.on(CHAT_PATH);
   const sent = chat.sent.slice(0, tokens.length);
   // Token i is shown by the first frame whose length reaches its end.
@@ -317,10 +303,7 @@ async function longRun(side) {
   let shownTokens = 0;
   for (const [at, length] of frames) {
     while (w < sent.length && sent[w] <= at) w++;
-    while (
-      shownTokens < tokens.length &&
-      shownEnd + tokens[shownTokens].length <= length
-    )
+    while (shownTokens < tokens.length && shownEnd + tokens[shownTokens].length <= length)
       shownEnd += tokens[shownTokens++].length;
     backlog.push(w - shownTokens);
   }
@@ -337,15 +320,10 @@ async function longRun(side) {
   console.log(`  first 10%  ${stats(work.slice(0, workTenth))}`);
   console.log(`  last 10%   ${stats(work.slice(-workTenth))}`);
   const cpu = Object.entries(cpuAfter)
-    .map(([kind, t]) => [
-      kind,
-      ((t - (cpuBefore[kind] ?? 0)) * 1000) / CLK_TCK / tokens.length,
-    ])
+    .map(([kind, t]) => [kind, ((t - (cpuBefore[kind] ?? 0)) * 1000) / CLK_TCK / tokens.length])
     .filter(([, v]) => v > 0)
     .map(([kind, v]) => `${kind} ${v.toFixed(2)} ms`);
-  console.log(
-    `CPU per token, whole turn (process kinds of the app): ${cpu.join(", ")}`,
-  );
+  console.log(`CPU per token, whole turn (process kinds of the app): ${cpu.join(', ')}`);
   const third = Math.floor(backlog.length / 3);
   console.log(
     `  backlog (tokens written, not yet shown) per frame: first third median ${quantile(backlog.slice(0, third), 0.5)}, last third median ${quantile(backlog.slice(-third), 0.5)}, max ${Math.max(...backlog)}; ${frames.length} frames`,

@@ -23,13 +23,13 @@
 // (performance.timeOrigin + performance.now()) and this process's (the
 // editor's mirror file changed, seen through inotify).
 
-import fs from "node:fs";
-import path from "node:path";
-import { parseArgs } from "node:util";
-import { performance } from "node:perf_hooks";
-import { sleep, waitFor } from "../lib/index.mjs";
-import { startEditor } from "../lib/keys-support.mjs";
-import { appBinary } from "../lib/app.mjs";
+import fs from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { performance } from 'node:perf_hooks';
+import { sleep, waitFor } from '../lib/index.mjs';
+import { startEditor } from '../lib/keys-support.mjs';
+import { appBinary } from '../lib/app.mjs';
 import {
   CHAT_PATH,
   STT_PATH,
@@ -39,30 +39,30 @@ import {
   storeWithKey,
   waitPillState,
   pillStates,
-} from "../lib/dictation-support.mjs";
+} from '../lib/dictation-support.mjs';
 
 const { values: opts } = parseArgs({
   options: {
-    runs: { type: "string", default: "20" },
-    warmup: { type: "string", default: "2" },
-    hold: { type: "string", default: "700" },
-    idle: { type: "string", default: "60" },
-    custom: { type: "boolean", default: false },
+    runs: { type: 'string', default: '20' },
+    warmup: { type: 'string', default: '2' },
+    hold: { type: 'string', default: '700' },
+    idle: { type: 'string', default: '60' },
+    custom: { type: 'boolean', default: false },
     // The program to compare with, side by side in the same run (e.g. a
     // build of the main branch); none: this build alone.
-    base: { type: "string", default: process.env.CORVANE_BASE_BIN ?? "" },
+    base: { type: 'string', default: process.env.CORVANE_BASE_BIN ?? '' },
   },
 });
 const BASE = opts.base;
 const CUSTOM = opts.custom;
-const PREFIX = "/llm/v1";
+const PREFIX = '/llm/v1';
 const STT = CUSTOM ? `${PREFIX}/audio/transcriptions` : STT_PATH;
 const CHAT = CUSTOM ? `${PREFIX}/chat/completions` : CHAT_PATH;
 const RUNS = Number(opts.runs);
 const WARMUP = Number(opts.warmup);
 const HOLD_MS = Number(opts.hold);
 const IDLE_S = Number(opts.idle);
-const PASTED = "Open VS Code now.";
+const PASTED = 'Open VS Code now.';
 const CLK_TCK = 100;
 const PAGE_SIZE = 4096;
 
@@ -86,12 +86,8 @@ function instrument() {
   transport.send = (data) => {
     try {
       const m = JSON.parse(data);
-      if (
-        m.type === 6 &&
-        Array.isArray(m.args) &&
-        typeof m.args[0] === "string"
-      ) {
-        const e = { kind: "cmd", what: m.args[0], start: now(), end: null };
+      if (m.type === 6 && Array.isArray(m.args) && typeof m.args[0] === 'string') {
+        const e = { kind: 'cmd', what: m.args[0], start: now(), end: null };
         log.push(e);
         pending.set(m.id, e);
       }
@@ -103,10 +99,7 @@ function instrument() {
   const onmessage = transport.onmessage;
   transport.onmessage = (message) => {
     try {
-      const m =
-        typeof message.data === "string"
-          ? JSON.parse(message.data)
-          : message.data;
+      const m = typeof message.data === 'string' ? JSON.parse(message.data) : message.data;
       const e = m && m.type === 10 ? pending.get(m.id) : undefined;
       if (e) {
         e.end = now();
@@ -118,14 +111,14 @@ function instrument() {
     return onmessage.call(transport, message);
   };
   if (transport.send === send || transport.onmessage === onmessage)
-    throw new Error("the web channel cannot be instrumented");
+    throw new Error('the web channel cannot be instrumented');
   // Wraps the fetch of `target` (this window, or the custom server's connector frame).
   window.__wrapFetch = (target) => {
     const fetch0 = target.fetch.bind(target);
     target.fetch = (input, init) => {
-      const url = typeof input === "string" ? input : input.url;
+      const url = typeof input === 'string' ? input : input.url;
       const e = {
-        kind: "fetch",
+        kind: 'fetch',
         what: new URL(url).pathname,
         start: now(),
         end: null,
@@ -151,34 +144,29 @@ function instrument() {
   window.__wrapFetch(window);
   const add = MediaRecorder.prototype.addEventListener;
   MediaRecorder.prototype.addEventListener = function (type, fn, o) {
-    if (type === "stop" || type === "dataavailable")
-      add.call(
-        this,
-        type,
-        () => log.push({ kind: "rec", what: type, start: now() }),
-        o,
-      );
+    if (type === 'stop' || type === 'dataavailable')
+      add.call(this, type, () => log.push({ kind: 'rec', what: type, start: now() }), o);
     return add.call(this, type, fn, o);
   };
   const stop = MediaRecorder.prototype.stop;
   MediaRecorder.prototype.stop = function () {
-    log.push({ kind: "rec", what: "stop()", start: now() });
+    log.push({ kind: 'rec', what: 'stop()', start: now() });
     return stop.call(this);
   };
-  return window.__corvane.listen("f8-stop", () =>
-    log.push({ kind: "event", what: "f8-stop", start: now() }),
+  return window.__corvane.listen('f8-stop', () =>
+    log.push({ kind: 'event', what: 'f8-stop', start: now() }),
   );
 }
 
 /** The process tree of `rootPid` from /proc: [{ pid, ppid, comm, ticks, rssPages }]. */
 function tree(rootPid) {
   const all = [];
-  for (const n of fs.readdirSync("/proc")) {
+  for (const n of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(n)) continue;
     try {
-      const text = fs.readFileSync(`/proc/${n}/stat`, "utf8");
-      const comm = text.slice(text.indexOf("(") + 1, text.lastIndexOf(")"));
-      const f = text.slice(text.lastIndexOf(")") + 2).split(" ");
+      const text = fs.readFileSync(`/proc/${n}/stat`, 'utf8');
+      const comm = text.slice(text.indexOf('(') + 1, text.lastIndexOf(')'));
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
       all.push({
         pid: Number(n),
         ppid: Number(f[1]),
@@ -203,9 +191,7 @@ function tree(rootPid) {
 function pssKiB(pid) {
   try {
     return Number(
-      /^Pss:\s+(\d+) kB/m.exec(
-        fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
-      )?.[1] ?? 0,
+      /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0,
     );
   } catch {
     return 0;
@@ -215,9 +201,7 @@ function pssKiB(pid) {
 // One side of the comparison: its own world (display, fake providers,
 // editor) and the app built from `binary`, instrumented.
 async function startSide(label, binary) {
-  const ctx = await startDictationWorld(
-    CUSTOM ? { fakeArgs: ["--compatible", PREFIX] } : {},
-  );
+  const ctx = await startDictationWorld(CUSTOM ? { fakeArgs: ['--compatible', PREFIX] } : {});
   try {
     const app = await ctx.launch(
       CUSTOM
@@ -225,11 +209,11 @@ async function startSide(label, binary) {
             settings: {
               onboardingDone: true,
               customBaseUrl: ctx.fp.compatible.base,
-              customSttModel: "whisper-local",
-              customChatModel: "llama-local",
-              aiProvider: "custom",
-              sttProvider: "custom",
-              polishProvider: "custom",
+              customSttModel: 'whisper-local',
+              customChatModel: 'llama-local',
+              aiProvider: 'custom',
+              sttProvider: 'custom',
+              polishProvider: 'custom',
             },
           }
         : storeWithKey(),
@@ -242,15 +226,14 @@ async function startSide(label, binary) {
         () =>
           main.evaluate(
             () =>
-              !!document.querySelector('iframe[src^="/custom-connector.html"]')
-                ?.contentWindow?.fetch,
+              !!document.querySelector('iframe[src^="/custom-connector.html"]')?.contentWindow
+                ?.fetch,
           ),
-        { what: "the custom server connector" },
+        { what: 'the custom server connector' },
       );
       await main.evaluate(() =>
         window.__wrapFetch(
-          document.querySelector('iframe[src^="/custom-connector.html"]')
-            .contentWindow,
+          document.querySelector('iframe[src^="/custom-connector.html"]').contentWindow,
         ),
       );
     }
@@ -270,7 +253,7 @@ async function startSide(label, binary) {
     };
     // The engine's own view of each provider request (connection, send, wait).
     const cdp = await main.createCDPSession();
-    cdp.on("Network.requestWillBeSent", (e) => {
+    cdp.on('Network.requestWillBeSent', (e) => {
       if (e.request.url.startsWith(apiOrigin))
         side.net.push({
           id: e.requestId,
@@ -280,11 +263,11 @@ async function startSide(label, binary) {
           timing: null,
         });
     });
-    cdp.on("Network.responseReceived", (e) => {
+    cdp.on('Network.responseReceived', (e) => {
       const r = side.net.find((n) => n.id === e.requestId);
       if (r) r.timing = e.response.timing ?? null;
     });
-    await cdp.send("Network.enable");
+    await cdp.send('Network.enable');
     // The editor mirrors its text to a file on every change: note when it
     // first holds n copies of the text. (The directory is watched: the
     // editor may replace the file rather than rewrite it.)
@@ -293,7 +276,7 @@ async function startSide(label, binary) {
       const at = nodeNow();
       let text;
       try {
-        text = fs.readFileSync(editor.file, "utf8");
+        text = fs.readFileSync(editor.file, 'utf8');
       } catch {
         return;
       }
@@ -314,45 +297,40 @@ async function dictate(side, i) {
   await fake.reset();
   if (CUSTOM)
     await fake.script([
-      { path: STT, json: { text: "open vs code now" } },
+      { path: STT, json: { text: 'open vs code now' } },
       {
         path: CHAT,
-        sse: [
-          { choices: [{ delta: { content: "Open vs code now." } }] },
-          "[DONE]",
-        ],
+        sse: [{ choices: [{ delta: { content: 'Open vs code now.' } }] }, '[DONE]'],
       },
     ]);
-  else await fake.dictation("open vs code now", "Open vs code now.");
-  await recordTimed(app, "pill", ["pill-state"]);
+  else await fake.dictation('open vs code now', 'Open vs code now.');
+  await recordTimed(app, 'pill', ['pill-state']);
   await main.evaluate(() => (window.__lat.length = 0));
   side.net = [];
-  await driver.down("F8");
+  await driver.down('F8');
   await sleep(HOLD_MS);
-  const up = await driver.up("F8");
+  const up = await driver.up('F8');
   await waitFor(() => side.textSeen[i] !== undefined, {
     timeoutMs: 15000,
     intervalMs: 5,
     what: `text ${i} in the editor (${side.label})`,
   });
-  await waitPillState(app, "idle", { after: 1 });
+  await waitPillState(app, 'idle', { after: 1 });
   const states = await pillStates(app);
-  if (!states.includes("processing")) throw new Error(`pill states ${states}`);
+  if (!states.includes('processing')) throw new Error(`pill states ${states}`);
   const [upload] = await fake.on(STT);
   const [polish] = await fake.on(CHAT);
   const log = await main.evaluate(() => window.__lat.slice());
-  const find = (kind, what, nth = 0) =>
-    log.filter((e) => e.kind === kind && e.what === what)[nth];
-  const sttFetch = find("fetch", STT);
-  const chatFetch = find("fetch", CHAT);
+  const find = (kind, what, nth = 0) => log.filter((e) => e.kind === kind && e.what === what)[nth];
+  const sttFetch = find('fetch', STT);
+  const chatFetch = find('fetch', CHAT);
   // The paste: one command that writes the clipboard and sends the
   // shortcut, or the write and the shortcut as two.
-  const paste = find("cmd", "paste_text") ?? find("cmd", "simulate_paste");
-  const write = find("cmd", "clipboard_write_text") ?? paste;
+  const paste = find('cmd', 'paste_text') ?? find('cmd', 'simulate_paste');
+  const write = find('cmd', 'clipboard_write_text') ?? paste;
   if (!write || !paste || !sttFetch || !chatFetch)
     throw new Error(`incomplete page log: ${JSON.stringify(log)}`);
-  const t = (p) =>
-    side.net.find((n) => n.path === p && n.method === "POST")?.timing;
+  const t = (p) => side.net.find((n) => n.path === p && n.method === 'POST')?.timing;
   const netTiming = (p) => {
     const x = t(p);
     if (!x) return { connect: NaN, send: NaN, wait: NaN };
@@ -367,8 +345,7 @@ async function dictate(side, i) {
   const chatNet = netTiming(CHAT);
   // Host commands between the polish answer and the paste, in order.
   const between = log.filter(
-    (e) =>
-      e.kind === "cmd" && e.start >= chatFetch.end && e.start <= paste.start,
+    (e) => e.kind === 'cmd' && e.start >= chatFetch.end && e.start <= paste.start,
   );
   const textAt = side.textSeen[i];
   return {
@@ -386,9 +363,9 @@ async function dictate(side, i) {
     uploadToPolish: polish.at - upload.at,
     polishToText: textAt - polish.at,
     // Page-side split.
-    keyToRecStop: find("rec", "stop()").start - up,
-    recFlush: find("rec", "stop").start - find("rec", "stop()").start,
-    clipToFetch: sttFetch.start - find("rec", "stop").start,
+    keyToRecStop: find('rec', 'stop()').start - up,
+    recFlush: find('rec', 'stop').start - find('rec', 'stop()').start,
+    clipToFetch: sttFetch.start - find('rec', 'stop').start,
     fetchToServer: upload.at - sttFetch.start,
     sttAnswer: sttFetch.end - upload.at,
     sttToPolishFetch: chatFetch.start - sttFetch.end,
@@ -406,9 +383,7 @@ async function dictate(side, i) {
     chatConnect: chatNet.connect,
     chatStartToSend: chatNet.start,
     chatWait: chatNet.wait,
-    preflights: side.net.filter(
-      (n) => n.method === "OPTIONS" || n.type === "Preflight",
-    ).length,
+    preflights: side.net.filter((n) => n.method === 'OPTIONS' || n.type === 'Preflight').length,
     between: between.map((e) => ({
       what: e.what,
       at: e.start - chatFetch.end,
@@ -423,30 +398,25 @@ async function answerOnce(side) {
   const { ctx, app } = side;
   await ctx.fake.reset();
   await ctx.fake.script([
-    { path: STT_PATH, json: { text: "what is the plan" } },
+    { path: STT_PATH, json: { text: 'what is the plan' } },
     {
       path: CHAT_PATH,
       sse: [
         {
-          choices: [
-            { index: 0, delta: { content: "The plan is **simple**." } },
-          ],
+          choices: [{ index: 0, delta: { content: 'The plan is **simple**.' } }],
         },
-        "[DONE]",
+        '[DONE]',
       ],
     },
   ]);
-  await recordTimed(app, "pill", ["pill-state"]);
-  await holdKey(ctx.driver, "F9", HOLD_MS);
+  await recordTimed(app, 'pill', ['pill-state']);
+  await holdKey(ctx.driver, 'F9', HOLD_MS);
   await waitFor(
-    () =>
-      app.pages.overlay.evaluate(() =>
-        document.body.innerText.includes("simple"),
-      ),
+    () => app.pages.overlay.evaluate(() => document.body.innerText.includes('simple')),
     { timeoutMs: 15000, what: `the answer in the overlay (${side.label})` },
   );
-  await waitPillState(app, "idle", { after: 1 });
-  await app.invoke("overlay", "hide_overlay", {});
+  await waitPillState(app, 'idle', { after: 1 });
+  await app.invoke('overlay', 'hide_overlay', {});
 }
 
 // The app of `side` idle after use: one answer, the pill idle, nobody
@@ -454,21 +424,17 @@ async function answerOnce(side) {
 // seconds and its memory at the end, host and web engine apart.
 async function idleAfterUse(side) {
   await answerOnce(side);
-  await waitPillState(side.app, "idle");
+  await waitPillState(side.app, 'idle');
   await side.app.disconnect();
   await sleep(2000);
   const before = new Map(tree(side.app.pid).map((p) => [p.pid, p.ticks]));
   await sleep(IDLE_S * 1000);
-  const load = fs
-    .readFileSync("/proc/loadavg", "utf8")
-    .split(" ")
-    .slice(0, 3)
-    .join(" ");
+  const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   const procs = tree(side.app.pid);
   const sums = {};
   const out = [`  ${side.label} (load average ${load}):`];
   for (const p of procs) {
-    const g = (sums[p.pid === side.app.pid ? "host" : "web engine"] ??= {
+    const g = (sums[p.pid === side.app.pid ? 'host' : 'web engine'] ??= {
       n: 0,
       cpu: 0,
       rss: 0,
@@ -481,30 +447,28 @@ async function idleAfterUse(side) {
   }
   const total = { cpu: 0, rss: 0, pss: 0 };
   const row = (name, n, g) =>
-    `    ${name.padEnd(11)} ${n.padStart(2)} ${n ? "process(es)" : "           "}  CPU ${g.cpu.toFixed(2)} s (${((100 * g.cpu) / IDLE_S).toFixed(2)} % of one core)  RSS ${g.rss.toFixed(1)} MiB  PSS ${g.pss.toFixed(1)} MiB`;
+    `    ${name.padEnd(11)} ${n.padStart(2)} ${n ? 'process(es)' : '           '}  CPU ${g.cpu.toFixed(2)} s (${((100 * g.cpu) / IDLE_S).toFixed(2)} % of one core)  RSS ${g.rss.toFixed(1)} MiB  PSS ${g.pss.toFixed(1)} MiB`;
   for (const [name, g] of Object.entries(sums)) {
     out.push(row(name, String(g.n), g));
     for (const k of Object.keys(total)) total[k] += g[k];
   }
-  out.push(row("total", "", total));
+  out.push(row('total', '', total));
   for (const p of procs) {
     const kind =
       fs
-        .readFileSync(`/proc/${p.pid}/cmdline`, "utf8")
-        .split("\0")
-        .find((a) => a.startsWith("--type="))
-        ?.slice(7) ?? "host";
-    out.push(
-      `      ${kind.padEnd(10)} PSS ${(pssKiB(p.pid) / 1024).toFixed(1)} MiB`,
-    );
+        .readFileSync(`/proc/${p.pid}/cmdline`, 'utf8')
+        .split('\0')
+        .find((a) => a.startsWith('--type='))
+        ?.slice(7) ?? 'host';
+    out.push(`      ${kind.padEnd(10)} PSS ${(pssKiB(p.pid) / 1024).toFixed(1)} MiB`);
   }
-  return out.join("\n");
+  return out.join('\n');
 }
 
 const sides = [];
 try {
-  if (BASE) sides.push(await startSide("before", BASE));
-  sides.push(await startSide(BASE ? "now" : "this build", appBinary));
+  if (BASE) sides.push(await startSide('before', BASE));
+  sides.push(await startSide(BASE ? 'now' : 'this build', appBinary));
   // The sides take turns, one dictation each, so the machine's load falls
   // on both alike.
   for (let i = 1; i <= WARMUP + RUNS; i++) {
@@ -515,11 +479,7 @@ try {
     }
   }
   for (const side of sides) side.watcher.close();
-  const load = fs
-    .readFileSync("/proc/loadavg", "utf8")
-    .split(" ")
-    .slice(0, 3)
-    .join(" ");
+  const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
   const f = (ms) => `${ms.toFixed(1)}`.padStart(7);
   const line = (label, key) => {
@@ -527,55 +487,43 @@ try {
       const xs = side.rows.map((r) => r[key]);
       return `${f(quantile(xs, 0.5))} ${f(quantile(xs, 0.95))}`;
     });
-    console.log(`  ${label.padEnd(62)} ${cells.join("   ")}`);
+    console.log(`  ${label.padEnd(62)} ${cells.join('   ')}`);
   };
   console.log(
     `dictation latency: F8 released after a ${HOLD_MS} ms hold → text in the editor; ${RUNS} dictations per side (+${WARMUP} warm-up), taking turns; load average ${load}`,
   );
   console.log(
-    `  ${"".padEnd(62)} ${sides.map((s) => `${s.label} (median, p95 ms)`.padEnd(15)).join("   ")}`,
+    `  ${''.padEnd(62)} ${sides.map((s) => `${s.label} (median, p95 ms)`.padEnd(15)).join('   ')}`,
   );
-  line("release → text in the editor", "total");
-  line("  the program's own share (less the fake server's time)", "own");
-  line("  release → upload received by the fake server", "toUpload");
-  line("  upload received → polish request received", "uploadToPolish");
-  line(
-    "  polish request received (answered at once) → text in editor",
-    "polishToText",
-  );
-  console.log("page-side split:");
-  line(
-    "  release (XTest) → MediaRecorder.stop() in the main page",
-    "keyToRecStop",
-  );
-  line('  MediaRecorder.stop() → its "stop" event (last data)', "recFlush");
-  line('  "stop" event → transcription fetch()', "clipToFetch");
-  line("  fetch() → upload fully received by the server", "fetchToServer");
-  line("  server received upload → response headers in the page", "sttAnswer");
-  line("  transcription response → polish fetch()", "sttToPolishFetch");
-  line("  polish fetch() → received by the server", "polishFetchToServer");
-  line(
-    "  server received polish → response headers in the page",
-    "polishAnswer",
-  );
-  line(
-    "  polish response → clipboard written (first paste command)",
-    "polishToWrite",
-  );
-  line("  clipboard written → paste shortcut command", "writeToPaste");
-  line("  paste shortcut command (until it answers)", "pasteCmd");
-  line("  paste shortcut sent → text in the editor file", "pasteToText");
-  console.log("network timing as the engine reports it (DevTools protocol):");
-  line("  upload: engine request start → sending begins", "sttStartToSend");
-  line("  upload: new connection set-up", "sttConnect");
-  line("  upload: sending the request", "sttSend");
-  line("  upload: sent → response headers", "sttWait");
-  line("  polish: engine request start → sending begins", "chatStartToSend");
-  line("  polish: new connection set-up", "chatConnect");
-  line("  polish: sent → response headers", "chatWait");
+  line('release → text in the editor', 'total');
+  line("  the program's own share (less the fake server's time)", 'own');
+  line('  release → upload received by the fake server', 'toUpload');
+  line('  upload received → polish request received', 'uploadToPolish');
+  line('  polish request received (answered at once) → text in editor', 'polishToText');
+  console.log('page-side split:');
+  line('  release (XTest) → MediaRecorder.stop() in the main page', 'keyToRecStop');
+  line('  MediaRecorder.stop() → its "stop" event (last data)', 'recFlush');
+  line('  "stop" event → transcription fetch()', 'clipToFetch');
+  line('  fetch() → upload fully received by the server', 'fetchToServer');
+  line('  server received upload → response headers in the page', 'sttAnswer');
+  line('  transcription response → polish fetch()', 'sttToPolishFetch');
+  line('  polish fetch() → received by the server', 'polishFetchToServer');
+  line('  server received polish → response headers in the page', 'polishAnswer');
+  line('  polish response → clipboard written (first paste command)', 'polishToWrite');
+  line('  clipboard written → paste shortcut command', 'writeToPaste');
+  line('  paste shortcut command (until it answers)', 'pasteCmd');
+  line('  paste shortcut sent → text in the editor file', 'pasteToText');
+  console.log('network timing as the engine reports it (DevTools protocol):');
+  line('  upload: engine request start → sending begins', 'sttStartToSend');
+  line('  upload: new connection set-up', 'sttConnect');
+  line('  upload: sending the request', 'sttSend');
+  line('  upload: sent → response headers', 'sttWait');
+  line('  polish: engine request start → sending begins', 'chatStartToSend');
+  line('  polish: new connection set-up', 'chatConnect');
+  line('  polish: sent → response headers', 'chatWait');
   for (const side of sides) {
     console.log(
-      `${side.label}: preflight requests per dictation: ${side.rows.map((r) => r.preflights).join(" ")}; upload size median ${quantile(
+      `${side.label}: preflight requests per dictation: ${side.rows.map((r) => r.preflights).join(' ')}; upload size median ${quantile(
         side.rows.map((r) => r.uploadBytes),
         0.5,
       )} bytes`,
@@ -584,9 +532,7 @@ try {
       `  host commands from the polish response to the paste (last dictation; start after the response, duration):`,
     );
     for (const c of side.rows.at(-1).between)
-      console.log(
-        `    ${c.what.padEnd(24)} +${c.at.toFixed(1)} ms  took ${c.took.toFixed(1)} ms`,
-      );
+      console.log(`    ${c.what.padEnd(24)} +${c.at.toFixed(1)} ms  took ${c.took.toFixed(1)} ms`);
   }
 
   // Idle, each side alone (two copies of the engine's libraries in memory
@@ -598,7 +544,7 @@ try {
     const reports = [await idleAfterUse(last)];
     await last.ctx.world.teardown();
     sides.length = 0;
-    for (const [label, binary] of BASE ? [["before", BASE]] : []) {
+    for (const [label, binary] of BASE ? [['before', BASE]] : []) {
       const side = await startSide(label, binary);
       sides.push(side);
       for (let i = 1; i <= WARMUP + RUNS; i++) await dictate(side, i);
@@ -615,5 +561,5 @@ try {
 }
 
 function uploadSize(rec) {
-  return rec.multipart?.find((p) => p.name === "file")?.size ?? 0;
+  return rec.multipart?.find((p) => p.name === 'file')?.size ?? 0;
 }

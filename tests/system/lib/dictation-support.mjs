@@ -4,19 +4,19 @@
 // recording in a page; the uploaded clip read back with ffprobe; the store
 // file and the vault seen from outside the app.
 
-import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { afterEach } from "node:test";
-import { fakeMicFlags } from "./app.mjs";
-import { makeSpeechWav } from "./media.mjs";
-import { run, sleep, waitFor } from "./proc.mjs";
-import { startWorld } from "./world.mjs";
-import { settleStartup, startXTestDriver } from "./keys-support.mjs";
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { afterEach } from 'node:test';
+import { fakeMicFlags } from './app.mjs';
+import { makeSpeechWav } from './media.mjs';
+import { run, sleep, waitFor } from './proc.mjs';
+import { startWorld } from './world.mjs';
+import { settleStartup, startXTestDriver } from './keys-support.mjs';
 
-export const STT_PATH = "/openai/v1/audio/transcriptions";
-export const CHAT_PATH = "/openai/v1/chat/completions";
-export const SPOKEN = "open vs code now";
+export const STT_PATH = '/openai/v1/audio/transcriptions';
+export const CHAT_PATH = '/openai/v1/chat/completions';
+export const SPOKEN = 'open vs code now';
 
 /** Writes the app's store file before it starts (a JSON value, or raw bytes). */
 export function writeStore(world, content) {
@@ -28,39 +28,31 @@ export function writeStore(world, content) {
 /** The app's store file as JSON (null while it is missing or torn mid-write). */
 export function readStore(world) {
   try {
-    return JSON.parse(fs.readFileSync(world.home.storeFile, "utf8"));
+    return JSON.parse(fs.readFileSync(world.home.storeFile, 'utf8'));
   } catch {
     return null;
   }
 }
 
 /** A store holding a Groq key in clear, as files written before keys moved to the vault. */
-export const storeWithKey = (key = "gsk-test-dictation") => ({
+export const storeWithKey = (key = 'gsk-test-dictation') => ({
   settings: { groqApiKey: key, onboardingDone: true },
 });
 
 /** The vault entry of one account, through secret-tool on the world's bus ('' when absent). */
 export async function vaultLookup(world, account) {
-  const r = await run(
-    "secret-tool",
-    ["lookup", "service", "Corvane", "account", account],
-    {
-      env: world.env,
-      timeoutMs: 10000,
-    },
-  ).catch((e) => (e.code === 1 ? { stdout: "" } : Promise.reject(e)));
+  const r = await run('secret-tool', ['lookup', 'service', 'Corvane', 'account', account], {
+    env: world.env,
+    timeoutMs: 10000,
+  }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)));
   return r.stdout;
 }
 
 export async function vaultClear(world, account) {
-  await run(
-    "secret-tool",
-    ["clear", "service", "Corvane", "account", account],
-    {
-      env: world.env,
-      timeoutMs: 10000,
-    },
-  ).catch((e) => (e.code === 1 ? null : Promise.reject(e))); // 1: there was nothing to clear
+  await run('secret-tool', ['clear', 'service', 'Corvane', 'account', account], {
+    env: world.env,
+    timeoutMs: 10000,
+  }).catch((e) => (e.code === 1 ? null : Promise.reject(e))); // 1: there was nothing to clear
 }
 
 // Every control handle made in this process, for checkScriptedRequests.
@@ -77,12 +69,8 @@ export function checkScriptedRequests() {
     for (const fake of liveFakes) {
       const bad = (await fake.received())
         .filter((r) => r.scripted && r.problems?.length)
-        .map((r) => `${r.method} ${r.path}: ${r.problems.join("; ")}`);
-      assert.deepEqual(
-        bad,
-        [],
-        "scripted requests the fake providers found faulty",
-      );
+        .map((r) => `${r.method} ${r.path}: ${r.problems.join('; ')}`);
+      assert.deepEqual(bad, [], 'scripted requests the fake providers found faulty');
     }
   });
 }
@@ -92,31 +80,28 @@ export function fakeControl(fp) {
   const call = async (method, p, body) => {
     const r = await fetch(`${fp.origin}${p}`, {
       method,
-      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(10000),
     });
-    if (!r.ok)
-      throw new Error(`fake control ${p}: ${r.status} ${await r.text()}`);
+    if (!r.ok) throw new Error(`fake control ${p}: ${r.status} ${await r.text()}`);
     return r.json();
   };
   const control = {
-    script: (entries) => call("POST", "/__control/script", entries),
-    reset: () => call("POST", "/__control/reset"),
-    received: () => call("GET", "/__control/received"),
+    script: (entries) => call('POST', '/__control/script', entries),
+    reset: () => call('POST', '/__control/reset'),
+    received: () => call('GET', '/__control/received'),
     /** What one provider's model list holds and which ids it answers "model not found" for. */
-    models: (change) => call("POST", "/__control/models", change),
+    models: (change) => call('POST', '/__control/models', change),
     /** The OpenAI-compatible server's key (null: none needed) and models. */
-    compatible: (change) => call("POST", "/__control/compatible", change),
+    compatible: (change) => call('POST', '/__control/compatible', change),
     /** Requests received on `p` so far. */
     async on(p) {
-      return (await call("GET", "/__control/received")).filter(
-        (r) => r.path === p,
-      );
+      return (await call('GET', '/__control/received')).filter((r) => r.path === p);
     },
     /** One transcription answer and, unless polish is null, one polish answer. */
     dictation: (transcript, polish) =>
-      call("POST", "/__control/script", [
+      call('POST', '/__control/script', [
         { path: STT_PATH, json: { text: transcript } },
         ...(polish === null
           ? []
@@ -136,10 +121,7 @@ export function fakeControl(fp) {
 /** The named multipart fields of a recorded upload as { name: value | file part }. */
 export function uploadFields(rec) {
   return Object.fromEntries(
-    (rec.multipart ?? []).map((p) => [
-      p.name,
-      p.filename === undefined ? p.value : p,
-    ]),
+    (rec.multipart ?? []).map((p) => [p.name, p.filename === undefined ? p.value : p]),
   );
 }
 
@@ -150,37 +132,23 @@ export function uploadFields(rec) {
  */
 export async function probeClip(base64, dir) {
   const file = path.join(dir, `clip-${Date.now()}.webm`);
-  fs.writeFileSync(file, Buffer.from(base64, "base64"));
+  fs.writeFileSync(file, Buffer.from(base64, 'base64'));
   try {
     const { stdout } = await run(
-      "ffprobe",
-      [
-        "-v",
-        "error",
-        "-show_format",
-        "-show_streams",
-        "-show_packets",
-        "-of",
-        "json",
-        file,
-      ],
+      'ffprobe',
+      ['-v', 'error', '-show_format', '-show_streams', '-show_packets', '-of', 'json', file],
       { timeoutMs: 20000 },
     );
     const info = JSON.parse(stdout);
     const packets = info.packets ?? [];
-    let seconds = packets.reduce(
-      (sum, p) => sum + (Number(p.duration_time) || 0),
-      0,
-    );
+    let seconds = packets.reduce((sum, p) => sum + (Number(p.duration_time) || 0), 0);
     if (!seconds && packets.length > 1) {
       // No packet durations: span of the time stamps plus one frame.
-      const pts = packets
-        .map((p) => Number(p.pts_time))
-        .filter(Number.isFinite);
+      const pts = packets.map((p) => Number(p.pts_time)).filter(Number.isFinite);
       seconds = Math.max(...pts) - Math.min(...pts) + 0.02;
     }
     return {
-      formatName: info.format?.format_name ?? "",
+      formatName: info.format?.format_name ?? '',
       streams: (info.streams ?? []).map((s) => s.codec_name),
       packets: packets.length,
       seconds,
@@ -216,18 +184,12 @@ export const timed = (app, pageName, event) =>
 
 /** The pill states seen since recording began, repeats of the same state folded into one. */
 export async function pillStates(app) {
-  const seen = (await timed(app, "pill", "pill-state")).map(
-    (e) => e.payload?.state,
-  );
+  const seen = (await timed(app, 'pill', 'pill-state')).map((e) => e.payload?.state);
   return seen.filter((s, i) => i === 0 || s !== seen[i - 1]);
 }
 
 /** Waits until the pill's last state is `state` and has been seen after `after` (a count of states). */
-export async function waitPillState(
-  app,
-  state,
-  { timeoutMs = 15000, after = 0 } = {},
-) {
+export async function waitPillState(app, state, { timeoutMs = 15000, after = 0 } = {}) {
   return waitFor(
     async () => {
       const states = await pillStates(app);
@@ -242,7 +204,7 @@ export async function waitPillState(
 
 /** The clipboard as another X client reads it (xclip). */
 export async function xClipboard(world) {
-  const r = await run("xclip", ["-o", "-selection", "clipboard"], {
+  const r = await run('xclip', ['-o', '-selection', 'clipboard'], {
     env: world.env,
     timeoutMs: 5000,
   }).catch(() => ({
@@ -253,13 +215,13 @@ export async function xClipboard(world) {
 
 /** Puts text on the clipboard from another X client (xclip keeps serving it in the background). */
 export async function setXClipboard(world, text) {
-  await run("xclip", ["-i", "-selection", "clipboard"], {
+  await run('xclip', ['-i', '-selection', 'clipboard'], {
     env: world.env,
     input: text,
     timeoutMs: 5000,
   });
   await waitFor(async () => (await xClipboard(world)) === text, {
-    what: "the clipboard set by xclip",
+    what: 'the clipboard set by xclip',
   });
 }
 
@@ -272,17 +234,11 @@ export async function setXClipboard(world, text) {
  * system's sound server, see sound-server.mjs). teardown() ends the world.
  * `fakeArgs` go to the fake provider server (e.g. ['--compatible', PREFIX]).
  */
-export async function startDictationWorld({
-  spoken = SPOKEN,
-  fakeArgs = [],
-} = {}) {
+export async function startDictationWorld({ spoken = SPOKEN, fakeArgs = [] } = {}) {
   const world = await startWorld({ tray: true });
   try {
     const fp = await world.startFakeProviders({ args: fakeArgs });
-    const wav = await makeSpeechWav(
-      spoken,
-      path.join(world.home.root, "voice.wav"),
-    );
+    const wav = await makeSpeechWav(spoken, path.join(world.home.root, 'voice.wav'));
     const driver = await startXTestDriver(world);
     const ctx = {
       world,
@@ -301,13 +257,10 @@ export async function startDictationWorld({
       const app = await world.launchApp({
         ...(binary ? { binary } : {}),
         extraEnv: { ...fp.env, ...env },
-        chromiumFlags: [
-          ...(fakeMic ? fakeMicFlags(wav) : []),
-          ...chromiumFlags,
-        ],
+        chromiumFlags: [...(fakeMic ? fakeMicFlags(wav) : []), ...chromiumFlags],
       });
       await settleStartup(app);
-      ctx.pillWindow = await world.x.findWindow("Corvane Recording");
+      ctx.pillWindow = await world.x.findWindow('Corvane Recording');
       return app;
     };
     return ctx;
@@ -328,8 +281,8 @@ export async function freshTarget(ctx, app, last, open) {
   const target = await open();
   await target.focus();
   await ctx.fake.reset();
-  await setXClipboard(ctx.world, "before");
-  await recordTimed(app, "pill", ["pill-state", "show-toast"]);
+  await setXClipboard(ctx.world, 'before');
+  await recordTimed(app, 'pill', ['pill-state', 'show-toast']);
   return target;
 }
 
@@ -348,23 +301,19 @@ export async function holdKey(driver, key, ms) {
 export async function pillButtonCentres(app, x, pillWindow) {
   // The capsule grows into its hands-free shape with a transition, and the
   // window takes clicks only once its input band is set: wait for both.
-  let last = "";
+  let last = '';
   await waitFor(
     async () => {
-      const [boxes, region] = await Promise.all([
-        pillButtonBoxes(app),
-        x.inputRegion(pillWindow),
-      ]);
+      const [boxes, region] = await Promise.all([pillButtonBoxes(app), x.inputRegion(pillWindow)]);
       const now = JSON.stringify(boxes);
-      const settled =
-        now === last && boxes.Confirm.width >= 20 && region.length > 0;
+      const settled = now === last && boxes.Confirm.width >= 20 && region.length > 0;
       last = now;
       return settled;
     },
     {
       timeoutMs: 10000,
       intervalMs: 150,
-      what: "the hands-free pill buttons to settle",
+      what: 'the hands-free pill buttons to settle',
     },
   );
   return pillButtonsOnScreen(app, x, pillWindow);
@@ -373,10 +322,8 @@ export async function pillButtonCentres(app, x, pillWindow) {
 function pillButtonBoxes(app) {
   return app.pages.pill.evaluate(() =>
     Object.fromEntries(
-      ["Cancel", "Confirm"].map((name) => {
-        const r = document
-          .querySelector(`[aria-label="${name}"]`)
-          .getBoundingClientRect();
+      ['Cancel', 'Confirm'].map((name) => {
+        const r = document.querySelector(`[aria-label="${name}"]`).getBoundingClientRect();
         return [name, { x: r.x, y: r.y, width: r.width, height: r.height }];
       }),
     ),
@@ -387,10 +334,8 @@ async function pillButtonsOnScreen(app, x, pillWindow) {
   const g = await x.geometry(pillWindow);
   const boxes = await app.pages.pill.evaluate(() =>
     Object.fromEntries(
-      ["Cancel", "Confirm"].map((name) => {
-        const r = document
-          .querySelector(`[aria-label="${name}"]`)
-          .getBoundingClientRect();
+      ['Cancel', 'Confirm'].map((name) => {
+        const r = document.querySelector(`[aria-label="${name}"]`).getBoundingClientRect();
         return [
           name,
           {

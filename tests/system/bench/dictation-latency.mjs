@@ -188,6 +188,19 @@ function tree(rootPid) {
   return out;
 }
 
+/** The PSS figures of smaps_rollup, in MiB. */
+function smaps(pid) {
+  const out = { Pss: 0, Pss_Anon: 0, Pss_File: 0, Pss_Shmem: 0 };
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    for (const key of Object.keys(out))
+      out[key] = Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) / 1024;
+  } catch {
+    // gone
+  }
+  return out;
+}
+
 function pssKiB(pid) {
   try {
     return Number(
@@ -454,14 +467,34 @@ async function idleAfterUse(side) {
   }
   out.push(row('total', '', total));
   for (const p of procs) {
+    // The engine's helpers rewrite their command line, separated by spaces.
     const kind =
       fs
         .readFileSync(`/proc/${p.pid}/cmdline`, 'utf8')
-        .split('\0')
+        .split(/[\0 ]/)
         .find((a) => a.startsWith('--type='))
         ?.slice(7) ?? 'host';
-    out.push(`      ${kind.padEnd(10)} PSS ${(pssKiB(p.pid) / 1024).toFixed(1)} MiB`);
+    const m = smaps(p.pid);
+    out.push(
+      `      ${kind.padEnd(10)} PSS ${m.Pss.toFixed(1)} MiB: anonymous ${m.Pss_Anon.toFixed(1)}, files ${m.Pss_File.toFixed(1)}, shared memory ${m.Pss_Shmem.toFixed(1)}`,
+    );
   }
+  // Library pages count in every process that maps them, other programs'
+  // too: the same engine in other programs on this machine lowers the
+  // share of each. The anonymous part is the app's own.
+  const others = fs
+    .readdirSync('/proc')
+    .filter((n) => /^\d+$/.test(n) && !procs.some((p) => String(p.pid) === n))
+    .filter((n) => {
+      try {
+        return /QtWebEngine|corvane/.test(fs.readFileSync(`/proc/${n}/comm`, 'utf8'));
+      } catch {
+        return false;
+      }
+    }).length;
+  out.push(
+    `    anonymous memory of the app: ${procs.reduce((a, p) => a + smaps(p.pid).Pss_Anon, 0).toFixed(1)} MiB; ${others} other processes of the web engine on this machine`,
+  );
   return out.join('\n');
 }
 

@@ -24,9 +24,7 @@
 // editor's mirror file changed, seen through inotify).
 
 import fs from 'node:fs';
-import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { performance } from 'node:perf_hooks';
 import { sleep, waitFor } from '../lib/index.mjs';
 import { startEditor } from '../lib/keys-support.mjs';
 import { appBinary } from '../lib/app.mjs';
@@ -66,7 +64,6 @@ const PASTED = 'Open VS Code now.';
 const CLK_TCK = 100;
 const PAGE_SIZE = 4096;
 
-const nodeNow = () => performance.timeOrigin + performance.now();
 const quantile = (xs, q) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.max(0, Math.ceil(q * s.length) - 1))];
@@ -282,17 +279,8 @@ async function startSide(label, binary) {
     });
     await cdp.send('Network.enable');
     // The editor mirrors its text to a file on every change: note when it
-    // first holds n copies of the text. (The directory is watched: the
-    // editor may replace the file rather than rewrite it.)
-    side.watcher = fs.watch(path.dirname(editor.file), (_, name) => {
-      if (name !== path.basename(editor.file)) return;
-      const at = nodeNow();
-      let text;
-      try {
-        text = fs.readFileSync(editor.file, 'utf8');
-      } catch {
-        return;
-      }
+    // first holds n copies of the text.
+    side.watcher = editor.watch((text, at) => {
       const n = text.split(PASTED).length - 1;
       if (n > 0 && side.textSeen[n] === undefined) side.textSeen[n] = at;
     });

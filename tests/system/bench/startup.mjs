@@ -8,7 +8,7 @@
 //     through the debugging port in a second series of starts.
 // Prints figures only.
 //
-//   node tests/system/bench/startup.mjs [--runs N] [--base BIN]
+//   node tests/system/bench/startup.mjs [--runs N] [--base BIN] [--cpus LIST]
 //
 // --base BIN: another build (e.g. the main branch's) started in turns with
 // this one, in the same world, so the machine's load falls on both.
@@ -26,8 +26,11 @@ const { values: opts } = parseArgs({
     // The program to compare with, its starts taking turns with this
     // build's (e.g. a build of the main branch); none: this build alone.
     base: { type: 'string', default: process.env.CORVANE_BASE_BIN ?? '' },
+    // CPUs the app may use (taskset's list, e.g. 0,1: a 2-core machine).
+    cpus: { type: 'string', default: '' },
   },
 });
+const WRAPPER = opts.cpus ? ['taskset', '-c', opts.cpus] : [];
 const RUNS = Number(opts.runs);
 const SIDES = opts.base
   ? [
@@ -70,7 +73,12 @@ try {
   const pill = SIDES.map(() => []);
   for (let run = 1; run <= RUNS; run++) {
     for (const [n, { binary }] of SIDES.entries()) {
-      const app = await world.launchApp({ connect: false, remoteDebugging: false, binary });
+      const app = await world.launchApp({
+        connect: false,
+        remoteDebugging: false,
+        binary,
+        wrapper: WRAPPER,
+      });
       await waitFor(() => pillMapped(world.x), {
         timeoutMs: 60000,
         intervalMs: 5,
@@ -87,7 +95,7 @@ try {
   const ready = SIDES.map(() => []);
   for (let run = 1; run <= RUNS; run++) {
     for (const [n, { binary }] of SIDES.entries()) {
-      const app = await world.launchApp({ connect: false, binary });
+      const app = await world.launchApp({ connect: false, binary, wrapper: WRAPPER });
       await app.connect();
       await settleStartup(app);
       const at = await app.pages.main.evaluate(() => {

@@ -11,7 +11,7 @@
 //    server writing it to the first overlay frame that shows it, early and
 //    late in the answer, and the backlog (tokens written but not shown yet).
 //
-//   node tests/system/bench/assistant-latency.mjs [--runs N] [--tokens N] [--pace MS] [--base BIN]
+//   node tests/system/bench/assistant-latency.mjs [--runs N] [--tokens N] [--pace MS] [--base BIN] [--cpus LIST]
 //
 // --base BIN: the same figures for another build (e.g. the main branch's)
 // side by side, each in a world of its own, the two taking turns question
@@ -38,11 +38,14 @@ const { values: opts } = parseArgs({
     // The program to compare with, side by side in the same run (e.g. a
     // build of the main branch); none: this build alone.
     base: { type: 'string', default: process.env.CORVANE_BASE_BIN ?? '' },
+    // CPUs each app may use (taskset's list, e.g. 0,1: a 2-core machine).
+    cpus: { type: 'string', default: '' },
     // Extra engine switches for this build's side (trying a switch out).
     flags: { type: 'string', default: '' },
   },
 });
 const BASE = opts.base;
+const WRAPPER = opts.cpus ? ['taskset', '-c', opts.cpus] : [];
 // Extra engine switches for this build's side (trying a switch out).
 const FLAGS = opts.flags ? opts.flags.split(' ') : [];
 const RUNS = Number(opts.runs);
@@ -171,7 +174,7 @@ async function startSide(label, binary) {
   try {
     const app = await ctx.launch(
       { settings: { groqApiKey: 'gsk-bench', onboardingDone: true } },
-      { binary, chromiumFlags: binary === appBinary ? FLAGS : [] },
+      { wrapper: WRAPPER, binary, chromiumFlags: binary === appBinary ? FLAGS : [] },
     );
     await app.pages.overlay.evaluate(instrumentOverlay);
     return { label, ctx, app, rows: [] };

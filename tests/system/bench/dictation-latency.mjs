@@ -7,7 +7,7 @@
 // Then the app's CPU and memory over 60 s idle with the pill idle, host and
 // web engine apart. Prints figures only.
 //
-//   node tests/system/bench/dictation-latency.mjs [--runs N] [--hold MS] [--idle S] [--custom] [--base BIN]
+//   node tests/system/bench/dictation-latency.mjs [--runs N] [--hold MS] [--idle S] [--custom] [--base BIN] [--cpus LIST]
 //
 // --base BIN: the same figures for another build of the program (e.g. the
 // main branch's) side by side, each in a world of its own, the two taking
@@ -49,9 +49,12 @@ const { values: opts } = parseArgs({
     // The program to compare with, side by side in the same run (e.g. a
     // build of the main branch); none: this build alone.
     base: { type: 'string', default: process.env.CORVANE_BASE_BIN ?? '' },
+    // CPUs each app may use (taskset's list, e.g. 0,1: a 2-core machine).
+    cpus: { type: 'string', default: '' },
   },
 });
 const BASE = opts.base;
+const WRAPPER = opts.cpus ? ['taskset', '-c', opts.cpus] : [];
 const CUSTOM = opts.custom;
 const PREFIX = '/llm/v1';
 const STT = CUSTOM ? `${PREFIX}/audio/transcriptions` : STT_PATH;
@@ -227,7 +230,7 @@ async function startSide(label, binary) {
             },
           }
         : storeWithKey(),
-      { binary },
+      { wrapper: WRAPPER, binary },
     );
     const main = app.pages.main;
     await main.evaluate(instrument);

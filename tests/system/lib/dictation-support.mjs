@@ -251,11 +251,12 @@ export async function startDictationWorld({ spoken = SPOKEN, fakeArgs = [] } = {
     };
     ctx.launch = async (
       store,
-      { chromiumFlags = [], env = {}, fakeMic = true, binary = undefined } = {},
+      { chromiumFlags = [], env = {}, fakeMic = true, binary = undefined, wrapper = [] } = {},
     ) => {
       if (store !== undefined) writeStore(world, store);
       const app = await world.launchApp({
         ...(binary ? { binary } : {}),
+        wrapper,
         extraEnv: { ...fp.env, ...env },
         chromiumFlags: [...(fakeMic ? fakeMicFlags(wav) : []), ...chromiumFlags],
       });

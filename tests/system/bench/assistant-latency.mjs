@@ -108,15 +108,10 @@ function instrumentOverlay() {
     armed: false,
     work: [],
     pending: [],
-    // The first token's arrival in the page, and when the page last became
-    // visible (the window shown).
+    // The first token's arrival in the page.
     arrived: null,
-    visible: null,
   };
   window.__paint = state;
-  document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'visible') state.visible = now();
-  });
   new MutationObserver(() => {
     const t = now();
     for (const at of state.pending.splice(0)) state.work.push(t - at);
@@ -165,7 +160,6 @@ const reset = () =>
     work: [],
     pending: [],
     arrived: null,
-    visible: null,
   });
 
 // One side of the comparison: its own world and the app built from `binary`.
@@ -207,7 +201,7 @@ async function ask(side, i) {
       what: `the first token painted (${side.label})`,
     },
   );
-  const { arrived, visible } = await app.pages.overlay.evaluate(() => window.__paint);
+  const { arrived } = await app.pages.overlay.evaluate(() => window.__paint);
   const [stt] = await fake.on(STT_PATH);
   const [chat] = await fake.on(CHAT_PATH);
   // The fake's own time: answering the upload, and writing the first piece.
@@ -221,8 +215,6 @@ async function ask(side, i) {
     toPaint: painted - chat.sent[0],
     toArrive: arrived - chat.sent[0],
     arriveToPaint: painted - arrived,
-    visibleToPaint: visible === null ? NaN : painted - visible,
-    upToVisible: visible === null ? NaN : visible - up,
   };
 }
 
@@ -253,8 +245,6 @@ try {
   line('first piece written → painted', 'toPaint');
   line('  first piece written → its event in the overlay page', 'toArrive');
   line('  event in the overlay page → painted (next frame)', 'arriveToPaint');
-  line('release → overlay page visible', 'upToVisible');
-  line('overlay page visible → first token painted', 'visibleToPaint');
 
   // 2. A long answer at a steady pace, each side in turn.
   if (TOKENS > 0) for (const side of sides) await longRun(side);

@@ -32,15 +32,32 @@ DisplayHandle openXTestDisplay(const std::string& name) {
 
 }  // namespace
 
-// UI thread. A connection per call, so the keycodes always come from the
-// current keyboard mapping (a kept connection would need its MappingNotify
-// events processed). Every keycode is resolved before the first key is sent,
-// so a key missing from the layout sends nothing at all.
+// UI thread. The connection is kept: opening one costs a round trip or
+// more per request, on the way from the paste command to the keystroke. The
+// keycodes still come from the current keyboard mapping: the server tells
+// every client of a mapping change (MappingNotify), and the events that came
+// in since the last call are read before the keycodes are looked up.
+Display* X11KeyInjector::connection() {
+  if (!connection_) {
+    DisplayHandle opened = openXTestDisplay(display_);
+    if (!opened) return nullptr;
+    connection_ = std::shared_ptr<Display>(opened.release(), DisplayCloser{});
+  }
+  Display* d = connection_.get();
+  while (XPending(d) > 0) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+  }
+  return d;
+}
+
+// Every keycode is resolved before the first key is sent, so a key missing
+// from the layout sends nothing at all.
 Status X11KeyInjector::send(const std::vector<KeyStroke>& strokes) {
   const Error failed{"XTest could not send the keystrokes"};
-  DisplayHandle display = openXTestDisplay(display_);
-  if (!display) return failed;
-  Display* d = display.get();
+  Display* d = connection();
+  if (!d) return failed;
 
   std::vector<KeyCode> codes;
   codes.reserve(strokes.size());
@@ -56,7 +73,10 @@ Status X11KeyInjector::send(const std::vector<KeyStroke>& strokes) {
   X11ErrorTrap trap(d);
   for (std::size_t i = 0; i < strokes.size(); ++i)
     if (!XTestFakeKeyEvent(d, codes[i], strokes[i].down ? True : False, CurrentTime)) return failed;
-  if (trap.syncFailed()) return failed;
+  if (trap.syncFailed()) {
+    connection_.reset();  // a fresh one next time
+    return failed;
+  }
   return okStatus();
 }
 

@@ -1,12 +1,16 @@
 #pragma once
-// Synthetic keystrokes through the XTEST extension. Text is typed by the
+// Synthetic keystrokes through the XTEST extension. Shortcuts go over a
+// connection of its own kept between calls (UI thread). Text is typed by the
 // keys of the current layout (the key and, where needed, Shift that give
 // each character in the active group); a character the layout lacks is put
 // on a spare key (one with no symbols) for the time it takes to type it,
 // and the key is emptied again afterwards.
+#include <memory>
 #include <string>
 
 #include "platform/key_injector.hpp"
+
+struct _XDisplay;
 
 namespace corvane {
 
@@ -18,7 +22,11 @@ class X11KeyInjector : public KeyInjector {
   bool terminalsUseShiftedShortcuts() const override { return true; }
 
  private:
+  // Opened on the first send, again after a failure.
+  _XDisplay* connection();
+
   std::string display_;
+  std::shared_ptr<_XDisplay> connection_;
 };
 
 }  // namespace corvane

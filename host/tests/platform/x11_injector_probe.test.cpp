@@ -63,8 +63,18 @@ TEST_F(InjectorTest, PasteReachesTheFocusedWindowAsCtrlV) {
 }
 
 // A layout without Latin letters has no keycode for "v": the paste goes to
-// the key in V's US position, as a user of that layout would press it.
+// the key in V's US position, as a user of that layout would press it. The
+// injector keeps its connection: a layout switched after its first paste
+// still counts for the next.
 TEST_F(InjectorTest, LayoutWithoutLatinLettersPastesByKeyPosition) {
+  X11KeyInjector injector("");
+  {
+    TestWindow before(d());
+    ASSERT_TRUE(injector.send(pasteStrokes()));
+    const auto seen = collect(before, 4);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[1].keycode, keycodeOf(d(), XK_v));
+  }
   const std::string display = DisplayString(d());
   const auto layout = [&](const char* name) {
     return std::system(("setxkbmap -display '" + display + "' " + name).c_str());
@@ -78,7 +88,6 @@ TEST_F(InjectorTest, LayoutWithoutLatinLettersPastesByKeyPosition) {
   ASSERT_EQ(keycodeOf(d(), XK_v), 0u) << "the ru layout still has a Latin v";
 
   TestWindow window(d());
-  X11KeyInjector injector("");
   ASSERT_TRUE(injector.send(pasteStrokes()));
   const auto seen = collect(window, 4);
   ASSERT_EQ(seen.size(), 4u);

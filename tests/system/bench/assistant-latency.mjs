@@ -11,7 +11,11 @@
 //    server writing it to the first overlay frame that shows it, early and
 //    late in the answer, and the backlog (tokens written but not shown yet).
 //
-//   node tests/system/bench/assistant-latency.mjs [--runs N] [--tokens N] [--pace MS]
+//   node tests/system/bench/assistant-latency.mjs [--runs N] [--tokens N] [--pace MS] [--base BIN] [--cpus LIST]
+//
+// --base BIN: the same figures for another build (e.g. the main branch's)
+// side by side, each in a world of its own, the two taking turns question
+// by question. --tokens 0 leaves out the long answer.
 //
 // Every time stamp is wall-clock milliseconds of this machine: the XTest
 // driver's (release), the fake server's (request received, chunk written)
@@ -21,6 +25,7 @@ import fs from 'node:fs';
 import { parseArgs } from 'node:util';
 import { sleep, waitFor } from '../lib/index.mjs';
 import { holdKey, startDictationWorld } from '../lib/dictation-support.mjs';
+import { appBinary } from '../lib/app.mjs';
 import { CHAT_PATH, STT_PATH } from '../assistant-support.mjs';
 
 const { values: opts } = parseArgs({
@@ -30,8 +35,19 @@ const { values: opts } = parseArgs({
     tokens: { type: 'string', default: '4000' },
     pace: { type: 'string', default: '5' },
     hold: { type: 'string', default: '700' },
+    // The program to compare with, side by side in the same run (e.g. a
+    // build of the main branch); none: this build alone.
+    base: { type: 'string', default: process.env.CORVANE_BASE_BIN ?? '' },
+    // CPUs each app may use (taskset's list, e.g. 0,1: a 2-core machine).
+    cpus: { type: 'string', default: '' },
+    // Extra engine switches for this build's side (trying a switch out).
+    flags: { type: 'string', default: '' },
   },
 });
+const BASE = opts.base;
+const WRAPPER = opts.cpus ? ['taskset', '-c', opts.cpus] : [];
+// Extra engine switches for this build's side (trying a switch out).
+const FLAGS = opts.flags ? opts.flags.split(' ') : [];
 const RUNS = Number(opts.runs);
 const WARMUP = Number(opts.warmup);
 const TOKENS = Number(opts.tokens);
@@ -92,6 +108,8 @@ function instrumentOverlay() {
     armed: false,
     work: [],
     pending: [],
+    // The first token's arrival in the page.
+    arrived: null,
   };
   window.__paint = state;
   new MutationObserver(() => {
@@ -103,6 +121,7 @@ function instrumentOverlay() {
     characterData: true,
   });
   window.__corvane.listen('append-token', (token) => {
+    state.arrived ??= now();
     state.pending.push(now());
     state.received += token.length;
     if (state.armed) return;
@@ -134,62 +153,108 @@ function longAnswer(tokens) {
   return parts;
 }
 
-const ctx = await startDictationWorld({ spoken: 'what is the plan' });
-try {
-  const { fake } = ctx;
-  const app = await ctx.launch({
-    settings: { groqApiKey: 'gsk-bench', onboardingDone: true },
+const reset = () =>
+  Object.assign(window.__paint, {
+    frames: [],
+    received: 0,
+    work: [],
+    pending: [],
+    arrived: null,
   });
-  await app.pages.overlay.evaluate(instrumentOverlay);
 
-  // 1. Release → first token painted.
-  const rows = [];
-  for (let i = 0; i < WARMUP + RUNS; i++) {
-    await fake.reset();
-    await fake.script([
-      { path: STT_PATH, json: { text: `question ${i}` } },
-      {
-        path: CHAT_PATH,
-        stamp: true,
-        sse: [chunk('First'), chunk(' answer.'), '[DONE]'],
-      },
-    ]);
-    await app.pages.overlay.evaluate(() =>
-      Object.assign(window.__paint, {
-        frames: [],
-        received: 0,
-        work: [],
-        pending: [],
-      }),
+// One side of the comparison: its own world and the app built from `binary`.
+async function startSide(label, binary) {
+  const ctx = await startDictationWorld({ spoken: 'what is the plan' });
+  try {
+    const app = await ctx.launch(
+      { settings: { groqApiKey: 'gsk-bench', onboardingDone: true } },
+      { wrapper: WRAPPER, binary, chromiumFlags: binary === appBinary ? FLAGS : [] },
     );
-    const { up } = await holdKey(ctx.driver, 'F9', HOLD_MS);
-    const painted = await waitFor(
-      () => app.pages.overlay.evaluate(() => window.__paint.frames.find(([, n]) => n > 0)?.[0]),
-      { timeoutMs: 20000, intervalMs: 20, what: 'the first token painted' },
-    );
-    const [stt] = await fake.on(STT_PATH);
-    const [chat] = await fake.on(CHAT_PATH);
-    // The fake's own time: answering the upload, and writing the first piece.
-    const provider = stt.doneAt - stt.at + (chat.sent[0] - chat.at);
-    if (i >= WARMUP) {
-      rows.push({
-        total: painted - up,
-        own: painted - up - provider,
-        upload: stt.at - up,
-        toChat: chat.at - stt.doneAt,
-        toPaint: painted - chat.sent[0],
-      });
-    }
-    await sleep(900); // the pill settles; the next turn starts from idle
+    await app.pages.overlay.evaluate(instrumentOverlay);
+    return { label, ctx, app, rows: [] };
+  } catch (e) {
+    await ctx.world.teardown();
+    throw e;
   }
-  console.log(`F9 release → first answer token painted in the overlay, ${RUNS} questions:`);
-  console.log(`  total             ${stats(rows.map((r) => r.total))}`);
-  console.log(`  own share         ${stats(rows.map((r) => r.own))}`);
-  console.log(`  release → upload  ${stats(rows.map((r) => r.upload))}`);
-  console.log(`  transcript → chat request  ${stats(rows.map((r) => r.toChat))}`);
-  console.log(`  first piece written → painted  ${stats(rows.map((r) => r.toPaint))}`);
+}
 
-  // 2. A long answer at a steady pace.
+// Question `i` on one side: F9 release → the first token painted.
+async function ask(side, i) {
+  const { ctx, app } = side;
+  const { fake } = ctx;
+  await fake.reset();
+  await fake.script([
+    { path: STT_PATH, json: { text: `question ${i}` } },
+    {
+      path: CHAT_PATH,
+      stamp: true,
+      sse: [chunk('First'), chunk(' answer.'), '[DONE]'],
+    },
+  ]);
+  await app.pages.overlay.evaluate(reset);
+  const { up } = await holdKey(ctx.driver, 'F9', HOLD_MS);
+  const painted = await waitFor(
+    () => app.pages.overlay.evaluate(() => window.__paint.frames.find(([, n]) => n > 0)?.[0]),
+    {
+      timeoutMs: 20000,
+      intervalMs: 20,
+      what: `the first token painted (${side.label})`,
+    },
+  );
+  const { arrived } = await app.pages.overlay.evaluate(() => window.__paint);
+  const [stt] = await fake.on(STT_PATH);
+  const [chat] = await fake.on(CHAT_PATH);
+  // The fake's own time: answering the upload, and writing the first piece.
+  const provider = stt.doneAt - stt.at + (chat.sent[0] - chat.at);
+  await sleep(900); // the pill settles; the next turn starts from idle
+  return {
+    total: painted - up,
+    own: painted - up - provider,
+    upload: stt.at - up,
+    toChat: chat.at - stt.doneAt,
+    toPaint: painted - chat.sent[0],
+    toArrive: arrived - chat.sent[0],
+    arriveToPaint: painted - arrived,
+  };
+}
+
+const sides = [];
+try {
+  if (BASE) sides.push(await startSide('before', BASE));
+  sides.push(await startSide(BASE ? 'now' : 'this build', appBinary));
+
+  // 1. Release → first token painted, the sides taking turns.
+  for (let i = 0; i < WARMUP + RUNS; i++)
+    for (const side of sides) {
+      const row = await ask(side, i);
+      if (i >= WARMUP) side.rows.push(row);
+    }
+  const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+  console.log(
+    `F9 release → first answer token painted in the overlay, ${RUNS} questions per side, taking turns; load average ${load}:`,
+  );
+  const line = (label, key) => {
+    console.log(`  ${label}`);
+    for (const side of sides)
+      console.log(`    ${side.label.padEnd(11)} ${stats(side.rows.map((r) => r[key]))}`);
+  };
+  line('total', 'total');
+  line('own share', 'own');
+  line('release → upload', 'upload');
+  line('transcript → chat request', 'toChat');
+  line('first piece written → painted', 'toPaint');
+  line('  first piece written → its event in the overlay page', 'toArrive');
+  line('  event in the overlay page → painted (next frame)', 'arriveToPaint');
+
+  // 2. A long answer at a steady pace, each side in turn.
+  if (TOKENS > 0) for (const side of sides) await longRun(side);
+} finally {
+  for (const side of sides) await side.ctx.world.teardown();
+}
+
+async function longRun(side) {
+  const { ctx, app } = side;
+  const { fake } = ctx;
   const tokens = longAnswer(TOKENS);
   const sse = [];
   for (const t of tokens) sse.push(chunk(t), { delayMs: PACE_MS });
@@ -199,14 +264,7 @@ try {
     { path: STT_PATH, json: { text: 'a long one' } },
     { path: CHAT_PATH, stamp: true, sse },
   ]);
-  await app.pages.overlay.evaluate(() =>
-    Object.assign(window.__paint, {
-      frames: [],
-      received: 0,
-      work: [],
-      pending: [],
-    }),
-  );
+  await app.pages.overlay.evaluate(reset);
   const total = tokens.join('').length;
   const cpuBefore = cpuByKind(app.pid);
   await holdKey(ctx.driver, 'F9', HOLD_MS);
@@ -245,7 +303,7 @@ try {
   const tenth = Math.floor(tokens.length / 10);
   const streamMs = sent.at(-1) - sent[0];
   console.log(
-    `\nA ${tokens.length}-token answer (code, table, math) written every ${PACE_MS} ms (${(streamMs / 1000).toFixed(1)} s), token written → painted:`,
+    `\n${side.label}: a ${tokens.length}-token answer (code, table, math) written every ${PACE_MS} ms (${(streamMs / 1000).toFixed(1)} s), token written → painted:`,
   );
   console.log(`  first 10%  ${stats(latency.slice(0, tenth))}`);
   console.log(`  last 10%   ${stats(latency.slice(-tenth))}`);
@@ -263,6 +321,4 @@ try {
   console.log(
     `  backlog (tokens written, not yet shown) per frame: first third median ${quantile(backlog.slice(0, third), 0.5)}, last third median ${quantile(backlog.slice(-third), 0.5)}, max ${Math.max(...backlog)}; ${frames.length} frames`,
   );
-} finally {
-  await ctx.world.teardown();
 }

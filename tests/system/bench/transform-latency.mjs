@@ -120,15 +120,7 @@ try {
 
   // When the editor's mirror file first holds each version.
   const seen = new Map();
-  const watcher = fs.watch(path.dirname(editor.file), (_, name) => {
-    if (name !== path.basename(editor.file)) return;
-    const at = nodeNow();
-    let text;
-    try {
-      text = fs.readFileSync(editor.file, 'utf8');
-    } catch {
-      return;
-    }
+  const watcher = editor.watch((text, at) => {
     if (!seen.has(text)) seen.set(text, at);
   });
 

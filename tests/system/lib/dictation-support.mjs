@@ -249,9 +249,14 @@ export async function startDictationWorld({ spoken = SPOKEN, fakeArgs = [] } = {
       pillWindow: null,
       teardown: () => world.teardown(),
     };
-    ctx.launch = async (store, { chromiumFlags = [], env = {}, fakeMic = true } = {}) => {
+    ctx.launch = async (
+      store,
+      { chromiumFlags = [], env = {}, fakeMic = true, binary = undefined, wrapper = [] } = {},
+    ) => {
       if (store !== undefined) writeStore(world, store);
       const app = await world.launchApp({
+        ...(binary ? { binary } : {}),
+        wrapper,
         extraEnv: { ...fp.env, ...env },
         chromiumFlags: [...(fakeMic ? fakeMicFlags(wav) : []), ...chromiumFlags],
       });
@@ -306,7 +311,11 @@ export async function pillButtonCentres(app, x, pillWindow) {
       last = now;
       return settled;
     },
-    { timeoutMs: 10000, intervalMs: 150, what: 'the hands-free pill buttons to settle' },
+    {
+      timeoutMs: 10000,
+      intervalMs: 150,
+      what: 'the hands-free pill buttons to settle',
+    },
   );
   return pillButtonsOnScreen(app, x, pillWindow);
 }

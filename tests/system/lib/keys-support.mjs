@@ -129,7 +129,11 @@ export async function focusWindow(x, id) {
  * Starts build/bin/corvane-test-editor in `world` with its text mirrored to a
  * file and its key events logged to another; with `pasteDelayMs`, it pastes
  * that long after the paste shortcut (a slow application). Returns { id, proc, file,
- * text(), waitText(expected), keys() (["press F8", ...]), focus() }.
+ * text(), waitText(expected), keys() (["press F8", ...]), focus(), watch(onText) }.
+ * watch(onText) calls onText(text, at) whenever the mirror file changes, `at`
+ * the moment noticed (wall-clock ms, sub-millisecond); it returns the
+ * watcher to close. (The folder is watched: the editor may replace the file
+ * rather than rewrite it.)
  */
 export async function startEditor(
   world,
@@ -162,6 +166,18 @@ export async function startEditor(
         what: `editor text ${JSON.stringify(expected)} (has ${JSON.stringify(read())})`,
       }),
     focus: () => focusWindow(world.x, id),
+    watch: (onText) =>
+      fs.watch(path.dirname(file), (_, changed) => {
+        if (changed !== path.basename(file)) return;
+        const at = performance.timeOrigin + performance.now();
+        let now;
+        try {
+          now = read();
+        } catch {
+          return;
+        }
+        onText(now, at);
+      }),
     async close() {
       await proc.stop('SIGTERM', 2000);
       await waitFor(async () => (await world.x.clientWindows('Corvane Test Editor')).length === 0, {

@@ -175,15 +175,18 @@ describe('the pipeline against the fake providers', () => {
       json: { choices: [{ message: { content } }] },
     });
 
-  it('transcribes, polishes for the target app, stores, pastes and restores the clipboard after a read', async () => {
+  it('transcribes, polishes for the target app, pastes, stores and restores the clipboard after a read', async () => {
     groqKey();
     transcript('open vs code now');
     polish('Open vs code now.');
-    fake.clipboard = 'user text';
+    fake.clipboard = 'before the press';
     fake.handlers.set('clipboard_read_count', () => 1);
     const d = createDictationController(recorder, cues);
     d.press();
-    await new Promise((r) => setTimeout(r, 320));
+    await new Promise((r) => setTimeout(r, 160));
+    // Copied while speaking: that is the text to put back.
+    fake.clipboard = 'user text';
+    await new Promise((r) => setTimeout(r, 160));
     d.release();
     await d.idle();
 
@@ -205,6 +208,17 @@ describe('the pipeline against the fake providers', () => {
     const [record] = usePageState.getState().transcriptions;
     expect(record).toMatchObject({ text: 'Open VS Code now.', app: 'slack' });
     expect(fake.saved.get('corvane-data.json')?.transcriptions).toEqual([record]);
+    // Between the answer and the keystroke only the clipboard: the read goes
+    // first, the record's save after the paste.
+    const order = fake.calls
+      .map((c) => c.command)
+      .filter((c) =>
+        /^(clipboard_read_text|clipboard_write_text|simulate_paste|paste_text|store_)/.test(c),
+      );
+    const paste = order.findIndex((c) => c === 'simulate_paste' || c === 'paste_text');
+    expect(order[0]).toBe('clipboard_read_text');
+    expect(order.slice(0, paste).some((c) => c.startsWith('store_'))).toBe(false);
+    expect(order.slice(paste).some((c) => c.startsWith('store_'))).toBe(true);
   });
 
   // Ctrl+V would put a control character into a terminal: its paste is the

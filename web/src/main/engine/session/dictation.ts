@@ -124,12 +124,12 @@ export async function dictationText(
   return { kind: 'text', text, provider: voiceProvider(voice), model };
 }
 
-/** Stores a finished transcription as the newest record. */
+/** Stores a finished transcription as the newest record (`save`: in the store file too). */
 export function storeTranscription(
   text: string,
   profileId: string,
   made?: { provider: string; model: string },
-  target = '',
+  { target = '', save = true }: { target?: string; save?: boolean } = {},
 ): void {
   usePageState.getState().addTranscription({
     id: crypto.randomUUID(),
@@ -140,7 +140,7 @@ export function storeTranscription(
     ...(made?.model ? { model: made.model } : {}),
     ...(target ? { target } : {}),
   });
-  void saveTranscriptions(usePageState.getState().transcriptions);
+  if (save) void saveTranscriptions(usePageState.getState().transcriptions);
 }
 
 // The pipeline for one recording. Throws TranscriptionFailure when the
@@ -183,21 +183,30 @@ export async function processDictation(
   const { text } = outcome;
   const { settings } = usePageState.getState();
   const keepClipboard = settings.preserveClipboard && restoreAllowed;
-  let saved: string | null = null;
-  if (keepClipboard) {
-    try {
-      saved = await host.clipboardReadText();
-    } catch {
-      saved = null;
-    }
-  }
-  storeTranscription(text, profile.id, outcome, targetName(profile.target));
+  // The host runs a page's commands in the order they were sent, so the
+  // user's clipboard is read before the paste writes ours, without waiting
+  // for the read's answer. Nothing else runs before the paste's keystroke:
+  // the record (its state update, the lists it re-renders) follows it, and
+  // is kept whether the paste worked or not. The store file is written once
+  // the target has had the text: the save's work on the host's UI thread
+  // would otherwise hold up its answer to the target's clipboard request.
+  const saved = keepClipboard ? host.clipboardReadText().catch(() => null) : null;
   try {
-    await pasteText(profile, text);
-  } catch (e) {
-    throw new PasteFailure(String(e instanceof Error ? e.message : e));
+    try {
+      await pasteText(profile, text);
+    } catch (e) {
+      throw new PasteFailure(String(e instanceof Error ? e.message : e));
+    } finally {
+      storeTranscription(text, profile.id, outcome, {
+        target: targetName(profile.target),
+        save: false,
+      });
+    }
+    const previous = await saved;
+    if (previous !== null) await restoreClipboardAfterPaste(previous, text);
+  } finally {
+    void saveTranscriptions(usePageState.getState().transcriptions);
   }
-  if (keepClipboard && saved !== null) await restoreClipboardAfterPaste(saved, text);
 }
 
 async function runPipeline(

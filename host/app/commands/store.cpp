@@ -24,8 +24,8 @@ Result<Json> storeLoad(CommandCall& call, const Json& args) {
   return nullOr(call.host.stores().load(text(args, "path")));
 }
 
-Result<Json> storeGet(CommandCall& call, const Json& args) {
-  return call.host.stores().get(text(args, "path"), text(args, "key"));
+Result<std::string> storeGet(CommandCall& call, const Json& args) {
+  return call.host.stores().getText(text(args, "path"), text(args, "key"));
 }
 
 Result<Json> storeSet(CommandCall& call, const Json& args) {

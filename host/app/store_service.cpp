@@ -177,6 +177,13 @@ std::string textOf(const StoredValue& value) {
   return out;
 }
 
+std::size_t sizeOf(const StoredValue& value) {
+  if (!value.isList) return value.text.size();
+  std::size_t size = 2;
+  for (const std::string& item : value.items) size += item.size() + 1;
+  return size;
+}
+
 std::string serialize(const std::map<std::string, StoredValue>& data) {
   std::size_t size = 2;
   for (const auto& [key, value] : data) {
@@ -467,8 +474,10 @@ Status StoreService::set(const std::string& path, const std::string& key, nlohma
   Value stored = valueOf(value);
   value = nullptr;
   std::string line = store.value()->journaled ? changeLine("set", &key, ",\"value\":" + textOf(stored)) : "";
-  store.value()->data[key] = std::move(stored);
-  changed(*store.value(), std::move(line));
+  Value& place = store.value()->data[key];
+  const bool shrinks = sizeOf(stored) < sizeOf(place);
+  place = std::move(stored);
+  changed(*store.value(), std::move(line), shrinks);
   return okStatus();
 }
 
@@ -484,10 +493,16 @@ Status StoreService::splice(const std::string& path, const std::string& key, siz
         changeLine("splice", &key,
                    ",\"start\":" + std::to_string(start) + ",\"deleteCount\":" + std::to_string(deleteCount) +
                        ",\"length\":" + std::to_string(length) + ",\"items\":" + textOf(added));
+  std::size_t removed = 0;
+  if (auto list = store.value()->data.find(key); list != store.value()->data.end() && list->second.isList &&
+                                                  start <= list->second.items.size() &&
+                                                  deleteCount <= list->second.items.size() - start)
+    for (std::size_t i = start; i < start + deleteCount; ++i) removed += list->second.items[i].size();
+  const bool shrinks = removed > sizeOf(added) - 2;
   if (Status done = applySplice(store.value()->data, key, start, deleteCount, std::move(added.items), length);
       !done)
     return done;
-  changed(*store.value(), std::move(line));
+  changed(*store.value(), std::move(line), shrinks);
   return okStatus();
 }
 
@@ -495,7 +510,7 @@ Result<bool> StoreService::remove(const std::string& path, const std::string& ke
   auto store = open(path);
   if (!store) return Error{store.error()};
   const bool existed = store.value()->data.erase(key) > 0;
-  if (existed) changed(*store.value(), store.value()->journaled ? changeLine("remove", &key) : "");
+  if (existed) changed(*store.value(), store.value()->journaled ? changeLine("remove", &key) : "", true);
   return existed;
 }
 
@@ -503,7 +518,7 @@ Status StoreService::clear(const std::string& path) {
   auto store = open(path);
   if (!store) return Error{store.error()};
   store.value()->data.clear();
-  changed(*store.value(), store.value()->journaled ? changeLine("clear", nullptr) : "");
+  changed(*store.value(), store.value()->journaled ? changeLine("clear", nullptr) : "", true);
   return okStatus();
 }
 
@@ -608,8 +623,13 @@ void StoreService::forgetAll() {
   }
 }
 
-void StoreService::changed(Store& store, std::string line) {
+// A change that leaves less stored than before (records deleted, a value
+// shortened or removed: a cleared history, an API key moved out of the
+// settings into the vault) is written with a fresh snapshot, so what the user
+// removed does not stay on disk in the older one.
+void StoreService::changed(Store& store, std::string line, bool shrinks) {
   store.dirty = true;
+  if (shrinks) store.needSnapshot = store.journaled;
   store.pending.append(line);
   store.autosave->start();
 }

@@ -436,3 +436,32 @@ TEST(StoreService, TheJournalIsFoldedIntoANewSnapshotWhenItGrows) {
   EXPECT_EQ(list.front()["n"], 119);
   EXPECT_EQ(list.back()["n"], 0);
 }
+
+// What the user removes (a key moved out of the settings into the vault, a
+// cleared history, a deleted record) leaves the files at that save, not at
+// the next fold of the journal.
+TEST(StoreService, ARemovalRewritesTheSnapshotAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(StoreService&)> change;
+  };
+  const Case cases[] = {
+      {"the key blanked",
+       [](StoreService& s) { ASSERT_TRUE(s.set(kData, "settings", {{"groqApiKey", ""}, {"model", "m"}})); }},
+      {"the list cleared", [](StoreService& s) { ASSERT_TRUE(s.set(kData, "transcriptions", json::array())); }},
+      {"the record deleted",
+       [](StoreService& s) { ASSERT_TRUE(s.splice(kData, "transcriptions", 0, 1, json::array(), 1)); }},
+      {"everything cleared", [](StoreService& s) { ASSERT_TRUE(s.clear(kData)); }},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(kData);
+    writeFile(file, R"({"settings":{"groqApiKey":"gsk-secret","model":"m"},"transcriptions":[{"text":"private"}]})");
+    StoreService stores(tmp.path());
+    ASSERT_TRUE(stores.load(kData));
+    c.change(stores);
+    ASSERT_TRUE(stores.save(kData));
+    const QByteArray both = readFile(file) + readFile(file + ".journal");
+    EXPECT_FALSE(both.contains("gsk-secret") && both.contains("private")) << c.what << ": " << both.toStdString();
+  }
+}

@@ -474,10 +474,12 @@ Status StoreService::set(const std::string& path, const std::string& key, nlohma
   Value stored = valueOf(value);
   value = nullptr;
   std::string line = store.value()->journaled ? changeLine("set", &key, ",\"value\":" + textOf(stored)) : "";
-  Value& place = store.value()->data[key];
-  const bool shrinks = sizeOf(stored) < sizeOf(place);
-  place = std::move(stored);
-  changed(*store.value(), std::move(line), shrinks);
+  auto& data = store.value()->data;
+  const auto found = data.find(key);
+  const bool drops = found != data.end() &&
+                     (!found->second.isList || !stored.isList || sizeOf(stored) < sizeOf(found->second));
+  data[key] = std::move(stored);
+  changed(*store.value(), std::move(line), drops);
   return okStatus();
 }
 
@@ -495,14 +497,14 @@ Status StoreService::splice(const std::string& path, const std::string& key, siz
                        ",\"length\":" + std::to_string(length) + ",\"items\":" + textOf(added));
   std::size_t removed = 0;
   if (auto list = store.value()->data.find(key); list != store.value()->data.end() && list->second.isList &&
-                                                  start <= list->second.items.size() &&
-                                                  deleteCount <= list->second.items.size() - start)
+                                                 start <= list->second.items.size() &&
+                                                 deleteCount <= list->second.items.size() - start)
     for (std::size_t i = start; i < start + deleteCount; ++i) removed += list->second.items[i].size();
-  const bool shrinks = removed > sizeOf(added) - 2;
+  const bool drops = removed > sizeOf(added) - 2;
   if (Status done = applySplice(store.value()->data, key, start, deleteCount, std::move(added.items), length);
       !done)
     return done;
-  changed(*store.value(), std::move(line), shrinks);
+  changed(*store.value(), std::move(line), drops);
   return okStatus();
 }
 
@@ -623,13 +625,14 @@ void StoreService::forgetAll() {
   }
 }
 
-// A change that leaves less stored than before (records deleted, a value
-// shortened or removed: a cleared history, an API key moved out of the
-// settings into the vault) is written with a fresh snapshot, so what the user
-// removed does not stay on disk in the older one.
-void StoreService::changed(Store& store, std::string line, bool shrinks) {
+// A change that drops stored text (a value that is not a list replaced or
+// removed, records deleted from a list: an API key moved out of the
+// settings into the vault, a cleared history) is written with a fresh
+// snapshot, so what the user changed or removed does not stay on disk in
+// the older one. Adding records, the change of every dictation, is appended.
+void StoreService::changed(Store& store, std::string line, bool drops) {
   store.dirty = true;
-  if (shrinks) store.needSnapshot = store.journaled;
+  if (drops) store.needSnapshot = store.journaled;
   store.pending.append(line);
   store.autosave->start();
 }

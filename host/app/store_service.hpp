@@ -153,7 +153,7 @@ class StoreService : public QObject {
   void backgroundSaveDone(const std::string& path, const Status& saved);
   Result<Store*> open(const std::string& path);
   void readJournal(const QString& file, Store& store, const std::string& digest);
-  void changed(Store& store, std::string line, bool shrinks = false);
+  void changed(Store& store, std::string line, bool drops = false);
   void tightenDataFolder();
   Status write(const std::string& path, Store& store);
   // The next write of `store`; taking it empties the pending lines.

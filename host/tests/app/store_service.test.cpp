@@ -446,9 +446,13 @@ TEST(StoreService, ARemovalRewritesTheSnapshotAtOnce) {
     std::function<void(StoreService&)> change;
   };
   const Case cases[] = {
-      {"the key blanked",
-       [](StoreService& s) { ASSERT_TRUE(s.set(kData, "settings", {{"groqApiKey", ""}, {"model", "m"}})); }},
-      {"the list cleared", [](StoreService& s) { ASSERT_TRUE(s.set(kData, "transcriptions", json::array())); }},
+      {"the key blanked in a longer record",
+       [](StoreService& s) {
+         ASSERT_TRUE(
+             s.set(kData, "settings", {{"groqApiKey", ""}, {"model", "m"}, {"onboardingDone", true}}));
+       }},
+      {"the list cleared",
+       [](StoreService& s) { ASSERT_TRUE(s.set(kData, "transcriptions", json::array())); }},
       {"the record deleted",
        [](StoreService& s) { ASSERT_TRUE(s.splice(kData, "transcriptions", 0, 1, json::array(), 1)); }},
       {"everything cleared", [](StoreService& s) { ASSERT_TRUE(s.clear(kData)); }},
@@ -456,12 +460,15 @@ TEST(StoreService, ARemovalRewritesTheSnapshotAtOnce) {
   for (const Case& c : cases) {
     QTemporaryDir tmp;
     const QString file = tmp.filePath(kData);
-    writeFile(file, R"({"settings":{"groqApiKey":"gsk-secret","model":"m"},"transcriptions":[{"text":"private"}]})");
+    writeFile(
+        file,
+        R"({"settings":{"groqApiKey":"gsk-secret","model":"m"},"transcriptions":[{"text":"private"}]})");
     StoreService stores(tmp.path());
     ASSERT_TRUE(stores.load(kData));
     c.change(stores);
     ASSERT_TRUE(stores.save(kData));
     const QByteArray both = readFile(file) + readFile(file + ".journal");
-    EXPECT_FALSE(both.contains("gsk-secret") && both.contains("private")) << c.what << ": " << both.toStdString();
+    EXPECT_FALSE(both.contains("gsk-secret") && both.contains("private"))
+        << c.what << ": " << both.toStdString();
   }
 }

@@ -30,11 +30,18 @@ export function readStore(world) {
   return readStoreFile(world.home.storeFile);
 }
 
-// FNV-1a 64 of the snapshot's bytes, as the journal's first line names it.
+// FNV-1a 64 of the snapshot's bytes, as the journal's first line names it,
+// in two 32-bit halves (the prime is 2^40 + 0x1b3).
 function digestOf(bytes) {
-  let h = 0xcbf29ce484222325n;
-  for (const b of bytes) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
-  return h.toString(16).padStart(16, '0');
+  let hi = 0xcbf29ce4;
+  let lo = 0x84222325;
+  for (const b of bytes) {
+    lo = (lo ^ b) >>> 0;
+    const low = lo * 0x1b3;
+    hi = (Math.imul(hi, 0x1b3) + Math.floor(low / 2 ** 32) + (lo << 8)) >>> 0;
+    lo = low >>> 0;
+  }
+  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
 }
 
 /**

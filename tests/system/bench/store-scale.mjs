@@ -237,6 +237,8 @@ async function measure(ctx, binary, size) {
     await fake.reset();
     await fake.dictation('open vs code now', 'Open vs code now.');
     await app.pages.main.evaluate(() => (window.__storeMs = 0));
+    await ctx.editor.focus();
+    await sleep(200);
     const folder = folderState(world.home.appData);
     const cpu = cpuMs(app.pid);
     await driver.down('F8');
@@ -262,8 +264,6 @@ async function measure(ctx, binary, size) {
 
   // The first start brings the file to the build's form and moves the key
   // into the vault; its first dictation is the migration's save.
-  fs.writeFileSync(ctx.editor.file, '');
-  await ctx.editor.focus();
   let app = await launch();
   await waitFor(async () => (await vaultLookup(world, 'groq_api_key')) !== '', {
     what: 'the key in the vault',

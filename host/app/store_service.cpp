@@ -268,6 +268,14 @@ QString asideName(const QString& file) {
   return aside;
 }
 
+// Whether the journal at `file` begins by naming the snapshot `digest`.
+bool journalNames(const QString& file, const std::string& digest) {
+  if (isLink(file)) return false;
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  return in.readLine(256).toStdString() == journalHeader(digest);
+}
+
 // Gives the memory of a large load's transient copies back to the system.
 void releaseFreedMemory() {
 #ifdef __GLIBC__
@@ -329,17 +337,20 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
       QByteArray bytes = in.readAll();
       in.close();
       const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      digest = digestOf(text);
+      // A snapshot its journal names is one this store wrote, byte for byte:
+      // it needs no second look (hundreds of megabytes take a while).
+      const bool ours = store.journaled && journalNames(file + kJournalSuffix, digest);
       // Checked before parsing: a deeply nested value would overflow the
       // stack in the recursive copy or dump of the parsed value.
-      if (!jsonDepthWithin(text)) {
+      if (!ours && !jsonDepthWithin(text)) {
         problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-      } else if (!Json::accept(text)) {
+      } else if (!ours && !Json::accept(text)) {
         problem = "not valid JSON";
       } else if (text[skipSpace(text, 0)] != '{') {
         problem = "not a JSON object";
       } else {
         store.data = membersOf(text);
-        digest = digestOf(text);
         snapshotRead = true;
         store.snapshotBytes = static_cast<uint64_t>(bytes.size());
         // An older version's pretty-printed file is rewritten compact at
@@ -362,6 +373,7 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
     if (!moved) store.unwritable = failure;
     store.loadProblem = failure;
     store.needSnapshot = store.journaled;
+    digest = digestOf("");
     std::cerr << "Corvane: " << failure << "\n";
   }
   if (store.journaled && store.unwritable.empty()) {

@@ -13,9 +13,14 @@ import { usePageState } from './pageState';
 import {
   DATA_STORE,
   forgetReadState,
+  listArrived,
+  listsArriving,
   markUnread,
   rememberStoredLists,
+  saveAiSessions,
   saveSettings,
+  saveTranscriptions,
+  saveTransforms,
 } from './persistence';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import { defaultSettings, normaliseChatModel, type Settings } from './settings';
@@ -82,6 +87,16 @@ export async function untilLoaded(): Promise<void> {
   if (loading) await loading.catch(() => undefined);
 }
 
+// The stored records' lists arrive after the page is ready: a history of
+// hundreds of thousands of records takes seconds to cross the bridge, and a
+// dictation needs only the settings and the dictionary.
+let listsLoading: Promise<void> = Promise.resolve();
+
+/** Resolves once the records' lists of the last load are in the page state. */
+export function untilListsLoaded(): Promise<void> {
+  return listsLoading;
+}
+
 export async function loadAll(): Promise<void> {
   const run = loadEverything();
   loading = run;
@@ -115,27 +130,65 @@ async function loadEverything(): Promise<void> {
   }
   if (migrate) await saveSettings(settings);
 
-  const transcriptions = (await readKey('transcriptions', Array.isArray)) as
-    TranscriptionRecord[] | undefined;
-  const storedSessions = (await readKey('aiSessions', Array.isArray)) as unknown[] | undefined;
-  const aiSessions = normaliseSessions(storedSessions ?? []);
-  if (sessionsNeedRewrite(storedSessions, aiSessions)) {
-    await host.storeSet(DATA_STORE, 'aiSessions', aiSessions);
-  }
-  const transforms = (await readKey('transforms', Array.isArray)) as TransformRecord[] | undefined;
   const storedDictionary = await readKey('dictionary', () => true);
   const dictionary =
     storedDictionary === undefined ? defaultDictionary() : normaliseEntries(storedDictionary);
 
-  const loaded = {
-    transcriptions: transcriptions ?? [],
-    aiSessions,
-    transforms: transforms ?? [],
-    dictionary,
-  };
   // The lists as the host holds them (normalised records aside: a list whose
   // length the normalising changed is refused at its first splice and
   // written whole).
-  rememberStoredLists(loaded);
-  usePageState.getState().replaceLoaded({ settings, ...loaded });
+  rememberStoredLists({ dictionary });
+  listsArriving(['transcriptions', 'aiSessions', 'transforms']);
+  usePageState.getState().replaceLoaded({
+    settings,
+    dictionary,
+    transcriptions: [],
+    aiSessions: [],
+    transforms: [],
+  });
+  listsLoading = loadLists();
+}
+
+// Records a flow added while a list was on its way (the page state held only
+// those) go in front of the stored ones and are saved then.
+async function loadLists(): Promise<void> {
+  const arrive = async <T>(
+    key: 'transcriptions' | 'aiSessions' | 'transforms',
+    read: () => Promise<T[]>,
+    save: (list: T[]) => Promise<void>,
+  ) => {
+    let stored: T[] = [];
+    try {
+      stored = await read();
+    } finally {
+      listArrived(key, stored);
+      const added = usePageState.getState()[key] as T[];
+      const list = [...added, ...stored];
+      usePageState.setState({ [key]: list });
+      if (added.length) await save(list);
+    }
+  };
+  await arrive(
+    'transcriptions',
+    async () =>
+      ((await readKey('transcriptions', Array.isArray)) as TranscriptionRecord[] | undefined) ?? [],
+    saveTranscriptions,
+  );
+  await arrive(
+    'aiSessions',
+    async () => {
+      const stored = (await readKey('aiSessions', Array.isArray)) as unknown[] | undefined;
+      const sessions = normaliseSessions(stored ?? []);
+      if (sessionsNeedRewrite(stored, sessions))
+        await host.storeSet(DATA_STORE, 'aiSessions', sessions);
+      return sessions;
+    },
+    saveAiSessions,
+  );
+  await arrive(
+    'transforms',
+    async () =>
+      ((await readKey('transforms', Array.isArray)) as TransformRecord[] | undefined) ?? [],
+    saveTransforms,
+  );
 }

@@ -257,6 +257,15 @@ void addRecord(StoreService& stores, int n, size_t length) {
   ASSERT_TRUE(stores.save(kData));
 }
 
+// A store in `dir` saved with records 0 .. whole-1 written whole, then
+// records whole .. whole+added-1 added one save each.
+void saveRecords(const QString& dir, int whole, int added) {
+  StoreService stores(dir);
+  ASSERT_TRUE(stores.set(kData, "transcriptions", records(0, whole)));
+  ASSERT_TRUE(stores.save(kData));
+  for (int n = whole; n < whole + added; ++n) addRecord(stores, n, static_cast<size_t>(n));
+}
+
 }  // namespace
 
 // A file of the older form (one pretty-printed object) loads as it is, and
@@ -344,13 +353,7 @@ TEST(StoreService, EveryStateAKillCanLeaveLoadsWhatWasSaved) {
   for (const Case& c : cases) {
     QTemporaryDir tmp;
     const QString file = tmp.filePath(kData), journal = file + ".journal";
-    {
-      StoreService stores(tmp.path());
-      ASSERT_TRUE(stores.set(kData, "transcriptions", records(0, 3)));
-      ASSERT_TRUE(stores.save(kData));
-      addRecord(stores, 3, 3);
-      addRecord(stores, 4, 4);
-    }
+    saveRecords(tmp.path(), 3, 2);
     c.cut(file, journal);
     json expected = json::array();
     for (int n : c.expected) expected.push_back(record(n));
@@ -374,12 +377,7 @@ TEST(StoreService, AnUnreadableJournalOrSnapshotIsMovedAsideNeverOverwritten) {
   for (const bool badSnapshot : {false, true}) {
     QTemporaryDir tmp;
     const QString file = tmp.filePath(kData), journal = file + ".journal";
-    {
-      StoreService stores(tmp.path());
-      ASSERT_TRUE(stores.set(kData, "transcriptions", records(0, 2)));
-      ASSERT_TRUE(stores.save(kData));
-      addRecord(stores, 2, 2);
-    }
+    saveRecords(tmp.path(), 2, 1);
     {
       QFile f(journal);
       ASSERT_TRUE(f.open(QIODevice::Append));

@@ -87,16 +87,6 @@ export async function untilLoaded(): Promise<void> {
   if (loading) await loading.catch(() => undefined);
 }
 
-// The stored records' lists arrive after the page is ready: a history of
-// hundreds of thousands of records takes seconds to cross the bridge, and a
-// dictation needs only the settings and the dictionary.
-let listsLoading: Promise<void> = Promise.resolve();
-
-/** Resolves once the records' lists of the last load are in the page state. */
-export function untilListsLoaded(): Promise<void> {
-  return listsLoading;
-}
-
 export async function loadAll(): Promise<void> {
   const run = loadEverything();
   loading = run;
@@ -146,7 +136,18 @@ async function loadEverything(): Promise<void> {
     aiSessions: [],
     transforms: [],
   });
-  listsLoading = loadLists();
+}
+
+/**
+ * Fetches the records' lists of the last load into the page state. A
+ * history of hundreds of thousands of records takes seconds to cross the
+ * bridge and a dictation needs only the settings and the dictionary: this is
+ * started once the page is ready for a dictation, so that the transfer holds
+ * up none of the start-up's own commands. Until it ends, saves of those lists
+ * are left to it (persistence.ts).
+ */
+export function loadRecordLists(): Promise<void> {
+  return loadLists();
 }
 
 // Records a flow added while a list was on its way (the page state held only

@@ -14,7 +14,7 @@ import { listenForFreeBounds } from './overlayLayout';
 import { wipeAllData } from './wipe';
 import { listChange } from './listChange';
 import { catalogStore } from './catalogStore';
-import { loadAll as loadSettingsFirst, takeLoadProblem, untilListsLoaded } from './loading';
+import { loadAll as loadSettingsFirst, loadRecordLists, takeLoadProblem } from './loading';
 import { defaultSettings } from './settings';
 
 let fake: FakeHost;
@@ -22,7 +22,7 @@ let fake: FakeHost;
 // The whole load: the settings and dictionary, then the records' lists.
 async function loadAll(): Promise<void> {
   await loadSettingsFirst();
-  await untilListsLoaded();
+  await loadRecordLists();
 }
 
 beforeEach(() => {
@@ -304,8 +304,9 @@ describe('saving a long list', () => {
     usePageState.getState().addTranscription(rec(3));
     await saveTranscriptions(usePageState.getState().transcriptions);
     expect(storedTranscriptions()).toEqual([rec(1), rec(2)]);
+    const lists = loadRecordLists();
     arrive();
-    await untilListsLoaded();
+    await lists;
     expect(usePageState.getState().transcriptions).toEqual([rec(3), rec(1), rec(2)]);
     expect(storedTranscriptions()).toEqual([rec(3), rec(1), rec(2)]);
     expect(fake.callsOf('store_set').filter((c) => c.args.key === 'transcriptions')).toEqual([]);

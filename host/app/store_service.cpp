@@ -347,7 +347,7 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
         problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       } else if (!ours && !Json::accept(text)) {
         problem = "not valid JSON";
-      } else if (text[skipSpace(text, 0)] != '{') {
+      } else if (skipSpace(text, 0) >= text.size() || text[skipSpace(text, 0)] != '{') {
         problem = "not a JSON object";
       } else {
         store.data = membersOf(text);
@@ -705,7 +705,7 @@ Status StoreService::writeFile(const QString& dataDir, const std::string& path, 
 // Appends to the journal and syncs it to disk (writer thread, under the
 // file's lock). A journal that is missing is started afresh after the
 // snapshot on disk; a link in its place is refused, never followed. A
-// failed append leaves the journal as it was, or marks it broken.
+// failed append is cut off again and marks the journal broken.
 Status StoreService::appendJournal(const QString& file, const std::string& lines, FileWrites& writes) {
   const std::string name = QFileInfo(file).fileName().toStdString();
   if (writes.journalBroken) return Error{"cannot write " + name + ": an earlier write of it failed"};
@@ -728,7 +728,12 @@ Status StoreService::appendJournal(const QString& file, const std::string& lines
   }
   const bool ok = sized && done == text.size() && ::fdatasync(fd) == 0;
   const std::string why = std::strerror(errno);
-  if (!ok && (!sized || ::ftruncate(fd, before.st_size) != 0)) writes.journalBroken = true;
+  if (!ok) {
+    // The lines asked for next expect this change before them: none is
+    // appended until a new snapshot holds it.
+    if (sized) (void)::ftruncate(fd, before.st_size);
+    writes.journalBroken = true;
+  }
   ::close(fd);
   if (!ok) return Error{"cannot write " + name + ": " + (sized ? why : std::string("not a file"))};
   return okStatus();

@@ -480,6 +480,24 @@ Result<std::string> StoreService::getText(const std::string& path, const std::st
   return it == data.end() ? std::string("null") : textOf(it->second);
 }
 
+Result<std::string> StoreService::getText(const std::string& path, const std::string& key, size_t start,
+                                          size_t count) {
+  auto store = open(path);
+  if (!store) return Error{store.error()};
+  const auto& data = store.value()->data;
+  auto it = data.find(key);
+  if (it == data.end()) return std::string("null");
+  if (!it->second.isList) return it->second.text;
+  const auto& items = it->second.items;
+  StoredValue slice;
+  slice.isList = true;
+  const size_t from = std::min(start, items.size());
+  const size_t to = from + std::min(count, items.size() - from);
+  slice.items.assign(items.begin() + static_cast<std::ptrdiff_t>(from),
+                     items.begin() + static_cast<std::ptrdiff_t>(to));
+  return textOf(slice);
+}
+
 Status StoreService::set(const std::string& path, const std::string& key, nlohmann::json value) {
   auto store = open(path);
   if (!store) return Error{store.error()};

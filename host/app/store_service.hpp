@@ -64,6 +64,9 @@ class StoreService : public QObject {
   // The value under `key` as JSON text ("null" when absent), built from the
   // stored text without parsing it: what a page's read is answered with.
   Result<std::string> getText(const std::string& path, const std::string& key);
+  // For a list, the text of the list of its `count` items from `start` on
+  // (fewer at its end, none past it); any other value whole.
+  Result<std::string> getText(const std::string& path, const std::string& key, size_t start, size_t count);
   Status set(const std::string& path, const std::string& key, nlohmann::json value);
   // Replaces `deleteCount` items of the list under `key` from `start` on
   // with `items`, so that a page adding one record to a list of thousands

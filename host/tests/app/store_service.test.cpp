@@ -301,6 +301,13 @@ TEST(StoreService, AnOlderFileIsMigratedAndThenEachSaveAppendsItsChange) {
   ASSERT_TRUE(again.load(kData));
   EXPECT_EQ(again.entries(kData).value(), expected);
   EXPECT_EQ(again.getText(kData, "transcriptions").value(), expected["transcriptions"].dump());
+  // A stretch of the list, as a page reads a long one.
+  const json& all = expected["transcriptions"];
+  EXPECT_EQ(again.getText(kData, "transcriptions", 5, 3).value(),
+            json(json::array_t(all.begin() + 5, all.begin() + 8)).dump());
+  EXPECT_EQ(again.getText(kData, "transcriptions", 20010, 100).value(), json::array({all.back()}).dump());
+  EXPECT_EQ(again.getText(kData, "transcriptions", 30000, 100).value(), "[]");
+  EXPECT_EQ(again.getText(kData, "settings", 0, 1).value(), expected["settings"].dump());
 }
 
 // What a kill leaves behind, at each step of a save, loads as the changes

@@ -46,9 +46,13 @@ export function settingsFromStored(stored: unknown): Settings {
 
 // A stored value, or undefined when it is absent; a value that cannot be
 // read, or is not of the kind `fits` expects, marks the key unread.
-async function readKey(key: string, fits: (v: unknown) => boolean): Promise<unknown> {
+async function readKey(
+  key: string,
+  fits: (v: unknown) => boolean,
+  read: (key: string) => Promise<unknown> = (k) => host.storeGet(DATA_STORE, k),
+): Promise<unknown> {
   try {
-    const value = await host.storeGet(DATA_STORE, key);
+    const value = await read(key);
     if (value == null) return undefined;
     if (fits(value)) return value;
     console.error(`Stored ${key} is not in the expected form; kept as it is`);
@@ -77,6 +81,24 @@ export function takeModelNotice(): string | null {
   const notice = modelNotice;
   modelNotice = null;
   return notice;
+}
+
+// A list is read a stretch at a time: each answer is parsed in one go on the
+// page's only thread, which a hotkey pressed meanwhile must not wait behind
+// for the seconds a history of hundreds of thousands of records takes.
+const LIST_STRETCH = 10_000;
+
+async function readList(key: string): Promise<unknown> {
+  const parts: unknown[][] = [];
+  for (let start = 0; ; start += LIST_STRETCH) {
+    const part = await host.storeGetSlice(DATA_STORE, key, start, LIST_STRETCH);
+    if (!Array.isArray(part)) {
+      if (start === 0) return part;
+      throw new Error(`the list ${key} changed while it was read`);
+    }
+    parts.push(part);
+    if (part.length < LIST_STRETCH) return ([] as unknown[]).concat(...parts);
+  }
 }
 
 // The load in progress, if one is: flows that need the stored settings (a
@@ -172,13 +194,15 @@ async function loadLists(): Promise<void> {
   await arrive(
     'transcriptions',
     async () =>
-      ((await readKey('transcriptions', Array.isArray)) as TranscriptionRecord[] | undefined) ?? [],
+      ((await readKey('transcriptions', Array.isArray, readList)) as
+        TranscriptionRecord[] | undefined) ?? [],
     saveTranscriptions,
   );
   await arrive(
     'aiSessions',
     async () => {
-      const stored = (await readKey('aiSessions', Array.isArray)) as unknown[] | undefined;
+      const stored = (await readKey('aiSessions', Array.isArray, readList)) as
+        unknown[] | undefined;
       const sessions = normaliseSessions(stored ?? []);
       if (sessionsNeedRewrite(stored, sessions))
         await host.storeSet(DATA_STORE, 'aiSessions', sessions);
@@ -189,7 +213,8 @@ async function loadLists(): Promise<void> {
   await arrive(
     'transforms',
     async () =>
-      ((await readKey('transforms', Array.isArray)) as TransformRecord[] | undefined) ?? [],
+      ((await readKey('transforms', Array.isArray, readList)) as TransformRecord[] | undefined) ??
+      [],
     saveTransforms,
   );
 }

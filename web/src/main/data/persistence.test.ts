@@ -312,6 +312,15 @@ describe('saving a long list', () => {
     expect(fake.callsOf('store_set').filter((c) => c.args.key === 'transcriptions')).toEqual([]);
   });
 
+  it('reads a long list a stretch at a time, whole and in order', async () => {
+    const list = Array.from({ length: 25_001 }, (_, i) => rec(i));
+    file({ transcriptions: list });
+    await loadAll();
+    expect(usePageState.getState().transcriptions).toEqual(list);
+    const reads = fake.callsOf('store_get').filter((c) => c.args.key === 'transcriptions');
+    expect(reads.map((c) => c.args.start)).toEqual([0, 10_000, 20_000]);
+  });
+
   it('writes the newest list whole when the host holds another one', async () => {
     file({ transcriptions: [rec(1), rec(2), rec(3)] });
     await loadAll();

@@ -347,10 +347,12 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
         problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       } else if (!ours && !Json::accept(text)) {
         problem = "not valid JSON";
-      } else if (skipSpace(text, 0) >= text.size() || text[skipSpace(text, 0)] != '{') {
+      } else if (const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+                 skipSpace(body, 0) >= body.size() || body[skipSpace(body, 0)] != '{') {
         problem = "not a JSON object";
       } else {
-        store.data = membersOf(text);
+        // (A byte order mark, as an editor may write, is read past like the parser does.)
+        store.data = membersOf(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
         snapshotRead = true;
         store.snapshotBytes = static_cast<uint64_t>(bytes.size());
         // An older version's pretty-printed file is rewritten compact at

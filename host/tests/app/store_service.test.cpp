@@ -300,6 +300,12 @@ TEST(StoreService, AnOlderFileIsMigratedAndThenEachSaveAppendsItsChange) {
   StoreService again(tmp.path());
   ASSERT_TRUE(again.load(kData));
   EXPECT_EQ(again.entries(kData).value(), expected);
+  // A file an editor saved with a byte order mark loads as well.
+  QTemporaryDir edited;
+  writeFile(edited.filePath(kData), "\xEF\xBB\xBF{\n  \"settings\": {\"model\": \"m\"}\n}\n");
+  StoreService fromEditor(edited.path());
+  ASSERT_TRUE(fromEditor.load(kData));
+  EXPECT_EQ(fromEditor.get(kData, "settings").value(), json({{"model", "m"}}));
   EXPECT_EQ(again.getText(kData, "transcriptions").value(), expected["transcriptions"].dump());
   // A stretch of the list, as a page reads a long one.
   const json& all = expected["transcriptions"];

@@ -143,6 +143,7 @@ QString Host::dispatch(AppWindow& caller, const std::string& name, Json args) {
   if (!entry) return refuse(entry.error());
   CommandCall call{*this, caller};
   if (entry.value()->handler) return answerText(entry.value()->handler(call, args));
+  if (entry.value()->text) return answerJsonText(entry.value()->text(call, args));
   BridgeObject* bridge = caller.bridge();
   if (!bridge) return refuse("the calling window has no bridge");
   const int id = bridge->reserveReply();
@@ -153,8 +154,13 @@ QString Host::dispatch(AppWindow& caller, const std::string& name, Json args) {
 Result<Json> Host::run(AppWindow& caller, const std::string& name, const Json& args) {
   auto entry = checkedEntry(caller, name, args);
   if (!entry) return Error{entry.error()};
-  if (!entry.value()->handler) return Error{"command " + name + " answers only through the bridge"};
   CommandCall call{*this, caller};
+  if (entry.value()->text) {
+    auto text = entry.value()->text(call, args);
+    if (!text) return Error{text.error()};
+    return Json::parse(text.value());
+  }
+  if (!entry.value()->handler) return Error{"command " + name + " answers only through the bridge"};
   return entry.value()->handler(call, args);
 }
 

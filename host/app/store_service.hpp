@@ -1,10 +1,26 @@
 #pragma once
 // Key-value JSON store files in the data folder, one in-memory object per
 // file shared by every window. Changes are saved automatically a moment
-// after the last one; every write replaces the file atomically. UI thread,
-// except the writes of saveInBackground.
+// after the last one. UI thread, except the writes of saveInBackground.
 // The folder and its files are the user's alone (0700 and 0600): they hold
 // transcripts and chats.
+//
+// Values are kept as their JSON text, a list as the text of each item, so a
+// history of hundreds of thousands of records costs about its size on disk
+// and a change to one record touches that record only.
+//
+// The small files are replaced whole and atomically on each write. The main
+// page's data file (kJournaledStore), whose lists grow without limit, is a
+// compact snapshot plus a journal beside it ("<name>.journal"): each save
+// appends its changes, one JSON line each, and syncs them before it
+// answers. The journal's first line names the snapshot it follows (a digest
+// of the snapshot's bytes); once the journal outgrows the snapshot (or 1 MiB)
+// the next save writes a new snapshot and starts a fresh journal, so a save
+// costs its own changes plus, spread over many saves, about as much again.
+// Opening = snapshot, then the journal's lines; a torn last line (a kill
+// during its write) was never acknowledged and is dropped. A file written by
+// an older version (one pretty-printed object) is read as a snapshot with no
+// journal and rewritten compact at the first save.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -14,11 +30,20 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "app/serial_worker.hpp"
 #include "core/result.hpp"
 
 namespace corvane {
+
+// One key's value in a store as JSON text; a list as the text of each item.
+struct StoredValue {
+  bool isList = false;
+  std::string text;
+  std::vector<std::string> items;
+};
 
 class StoreService : public QObject {
   Q_OBJECT
@@ -36,6 +61,12 @@ class StoreService : public QObject {
   // written over it or through it.
   Status load(const std::string& path);
   Result<nlohmann::json> get(const std::string& path, const std::string& key);
+  // The value under `key` as JSON text ("null" when absent), built from the
+  // stored text without parsing it: what a page's read is answered with.
+  Result<std::string> getText(const std::string& path, const std::string& key);
+  // For a list, the text of the list of its `count` items from `start` on
+  // (fewer at its end, none past it); any other value whole.
+  Result<std::string> getText(const std::string& path, const std::string& key, size_t start, size_t count);
   Status set(const std::string& path, const std::string& key, nlohmann::json value);
   // Replaces `deleteCount` items of the list under `key` from `start` on
   // with `items`, so that a page adding one record to a list of thousands
@@ -67,6 +98,9 @@ class StoreService : public QObject {
 
   // Store names are the main page's store files, a fixed list.
   static bool isValidName(const std::string& path);
+  // The store kept as a snapshot plus a journal of changes.
+  static constexpr const char* kJournaledStore = "corvane-data.json";
+  static constexpr const char* kJournalSuffix = ".journal";
 
  private:
   // The writes of one file, shared with the writer thread: a write older
@@ -74,9 +108,16 @@ class StoreService : public QObject {
   struct FileWrites {
     std::mutex mu;
     uint64_t written = 0;
+    // The digest of the snapshot on disk, which a journal made afresh names.
+    std::string snapshotDigest;
+    // A journal append failed part-way: nothing more is appended to it
+    // until a new snapshot replaces it.
+    bool journalBroken = false;
   };
+  using Value = StoredValue;
+  using Data = std::map<std::string, StoredValue>;
   struct Store {
-    nlohmann::json data = nlohmann::json::object();
+    Data data;
     std::unique_ptr<QTimer> autosave;
     bool dirty = false;
     // Why the file could not be read at open (every load answers with it).
@@ -86,6 +127,15 @@ class StoreService : public QObject {
     // Writes asked for so far (UI thread); each carries its number.
     uint64_t requested = 0;
     std::shared_ptr<FileWrites> writes = std::make_shared<FileWrites>();
+    // Journaled store only: lines of changes not yet handed to the writer,
+    // whether the next write must be a whole snapshot (none on disk yet, an
+    // older form, a journal that cannot be appended to), and the sizes that
+    // decide when the journal is folded into a new snapshot.
+    bool journaled = false;
+    std::string pending;
+    bool needSnapshot = false;
+    uint64_t snapshotBytes = 0;
+    uint64_t journalBytes = 0;
   };
   // Alive until the service is destroyed: a background write's answer is
   // posted only to a living service.
@@ -93,13 +143,24 @@ class StoreService : public QObject {
     std::mutex mu;
     StoreService* service = nullptr;
   };
-  static Status writeFile(const QString& dataDir, const std::string& path, const nlohmann::json& data,
+  // What one write puts on disk: the whole file (`snapshot`), or lines to
+  // append to the journal.
+  struct WriteJob {
+    bool journaled = false;
+    bool whole = false;
+    std::string text;
+  };
+  static Status writeFile(const QString& dataDir, const std::string& path, const WriteJob& job,
                           FileWrites& writes, uint64_t number);
+  static Status appendJournal(const QString& file, const std::string& lines, FileWrites& writes);
   void backgroundSaveDone(const std::string& path, const Status& saved);
   Result<Store*> open(const std::string& path);
-  void changed(const std::string& path, Store& store);
+  void readJournal(const QString& file, Store& store, const std::string& digest);
+  void changed(Store& store, std::string line, bool drops = false);
   void tightenDataFolder();
   Status write(const std::string& path, Store& store);
+  // The next write of `store`; taking it empties the pending lines.
+  WriteJob takeWrite(Store& store);
 
   QString dataDir_;
   std::map<std::string, Store> stores_;

@@ -34,6 +34,9 @@ constexpr ArgSpec kDisabled[] = {{"disabled", Boolean}};
 constexpr ArgSpec kOrigin[] = {{"origin", String}};
 constexpr ArgSpec kPath[] = {{"path", String}};
 constexpr ArgSpec kPathKey[] = {{"path", String}, {"key", String}};
+// A list may be read a stretch at a time (`count` items from `start`).
+constexpr ArgSpec kPathKeySlice[] = {
+    {"path", String}, {"key", String}, {"start", NumberOrNull, kCount}, {"count", NumberOrNull, kCount}};
 constexpr ArgSpec kPathKeyValue[] = {{"path", String}, {"key", String}, {"value", Any}};
 constexpr ArgSpec kSplice[] = {
     {"path", String}, {"key", String},           {"start", Number, kCount}, {"deleteCount", Number, kCount},
@@ -100,7 +103,7 @@ const std::array kCatalogue = {
     CommandSpec{"set_custom_api_origin", kOrigin, true},
     // Framework facilities.
     CommandSpec{"store_load", kPath, false},
-    CommandSpec{"store_get", kPathKey, false},
+    CommandSpec{"store_get", kPathKeySlice, false},
     CommandSpec{"store_set", kPathKeyValue, false},
     CommandSpec{"store_splice", kSplice, false},
     CommandSpec{"store_delete", kPathKey, false},

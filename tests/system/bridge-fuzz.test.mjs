@@ -23,6 +23,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { sleep, startWorld, withTimeout } from './lib/index.mjs';
+import { readStore } from './lib/dictation-support.mjs';
 import { settleStartup } from './lib/keys-support.mjs';
 import { suiteWorld } from './lib/suite.mjs';
 
@@ -372,7 +373,7 @@ describe('bridge fuzz', { timeout: (SECONDS + 300) * 1000 }, () => {
       value: { kept: 'before the fuzz run', list: [1, 2, 3] },
     });
     await app.call('main', 'store_save', { path: 'corvane-data.json' });
-    const before = fs.readFileSync(world.home.storeFile, 'utf8');
+    const before = readStore(world);
 
     const catalogue = JSON.parse(
       fs.readFileSync(new URL('../../host/core/catalogue.json', import.meta.url), 'utf8'),
@@ -511,8 +512,9 @@ describe('bridge fuzz', { timeout: (SECONDS + 300) * 1000 }, () => {
     for (const page of PAGES)
       assert.equal((await app.invoke(page, 'window_scale_factor')).ok, true, page);
     assert.ok(app.proc.running(), 'the app is running');
-    const after = fs.readFileSync(world.home.storeFile, 'utf8');
-    assert.deepEqual(JSON.parse(after).sentinel, JSON.parse(before).sentinel);
+    const after = readStore(world);
+    assert.deepEqual(before.sentinel, { kept: 'before the fuzz run', list: [1, 2, 3] });
+    assert.deepEqual(after.sentinel, before.sentinel);
     const escaped = [];
     const walk = (dir) => {
       for (const e of fs.readdirSync(dir, { withFileTypes: true })) {

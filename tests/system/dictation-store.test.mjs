@@ -19,6 +19,7 @@ import {
   recordTimed,
   startDictationWorld,
   STT_PATH,
+  storeFilesText,
   storeWithKey,
   timed,
   vaultClear,
@@ -88,8 +89,8 @@ describe('dictation data: keys and the store file', { timeout: 400000 }, () => {
     assert.equal(stored.groqApiKey, '');
     assert.equal(stored.onboardingDone, true, 'the rest of the settings kept');
     assert.ok(
-      !fs.readFileSync(world.home.storeFile, 'utf8').includes(key),
-      'the key is nowhere in the file',
+      !storeFilesText(world).includes(key),
+      'the key is nowhere in the files',
     );
   });
 

@@ -8,6 +8,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startWorld, waitFor } from './lib/index.mjs';
+import { readStore } from './lib/dictation-support.mjs';
 import { suiteWorld } from './lib/suite.mjs';
 
 const DEPTH = 200000;
@@ -68,7 +69,7 @@ describe('resilience', { timeout: 300000 }, () => {
       value: 1,
     });
     await app.call('main', 'store_save', { path: 'corvane-data.json' });
-    assert.equal(JSON.parse(fs.readFileSync(world.home.storeFile, 'utf8')).probe, 1);
+    assert.equal(readStore(world).probe, 1);
   });
 
   test('the data folder and its files are the user’s alone', async () => {
@@ -121,7 +122,7 @@ describe('resilience', { timeout: 300000 }, () => {
       });
     });
     assert.deepEqual(list, [{ text: 'cut emoji \ufffd here' }, { text: 'pair 😀 kept' }]);
-    const stored = JSON.parse(fs.readFileSync(world.home.storeFile, 'utf8'));
+    const stored = readStore(world);
     assert.equal(stored.transcriptions[0].text, 'cut emoji \ufffd here');
   });
 

@@ -185,7 +185,8 @@ describe('settings page', { timeout: 600000 }, () => {
     assert.equal(store?.transcriptions, undefined);
     const remaining = fs.readdirSync(data);
     assert.ok(
-      remaining.every((name) => name === 'corvane-data.json'),
+      // What the reloaded page may have written since: the data store's two files.
+      remaining.every((name) => ['corvane-data.json', 'corvane-data.json.journal'].includes(name)),
       `left in the data folder: ${remaining}`,
     );
     for (const account of ACCOUNTS)

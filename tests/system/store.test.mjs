@@ -175,6 +175,66 @@ describe('store files', { timeout: 600000 }, () => {
     t.diagnostic(`${saved} saves, the last file holds save ${lastSeen}`);
   });
 
+  // The data store is a snapshot and a journal of changes: each save appends
+  // one line, and the journal is folded into a new snapshot as it grows (the
+  // records here are large, so that happens every few dozen saves). A kill at
+  // any moment, inside an append or a fold, loses no answered save.
+  test('a kill loop of list changes on the journaled data store loses no answered save', async (t) => {
+    const name = 'corvane-data.json';
+    const KEY = 'killLoop';
+    const PAD = 30000;
+    let acknowledged = 0;
+    for (let round = 0; round < KILL_ROUNDS; round++) {
+      const app = await world.launchApp();
+      await app.call('main', 'store_load', { path: name });
+      const list = (await app.call('main', 'store_get', { path: name, key: KEY })) ?? [];
+      assert.ok(list.length >= acknowledged, `round ${round}: ${list.length} >= ${acknowledged}`);
+      // Newest first, every record whole and in its place.
+      list.forEach((r, i) => assert.deepEqual(r, { n: list.length - i, pad: 'p'.repeat(PAD) }));
+      if (round === 0) {
+        await app.call('main', 'store_set', { path: name, key: KEY, value: [] });
+        await app.call('main', 'store_save', { path: name });
+      }
+      const loop = app.pages.main.evaluate(
+        async (file, key, start, pad) => {
+          window.__loopError = null;
+          for (let n = start + 1; ; n++) {
+            try {
+              await window.__corvane.invoke('store_splice', {
+                path: file,
+                key,
+                start: 0,
+                deleteCount: 0,
+                items: [{ n, pad: 'p'.repeat(pad) }],
+                length: n - 1,
+              });
+              await window.__corvane.invoke('store_save', { path: file });
+            } catch (e) {
+              window.__loopError = String(e);
+              return;
+            }
+            window.__acknowledged = n;
+          }
+        },
+        name,
+        KEY,
+        list.length,
+        PAD,
+      );
+      loop.catch(() => {});
+      await sleep(500 + crypto.randomInt(1500));
+      const [reached, error] = await app.pages.main.evaluate(() => [
+        window.__acknowledged ?? 0,
+        window.__loopError,
+      ]);
+      assert.equal(error, null, `round ${round}: the loop ran without errors`);
+      await app.kill9();
+      t.diagnostic(`round ${round}: ${list.length} records loaded, ${reached} answered before the kill`);
+      acknowledged = Math.max(reached, list.length);
+    }
+    assert.ok(acknowledged > KILL_ROUNDS, 'saves were answered between the kills');
+  });
+
   test('an unreadable store file is moved aside and kept; store_load rejects', async () => {
     fs.mkdirSync(world.home.appData, { recursive: true });
     const garbage = Buffer.concat([Buffer.from('{"settings": {"x": '), crypto.randomBytes(512)]);

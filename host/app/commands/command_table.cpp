@@ -62,7 +62,7 @@ constexpr std::array kCommands = {
     // Store files and the data folder.
     CommandEntry{.name = "wipe_data_folder", .handler = wipeDataFolder},
     CommandEntry{.name = "store_load", .handler = storeLoad},
-    CommandEntry{.name = "store_get", .handler = storeGet},
+    CommandEntry{.name = "store_get", .text = storeGet},
     CommandEntry{.name = "store_set", .handler = storeSet},
     CommandEntry{.name = "store_splice", .handler = storeSplice},
     CommandEntry{.name = "store_delete", .handler = storeDelete},
@@ -112,6 +112,11 @@ const CommandEntry* findCommandEntry(std::string_view name) {
 QString answerText(const Result<Json>& result) {
   const Json reply = result.ok() ? Json{{"ok", result.value()}} : Json{{"err", result.error()}};
   return QString::fromStdString(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+QString answerJsonText(const Result<std::string>& jsonText) {
+  if (!jsonText.ok()) return answerText(Result<Json>(Error{jsonText.error()}));
+  return QString::fromUtf8("{\"ok\":") + QString::fromStdString(jsonText.value()) + QLatin1Char('}');
 }
 
 Result<Json> commands::nullOr(const Status& status) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "app/bridge.hpp"
@@ -32,6 +33,8 @@ struct CommandCall {
 
 // The reply text of a command: {"ok": value} or {"err": text}.
 QString answerText(const Result<Json>& result);
+// The same for a result given as JSON text.
+QString answerJsonText(const Result<std::string>& jsonText);
 
 // Where a deferred command's answer goes: the caller's bridge, under the id
 // its call answered with. Copied freely; used on the UI thread.
@@ -49,6 +52,9 @@ class LaterAnswer {
 };
 
 using CommandHandler = Result<Json> (*)(CommandCall& call, const Json& args);
+// Answers at once with a result that is JSON text already (a stored list of
+// thousands of records is sent as it is kept, never parsed to be sent).
+using TextHandler = Result<std::string> (*)(CommandCall& call, const Json& args);
 using DeferredHandler = void (*)(CommandCall& call, Json args, LaterAnswer answer);
 
 struct CommandEntry {
@@ -56,9 +62,10 @@ struct CommandEntry {
   // Least privilege: the overlay and the pill render model output, so a
   // command is the main page's alone unless its entry names them.
   unsigned windows = kMainWindow;
-  // Exactly one of the two is set.
+  // Exactly one of the three is set.
   CommandHandler handler = nullptr;
   DeferredHandler deferred = nullptr;
+  TextHandler text = nullptr;
 };
 
 std::span<const CommandEntry> commandTable();

@@ -58,7 +58,7 @@ Result<Json> localModelDelete(CommandCall& call, const Json& args);
 
 // store.cpp: the store files of the data folder, and wiping the folder.
 Result<Json> storeLoad(CommandCall& call, const Json& args);
-Result<Json> storeGet(CommandCall& call, const Json& args);
+Result<std::string> storeGet(CommandCall& call, const Json& args);
 Result<Json> storeSet(CommandCall& call, const Json& args);
 Result<Json> storeSplice(CommandCall& call, const Json& args);
 Result<Json> storeDelete(CommandCall& call, const Json& args);

@@ -3,6 +3,8 @@
 // writer thread and answers once the file is on disk.
 #include <QDir>
 #include <QFileInfo>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +26,18 @@ Result<Json> storeLoad(CommandCall& call, const Json& args) {
   return nullOr(call.host.stores().load(text(args, "path")));
 }
 
-Result<Json> storeGet(CommandCall& call, const Json& args) {
-  return call.host.stores().get(text(args, "path"), text(args, "key"));
+Result<std::string> storeGet(CommandCall& call, const Json& args) {
+  // A long list is read a stretch at a time, so that no single answer holds
+  // a whole history (the counts are whole numbers the catalogue let through).
+  const auto count = [&](const char* key) -> std::optional<size_t> {
+    if (!args.contains(key) || args[key].is_null()) return std::nullopt;
+    return static_cast<size_t>(args[key].get<double>());
+  };
+  const auto start = count("start"), many = count("count");
+  if (start || many)
+    return call.host.stores().getText(text(args, "path"), text(args, "key"), start.value_or(0),
+                                      many.value_or(SIZE_MAX));
+  return call.host.stores().getText(text(args, "path"), text(args, "key"));
 }
 
 Result<Json> storeSet(CommandCall& call, const Json& args) {

@@ -166,6 +166,7 @@ TEST(DataFolder, WipeLeavesNothingOfOursAndNothingElseIsTouched) {
   // A background write asked for before the wipe must not bring the file back.
   ASSERT_TRUE(stores.set("corvane-data.json", "late", 1));
   stores.saveInBackground("corvane-data.json", [](const Status&) {});
+  EXPECT_TRUE(QFile::exists(d.filePath("corvane-data.json.journal")));
   stores.forgetAll();
   ASSERT_TRUE(wipeDataFolder(dir, kFailedClipsFolder));
   settle();

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace corvane;
 
@@ -63,8 +65,7 @@ TEST(StoreService, DeeplyNestedFileIsMovedAsideNotParsed) {
 TEST(StoreService, FileThatCannotBeMovedAsideIsNeverWritten) {
   QTemporaryDir tmp;
   QString dir = tmp.path();
-  while (dir.size() < 4060)
-    dir += "/" + QString(std::clamp<qsizetype>(4060 - dir.size() - 1, 1, 200), 'd');
+  while (dir.size() < 4060) dir += "/" + QString(std::clamp<qsizetype>(4060 - dir.size() - 1, 1, 200), 'd');
   ASSERT_TRUE(QDir().mkpath(dir));
   const QString file = dir + "/corvane-data.json";
   writeFile(file, "{\"settings\": ");
@@ -201,9 +202,8 @@ TEST(StoreService, BackgroundSavesLandInOrderAndTheExitWritesTheNewest) {
   QTemporaryDir tmp;
   StoreService stores(tmp.path());
   const std::string file = "corvane-data.json";
-  const auto stored = [&] {
-    return nlohmann::json::parse(readFile(tmp.filePath(QString::fromStdString(file))).toStdString())["n"];
-  };
+  // What a fresh start would read.
+  const auto stored = [&] { return StoreService(tmp.path()).get(file, "n").value(); };
   std::vector<std::string> outcomes;
   const auto record = [&](const Status& s) { outcomes.push_back(s ? "ok" : s.error()); };
 
@@ -228,4 +228,258 @@ TEST(StoreService, BackgroundSavesLandInOrderAndTheExitWritesTheNewest) {
   EXPECT_EQ(stored(), 6);
   runUntil([] { return false; });  // the background write, older, changes nothing
   EXPECT_EQ(stored(), 6);
+}
+
+namespace {
+
+using nlohmann::json;
+constexpr const char* kData = "corvane-data.json";
+
+// A record as the pages store them.
+json record(int n) {
+  return {{"id", "id-" + std::to_string(n)},
+          {"text", "words of dictation " + std::to_string(n) + " café"},
+          {"timestamp", 1700000000000 + n},
+          {"app", "generic"}};
+}
+
+json records(int from, int count) {
+  json list = json::array();
+  for (int n = from + count - 1; n >= from; --n) list.push_back(record(n));
+  return list;
+}
+
+qint64 sizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+// A page's save of one new record: a splice and a save.
+void addRecord(StoreService& stores, int n, size_t length) {
+  ASSERT_TRUE(stores.splice(kData, "transcriptions", 0, 0, json::array({record(n)}), length));
+  ASSERT_TRUE(stores.save(kData));
+}
+
+// A store in `dir` saved with records 0 .. whole-1 written whole, then
+// records whole .. whole+added-1 added one save each.
+void saveRecords(const QString& dir, int whole, int added) {
+  StoreService stores(dir);
+  ASSERT_TRUE(stores.set(kData, "transcriptions", records(0, whole)));
+  ASSERT_TRUE(stores.save(kData));
+  for (int n = whole; n < whole + added; ++n) addRecord(stores, n, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+// A file of the older form (one pretty-printed object) loads as it is, and
+// its first save rewrites it compact with a journal beside it; from then on
+// a new record appends that record alone, and a fresh start reads it all.
+TEST(StoreService, AnOlderFileIsMigratedAndThenEachSaveAppendsItsChange) {
+  QTemporaryDir tmp;
+  const QString file = tmp.filePath(kData), journal = file + ".journal";
+  const json old = {{"settings", {{"onboardingDone", true}, {"model", "m"}}},
+                    {"transcriptions", records(0, 20000)},
+                    {"aiSessions", json::array()},
+                    {"dictionary", json::array({{{"id", "d"}, {"word", "Corvane"}}})}};
+  writeFile(file, QByteArray::fromStdString(old.dump(2)));
+  const qint64 oldSize = sizeOf(file);
+
+  size_t length = 20000;
+  {
+    StoreService stores(tmp.path());
+    ASSERT_TRUE(stores.load(kData));
+    EXPECT_EQ(stores.entries(kData).value(), old);
+    addRecord(stores, 20000, length++);
+    EXPECT_LT(sizeOf(file), oldSize * 3 / 4) << "rewritten compact";
+    EXPECT_EQ(readFile(file).left(2), "{\"");
+    const qint64 snapshot = sizeOf(file), before = sizeOf(journal);
+    for (int n = 20001; n < 20011; ++n) addRecord(stores, n, length++);
+    EXPECT_EQ(sizeOf(file), snapshot) << "the snapshot is not rewritten per save";
+    EXPECT_LT(sizeOf(journal) - before, 10 * 200) << "ten records, about 150 bytes each";
+  }
+  json expected = old;
+  for (int n = 20000; n < 20011; ++n)
+    expected["transcriptions"].insert(expected["transcriptions"].begin(), record(n));
+  StoreService again(tmp.path());
+  ASSERT_TRUE(again.load(kData));
+  EXPECT_EQ(again.entries(kData).value(), expected);
+  // A file an editor saved with a byte order mark loads as well.
+  QTemporaryDir edited;
+  writeFile(edited.filePath(kData), "\xEF\xBB\xBF{\n  \"settings\": {\"model\": \"m\"}\n}\n");
+  StoreService fromEditor(edited.path());
+  ASSERT_TRUE(fromEditor.load(kData));
+  EXPECT_EQ(fromEditor.get(kData, "settings").value(), json({{"model", "m"}}));
+  EXPECT_EQ(again.getText(kData, "transcriptions").value(), expected["transcriptions"].dump());
+  // A stretch of the list, as a page reads a long one.
+  const json& all = expected["transcriptions"];
+  EXPECT_EQ(again.getText(kData, "transcriptions", 5, 3).value(),
+            json(json::array_t(all.begin() + 5, all.begin() + 8)).dump());
+  EXPECT_EQ(again.getText(kData, "transcriptions", 20010, 100).value(), json::array({all.back()}).dump());
+  EXPECT_EQ(again.getText(kData, "transcriptions", 30000, 100).value(), "[]");
+  EXPECT_EQ(again.getText(kData, "settings", 0, 1).value(), expected["settings"].dump());
+}
+
+// What a kill leaves behind, at each step of a save, loads as the changes
+// that were answered (and, for the write cut short, perhaps that one too),
+// never as a change applied twice or a list of the wrong records.
+TEST(StoreService, EveryStateAKillCanLeaveLoadsWhatWasSaved) {
+  struct Case {
+    const char* what;
+    // Changes the files of a store saved with records 0..2 then 3 and 4
+    // (each save answered); the records a start must then read, newest first.
+    std::function<void(const QString& file, const QString& journal)> cut;
+    std::vector<int> expected;
+    bool snapshotRewrittenAtNextSave;
+  };
+  const auto append = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+  };
+  const Case cases[] = {
+      {"nothing cut", [](const QString&, const QString&) {}, {4, 3, 2, 1, 0}, false},
+      {"a journal line cut short",
+       [&](const QString&, const QString& journal) {
+         append(journal, R"({"op":"splice","key":"transcriptions","start":0,"deleteCount":0,"len)");
+       },
+       {4, 3, 2, 1, 0},
+       true},
+      {"a new snapshot written, its fresh journal not yet",
+       [](const QString& file, const QString&) {
+         // The snapshot a compaction writes first: everything saved.
+         StoreService reader(QFileInfo(file).path());
+         const json all = reader.entries(kData).value();
+         writeFile(file + ".new-0abc", QByteArray::fromStdString(all.dump()));
+         ASSERT_TRUE(QFile::remove(file));
+         ASSERT_TRUE(QFile::rename(file + ".new-0abc", file));
+       },
+       {4, 3, 2, 1, 0},
+       true},
+      {"a new snapshot cut short before its rename",
+       [](const QString& file, const QString&) {
+         writeFile(file + ".new-0abc", "{\"transcriptions\":[{\"id\"");
+       },
+       {4, 3, 2, 1, 0},
+       false},
+      {"the journal gone",
+       [](const QString&, const QString& journal) { ASSERT_TRUE(QFile::remove(journal)); },
+       {2, 1, 0},
+       false},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(kData), journal = file + ".journal";
+    saveRecords(tmp.path(), 3, 2);
+    c.cut(file, journal);
+    json expected = json::array();
+    for (int n : c.expected) expected.push_back(record(n));
+    StoreService stores(tmp.path());
+    ASSERT_TRUE(stores.load(kData)) << c.what;
+    EXPECT_EQ(stores.get(kData, "transcriptions").value(), expected) << c.what;
+    // The store goes on from there, and a later start reads the same.
+    const QByteArray snapshot = readFile(file);
+    addRecord(stores, 9, c.expected.size());
+    EXPECT_EQ(readFile(file) != snapshot, c.snapshotRewrittenAtNextSave) << c.what;
+    expected.insert(expected.begin(), record(9));
+    EXPECT_EQ(StoreService(tmp.path()).get(kData, "transcriptions").value(), expected) << c.what;
+  }
+}
+
+// A journal line that is whole but not a change this store wrote (a disk
+// fault, an edit) ends the replay there: the changes before it load, the
+// journal is kept aside and the load says so. A snapshot that cannot be read
+// goes aside with its journal, both untouched.
+TEST(StoreService, AnUnreadableJournalOrSnapshotIsMovedAsideNeverOverwritten) {
+  for (const bool badSnapshot : {false, true}) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(kData), journal = file + ".journal";
+    saveRecords(tmp.path(), 2, 1);
+    {
+      QFile f(journal);
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write("{\"op\":\"splice\",\"key\":\"transcriptions\",\"start\":0}\n");
+      f.write("{\"op\":\"remove\",\"key\":\"transcriptions\"}\n");
+    }
+    if (badSnapshot) writeFile(file, "{\"transcriptions\": [");
+    const QByteArray snapshotBytes = readFile(file), journalBytes = readFile(journal);
+
+    StoreService stores(tmp.path());
+    const Status loaded = stores.load(kData);
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().find(badSnapshot ? "corvane-data.json could not be read"
+                                              : "corvane-data.json.journal could not be read past change 2"),
+              std::string::npos)
+        << loaded.error();
+    const json list = stores.get(kData, "transcriptions").value();
+    EXPECT_EQ(list, badSnapshot ? json() : json::array({record(2), record(1), record(0)}));
+    const QStringList aside = asideFiles(tmp.path());
+    ASSERT_EQ(aside.size(), badSnapshot ? 2 : 1) << aside.join(", ").toStdString();
+    for (const QString& name : aside)
+      EXPECT_EQ(readFile(tmp.filePath(name)), name.contains(".journal.") ? journalBytes : snapshotBytes);
+    // Saving starts afresh beside the kept copies.
+    ASSERT_TRUE(stores.set(kData, "k", 1));
+    ASSERT_TRUE(stores.save(kData));
+    EXPECT_EQ(StoreService(tmp.path()).get(kData, "k").value(), 1);
+    EXPECT_EQ(asideFiles(tmp.path()).size(), aside.size());
+  }
+}
+
+// Once the journal outgrows the snapshot (or 1 MiB) a save folds it into a
+// new snapshot; the writes of any one save stay small, and nothing is lost
+// across the fold.
+TEST(StoreService, TheJournalIsFoldedIntoANewSnapshotWhenItGrows) {
+  QTemporaryDir tmp;
+  const QString file = tmp.filePath(kData), journal = file + ".journal";
+  StoreService stores(tmp.path());
+  ASSERT_TRUE(stores.set(kData, "transcriptions", json::array()));
+  ASSERT_TRUE(stores.save(kData));
+  const std::string big(20000, 'w');
+  int folds = 0;
+  qint64 lastSnapshot = sizeOf(file);
+  for (int n = 0; n < 120; ++n) {
+    ASSERT_TRUE(stores.splice(kData, "transcriptions", 0, 0, json::array({{{"n", n}, {"text", big}}}),
+                              static_cast<size_t>(n)));
+    ASSERT_TRUE(stores.save(kData));
+    if (sizeOf(file) != lastSnapshot) ++folds;
+    lastSnapshot = sizeOf(file);
+    EXPECT_LE(sizeOf(journal), (1 << 20) + 25000);
+  }
+  EXPECT_GE(folds, 1);
+  const json list = StoreService(tmp.path()).get(kData, "transcriptions").value();
+  ASSERT_EQ(list.size(), 120u);
+  EXPECT_EQ(list.front()["n"], 119);
+  EXPECT_EQ(list.back()["n"], 0);
+}
+
+// What the user removes (a key moved out of the settings into the vault, a
+// cleared history, a deleted record) leaves the files at that save, not at
+// the next fold of the journal.
+TEST(StoreService, ARemovalRewritesTheSnapshotAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(StoreService&)> change;
+  };
+  const Case cases[] = {
+      {"the key blanked in a longer record",
+       [](StoreService& s) {
+         ASSERT_TRUE(
+             s.set(kData, "settings", {{"groqApiKey", ""}, {"model", "m"}, {"onboardingDone", true}}));
+       }},
+      {"the list cleared",
+       [](StoreService& s) { ASSERT_TRUE(s.set(kData, "transcriptions", json::array())); }},
+      {"the record deleted",
+       [](StoreService& s) { ASSERT_TRUE(s.splice(kData, "transcriptions", 0, 1, json::array(), 1)); }},
+      {"everything cleared", [](StoreService& s) { ASSERT_TRUE(s.clear(kData)); }},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(kData);
+    writeFile(
+        file,
+        R"({"settings":{"groqApiKey":"gsk-secret","model":"m"},"transcriptions":[{"text":"private"}]})");
+    StoreService stores(tmp.path());
+    ASSERT_TRUE(stores.load(kData));
+    c.change(stores);
+    ASSERT_TRUE(stores.save(kData));
+    const QByteArray both = readFile(file) + readFile(file + ".journal");
+    EXPECT_FALSE(both.contains("gsk-secret") && both.contains("private"))
+        << c.what << ": " << both.toStdString();
+  }
 }

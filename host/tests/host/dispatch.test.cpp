@@ -105,7 +105,8 @@ TEST(CommandTable, EveryCatalogueEntryHasOneHandlerAndEveryHandlerAnEntry) {
     EXPECT_EQ(entries, 1) << name;
     const CommandEntry* entry = findCommandEntry(name);
     if (!entry) continue;
-    EXPECT_NE(entry->handler == nullptr, entry->deferred == nullptr) << name << ": one handler, of one kind";
+    EXPECT_EQ((entry->handler != nullptr) + (entry->deferred != nullptr) + (entry->text != nullptr), 1)
+        << name << ": one handler, of one kind";
     unsigned windows = 0;
     // An entry without a window list is the main page's alone.
     for (const auto& w : c.value("windows", Json::array({"main"})))

@@ -25,13 +25,63 @@ export function writeStore(world, content) {
   fs.writeFileSync(world.home.storeFile, bytes);
 }
 
-/** The app's store file as JSON (null while it is missing or torn mid-write). */
+/** The app's data store as a fresh start reads it (null while the snapshot is missing). */
 export function readStore(world) {
+  return readStoreFile(world.home.storeFile);
+}
+
+// FNV-1a 64 of the snapshot's bytes, as the journal's first line names it,
+// in two 32-bit halves (the prime is 2^40 + 0x1b3).
+function digestOf(bytes) {
+  let hi = 0xcbf29ce4;
+  let lo = 0x84222325;
+  for (const b of bytes) {
+    lo = (lo ^ b) >>> 0;
+    const low = lo * 0x1b3;
+    hi = (Math.imul(hi, 0x1b3) + Math.floor(low / 2 ** 32) + (lo << 8)) >>> 0;
+    lo = low >>> 0;
+  }
+  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+}
+
+/**
+ * A journaled store file read from outside the app: the snapshot `file`,
+ * then the changes of `file.journal` when its first line names this
+ * snapshot; a last line without its newline is dropped. Null while the
+ * snapshot is missing or unreadable.
+ */
+export function readStoreFile(file) {
+  let bytes, data;
   try {
-    return JSON.parse(fs.readFileSync(world.home.storeFile, 'utf8'));
+    bytes = fs.readFileSync(file);
+    data = JSON.parse(bytes.toString('utf8'));
   } catch {
     return null;
   }
+  let lines;
+  try {
+    lines = fs.readFileSync(`${file}.journal`, 'utf8').split('\n');
+  } catch {
+    return data;
+  }
+  lines.pop();
+  const [header, ...changes] = lines;
+  if (!header || JSON.parse(header).after !== digestOf(bytes)) return data;
+  for (const line of changes) {
+    const c = JSON.parse(line);
+    if (c.op === 'clear') data = {};
+    else if (c.op === 'set') data[c.key] = c.value;
+    else if (c.op === 'remove') delete data[c.key];
+    else if (c.op === 'splice') data[c.key].splice(c.start, c.deleteCount, ...c.items);
+  }
+  return data;
+}
+
+/** The raw bytes of the data store's files (snapshot and journal) as one text. */
+export function storeFilesText(world) {
+  return [world.home.storeFile, `${world.home.storeFile}.journal`]
+    .map((f) => (fs.existsSync(f) ? fs.readFileSync(f, 'utf8') : ''))
+    .join('\n');
 }
 
 /** A store holding a Groq key in clear, as files written before keys moved to the vault. */

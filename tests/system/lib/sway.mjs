@@ -15,7 +15,7 @@ import { appBinary, editorBinary, fakeMicFlags, hotkeyBinary, launchApp } from '
 import { makeSpeechWav } from './media.mjs';
 import { startFakeProviders } from './fake-providers.mjs';
 import { settleStartup } from './keys-support.mjs';
-import { fakeControl, storeWithKey } from './dictation-support.mjs';
+import { fakeControl, readStoreFile, storeWithKey } from './dictation-support.mjs';
 
 const USER = { uid: 65534, gid: 65534 }; // nobody:nogroup
 
@@ -270,9 +270,9 @@ export async function startSwayDictation({ key, spoken, config = [] }) {
     // The transcription records in the store file, newest first.
     ctx.transcriptions = () => {
       try {
-        return JSON.parse(fs.readFileSync(storeFile, 'utf8')).transcriptions ?? [];
+        return readStoreFile(storeFile)?.transcriptions ?? [];
       } catch {
-        return []; // missing or torn mid-write
+        return []; // a journal line read while it was written
       }
     };
     ctx.app = await launchApp(session.env, {

@@ -248,6 +248,13 @@ export const setCustomApiOrigin = (origin: string) =>
 export const storeLoad = (path: string) => call<null>('store_load', { path });
 export const storeGet = <T = unknown>(path: string, key: string) =>
   call<T | null>('store_get', { path, key });
+/** A stretch of the list under `key`: `count` items from `start` on (any other value whole). */
+export const storeGetSlice = <T = unknown>(
+  path: string,
+  key: string,
+  start: number,
+  count: number,
+) => call<T | null>('store_get', { path, key, start, count });
 export const storeSet = (path: string, key: string, value: unknown) =>
   call<null>('store_set', { path, key, value });
 /** Replaces `deleteCount` items from `start` on in the list under `key`, which must be `length` long. */
@@ -349,7 +356,7 @@ export const COMMANDS = {
   wipe_data_folder: wipeDataFolder,
   set_custom_api_origin: setCustomApiOrigin,
   store_load: storeLoad,
-  store_get: storeGet,
+  store_get: storeGetSlice,
   store_set: storeSet,
   store_splice: storeSplice,
   store_delete: storeDelete,

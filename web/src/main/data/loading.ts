@@ -13,9 +13,14 @@ import { usePageState } from './pageState';
 import {
   DATA_STORE,
   forgetReadState,
+  listArrived,
+  listsArriving,
   markUnread,
   rememberStoredLists,
+  saveAiSessions,
   saveSettings,
+  saveTranscriptions,
+  saveTransforms,
 } from './persistence';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import { defaultSettings, normaliseChatModel, type Settings } from './settings';
@@ -41,9 +46,13 @@ export function settingsFromStored(stored: unknown): Settings {
 
 // A stored value, or undefined when it is absent; a value that cannot be
 // read, or is not of the kind `fits` expects, marks the key unread.
-async function readKey(key: string, fits: (v: unknown) => boolean): Promise<unknown> {
+async function readKey(
+  key: string,
+  fits: (v: unknown) => boolean,
+  read: (key: string) => Promise<unknown> = (k) => host.storeGet(DATA_STORE, k),
+): Promise<unknown> {
   try {
-    const value = await host.storeGet(DATA_STORE, key);
+    const value = await read(key);
     if (value == null) return undefined;
     if (fits(value)) return value;
     console.error(`Stored ${key} is not in the expected form; kept as it is`);
@@ -72,6 +81,24 @@ export function takeModelNotice(): string | null {
   const notice = modelNotice;
   modelNotice = null;
   return notice;
+}
+
+// A list is read a stretch at a time: each answer is parsed in one go on the
+// page's only thread, which a hotkey pressed meanwhile must not wait behind
+// for the seconds a history of hundreds of thousands of records takes.
+const LIST_STRETCH = 10_000;
+
+async function readList(key: string): Promise<unknown> {
+  const parts: unknown[][] = [];
+  for (let start = 0; ; start += LIST_STRETCH) {
+    const part = await host.storeGetSlice(DATA_STORE, key, start, LIST_STRETCH);
+    if (!Array.isArray(part)) {
+      if (start === 0) return part;
+      throw new Error(`the list ${key} changed while it was read`);
+    }
+    parts.push(part);
+    if (part.length < LIST_STRETCH) return ([] as unknown[]).concat(...parts);
+  }
 }
 
 // The load in progress, if one is: flows that need the stored settings (a
@@ -115,27 +142,79 @@ async function loadEverything(): Promise<void> {
   }
   if (migrate) await saveSettings(settings);
 
-  const transcriptions = (await readKey('transcriptions', Array.isArray)) as
-    TranscriptionRecord[] | undefined;
-  const storedSessions = (await readKey('aiSessions', Array.isArray)) as unknown[] | undefined;
-  const aiSessions = normaliseSessions(storedSessions ?? []);
-  if (sessionsNeedRewrite(storedSessions, aiSessions)) {
-    await host.storeSet(DATA_STORE, 'aiSessions', aiSessions);
-  }
-  const transforms = (await readKey('transforms', Array.isArray)) as TransformRecord[] | undefined;
   const storedDictionary = await readKey('dictionary', () => true);
   const dictionary =
     storedDictionary === undefined ? defaultDictionary() : normaliseEntries(storedDictionary);
 
-  const loaded = {
-    transcriptions: transcriptions ?? [],
-    aiSessions,
-    transforms: transforms ?? [],
-    dictionary,
-  };
   // The lists as the host holds them (normalised records aside: a list whose
   // length the normalising changed is refused at its first splice and
   // written whole).
-  rememberStoredLists(loaded);
-  usePageState.getState().replaceLoaded({ settings, ...loaded });
+  rememberStoredLists({ dictionary });
+  listsArriving(['transcriptions', 'aiSessions', 'transforms']);
+  usePageState.getState().replaceLoaded({
+    settings,
+    dictionary,
+    transcriptions: [],
+    aiSessions: [],
+    transforms: [],
+  });
+}
+
+/**
+ * Fetches the records' lists of the last load into the page state. A
+ * history of hundreds of thousands of records takes seconds to cross the
+ * bridge and a dictation needs only the settings and the dictionary: this is
+ * started once the page is ready for a dictation, so that the transfer holds
+ * up none of the start-up's own commands. Until it ends, saves of those lists
+ * are left to it (persistence.ts).
+ */
+export function loadRecordLists(): Promise<void> {
+  return loadLists();
+}
+
+// Records a flow added while a list was on its way (the page state held only
+// those) go in front of the stored ones and are saved then.
+async function loadLists(): Promise<void> {
+  const arrive = async <T>(
+    key: 'transcriptions' | 'aiSessions' | 'transforms',
+    read: () => Promise<T[]>,
+    save: (list: T[]) => Promise<void>,
+  ) => {
+    let stored: T[] = [];
+    try {
+      stored = await read();
+    } finally {
+      listArrived(key, stored);
+      const added = usePageState.getState()[key] as T[];
+      const list = [...added, ...stored];
+      usePageState.setState({ [key]: list });
+      if (added.length) await save(list);
+    }
+  };
+  await arrive(
+    'transcriptions',
+    async () =>
+      ((await readKey('transcriptions', Array.isArray, readList)) as
+        TranscriptionRecord[] | undefined) ?? [],
+    saveTranscriptions,
+  );
+  await arrive(
+    'aiSessions',
+    async () => {
+      const stored = (await readKey('aiSessions', Array.isArray, readList)) as
+        unknown[] | undefined;
+      const sessions = normaliseSessions(stored ?? []);
+      if (sessionsNeedRewrite(stored, sessions))
+        await host.storeSet(DATA_STORE, 'aiSessions', sessions);
+      return sessions;
+    },
+    saveAiSessions,
+  );
+  await arrive(
+    'transforms',
+    async () =>
+      ((await readKey('transforms', Array.isArray, readList)) as TransformRecord[] | undefined) ??
+      [],
+    saveTransforms,
+  );
 }

@@ -14,10 +14,16 @@ import { listenForFreeBounds } from './overlayLayout';
 import { wipeAllData } from './wipe';
 import { listChange } from './listChange';
 import { catalogStore } from './catalogStore';
-import { loadAll, takeLoadProblem } from './loading';
+import { loadAll as loadSettingsFirst, loadRecordLists, takeLoadProblem } from './loading';
 import { defaultSettings } from './settings';
 
 let fake: FakeHost;
+
+// The whole load: the settings and dictionary, then the records' lists.
+async function loadAll(): Promise<void> {
+  await loadSettingsFirst();
+  await loadRecordLists();
+}
 
 beforeEach(() => {
   fake = installFakeHost();
@@ -285,6 +291,34 @@ describe('saving a long list', () => {
       [1, 1, [edited[1]], 101],
     ]);
     expect(storedTranscriptions()).toEqual(edited);
+  });
+
+  it('keeps a record added while the stored list is on its way, in front of the stored ones', async () => {
+    file({ transcriptions: [rec(1), rec(2)] });
+    let arrive = () => undefined as unknown;
+    const held = new Promise((resolve) => (arrive = () => resolve(undefined)));
+    fake.handlers.set('store_get', (a) =>
+      a.key === 'transcriptions' ? held.then(() => [rec(1), rec(2)]) : undefined,
+    );
+    await loadSettingsFirst();
+    usePageState.getState().addTranscription(rec(3));
+    await saveTranscriptions(usePageState.getState().transcriptions);
+    expect(storedTranscriptions()).toEqual([rec(1), rec(2)]);
+    const lists = loadRecordLists();
+    arrive();
+    await lists;
+    expect(usePageState.getState().transcriptions).toEqual([rec(3), rec(1), rec(2)]);
+    expect(storedTranscriptions()).toEqual([rec(3), rec(1), rec(2)]);
+    expect(fake.callsOf('store_set').filter((c) => c.args.key === 'transcriptions')).toEqual([]);
+  });
+
+  it('reads a long list a stretch at a time, whole and in order', async () => {
+    const list = Array.from({ length: 25_001 }, (_, i) => rec(i));
+    file({ transcriptions: list });
+    await loadAll();
+    expect(usePageState.getState().transcriptions).toEqual(list);
+    const reads = fake.callsOf('store_get').filter((c) => c.args.key === 'transcriptions');
+    expect(reads.map((c) => c.args.start)).toEqual([0, 10_000, 20_000]);
   });
 
   it('writes the newest list whole when the host holds another one', async () => {

@@ -30,12 +30,17 @@ let saveFailureShown = false;
 // For each list key, the newest list read from or handed to the store: what
 // the host holds once the writes on their way have landed.
 const latestLists = new Map<string, readonly unknown[]>();
+// List keys whose stored list the load is still fetching (after the page is
+// ready for a dictation). Their saves are left to the load, which writes the
+// records added meanwhile in front of the stored ones once they are in.
+const listsOnTheWay = new Set<string>();
 
 /** Forgets everything known of the store and the vault (a fresh start, for tests). */
 export function resetVaultCache(): void {
   resetVaultKeyCache();
   forgetReadState();
   latestLists.clear();
+  listsOnTheWay.clear();
   saveFailureShown = false;
 }
 
@@ -59,6 +64,17 @@ export function keepKeyInFile(field: ApiKeyField, stored: string): void {
 export function rememberStoredLists(lists: Record<string, readonly unknown[]>): void {
   latestLists.clear();
   for (const [key, list] of Object.entries(lists)) latestLists.set(key, list);
+}
+
+/** While the load fetches these lists, their saves wait for it (see listsOnTheWay). */
+export function listsArriving(keys: readonly string[]): void {
+  for (const key of keys) listsOnTheWay.add(key);
+}
+
+/** A list the host holds, arrived; its saves are written again from now on. */
+export function listArrived(key: string, stored: readonly unknown[]): void {
+  listsOnTheWay.delete(key);
+  latestLists.set(key, stored);
 }
 
 // Why a save failed, told to the user once in the pill.
@@ -93,6 +109,8 @@ async function spliceList(key: string, prev: readonly unknown[] | undefined, nex
 }
 
 async function writeKey(key: string, value: unknown): Promise<void> {
+  // Written by the load once the stored list is in (with this change).
+  if (listsOnTheWay.has(key)) return;
   if (unreadKeys.has(key)) {
     console.error(`Not saving ${key}: it could not be read at start, and saving would replace it`);
     return;

@@ -16,7 +16,7 @@ import { startPillUpkeep } from './session/pillUpkeep';
 import { saveSettings } from '../data/persistence';
 import { applyOverlayLayout, listenForFreeBounds } from '../data/overlayLayout';
 import { applyAutoStart } from '../data/autostart';
-import { loadAll, takeLoadProblem, takeModelNotice } from '../data/loading';
+import { loadAll, loadRecordLists, takeLoadProblem, takeModelNotice } from '../data/loading';
 import { refreshModelLists } from '../data/modelChoices';
 import { refreshFailedClips } from '../data/failedClips';
 import { followOfflineModel } from './local/localStt';
@@ -59,6 +59,8 @@ export async function runStartup(): Promise<void> {
   } catch (e) {
     console.error('Start-up failed:', e);
   }
+  // The stored records follow, whatever happened: their saves wait for them.
+  void loadRecordLists();
   // The cue graph opens the audio output, a slow step that a press does not
   // wait for: built after the hotkeys are in force, not before.
   cues.initCueGraph();

@@ -89,7 +89,11 @@ export function installFakeHost(window: WindowLabel = 'main'): FakeHost {
         return null;
       case 'store_get': {
         const s = store(a.path);
-        return (a.key as string) in s ? clone(s[a.key as string]) : null;
+        if (!((a.key as string) in s)) return null;
+        const value = clone(s[a.key as string]);
+        if (!Array.isArray(value) || (a.start == null && a.count == null)) return value;
+        const from = (a.start as number | null) ?? 0;
+        return value.slice(from, from + ((a.count as number | null) ?? value.length));
       }
       case 'store_set':
         store(a.path)[a.key as string] = clone(a.value);

@@ -183,13 +183,17 @@ async function loadLists(): Promise<void> {
     let stored: T[] = [];
     try {
       stored = await read();
-    } finally {
-      listArrived(key, stored);
-      const added = usePageState.getState()[key] as T[];
-      const list = [...added, ...stored];
-      usePageState.setState({ [key]: list });
-      if (added.length) await save(list);
+    } catch (e) {
+      // A list that did not arrive is never written over: saving the records
+      // added since would replace the stored ones.
+      console.error(`Stored ${key} could not be read; kept as it is:`, e);
+      markUnread(key);
     }
+    listArrived(key, stored);
+    const added = usePageState.getState()[key] as T[];
+    const list = [...added, ...stored];
+    usePageState.setState({ [key]: list });
+    if (added.length) await save(list);
   };
   await arrive(
     'transcriptions',
@@ -204,8 +208,13 @@ async function loadLists(): Promise<void> {
       const stored = (await readKey('aiSessions', Array.isArray, readList)) as
         unknown[] | undefined;
       const sessions = normaliseSessions(stored ?? []);
-      if (sessionsNeedRewrite(stored, sessions))
-        await host.storeSet(DATA_STORE, 'aiSessions', sessions);
+      if (sessionsNeedRewrite(stored, sessions)) {
+        // The older layout rewritten; should it fail, the next save of the
+        // sessions writes them in the new one anyway.
+        await host.storeSet(DATA_STORE, 'aiSessions', sessions).catch((e: unknown) => {
+          console.error('Store save failed:', e);
+        });
+      }
       return sessions;
     },
     saveAiSessions,

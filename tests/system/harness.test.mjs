@@ -5,7 +5,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startWorld, editorBinary, markedPids, waitFor } from './lib/index.mjs';
+import { startWorld, editorBinary, markedPids, run, waitFor } from './lib/index.mjs';
 import { suiteWorld } from './lib/suite.mjs';
 
 describe('test editor', { timeout: 120000 }, () => {
@@ -24,6 +24,15 @@ describe('test editor', { timeout: 120000 }, () => {
 
   test('typed text reaches its --out file; --select-all makes typing replace the text', async () => {
     const out = path.join(world.home.root, 'editor.txt');
+    // The two letters off the US layout get keys of their own before the
+    // editor starts. Left to xdotool, each is put on a spare key for its one
+    // stroke and taken off again at once, and the editor, reading the new
+    // mapping only after that, now and then loses the letter.
+    await run(
+      'xmodmap',
+      ['-e', 'keycode 93 = udiaeresis Udiaeresis', '-e', 'keycode 97 = idiaeresis Idiaeresis'],
+      { env: world.env },
+    );
     const editor = world.start('editor', editorBinary, [
       '--out',
       out,

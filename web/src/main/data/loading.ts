@@ -172,9 +172,19 @@ export function loadRecordLists(): Promise<void> {
   return loadLists();
 }
 
+// Counts the wipes: a load of the lists begun before one puts nothing back
+// (neither into the page nor into the emptied store).
+let wipes = 0;
+
+/** The lists on their way are dropped: everything was deleted meanwhile. */
+export function dropRecordListsOnTheWay(): void {
+  wipes++;
+}
+
 // Records a flow added while a list was on its way (the page state held only
 // those) go in front of the stored ones and are saved then.
 async function loadLists(): Promise<void> {
+  const begunAfter = wipes;
   const arrive = async <T>(
     key: 'transcriptions' | 'aiSessions' | 'transforms',
     read: () => Promise<T[]>,
@@ -189,6 +199,7 @@ async function loadLists(): Promise<void> {
       console.error(`Stored ${key} could not be read; kept as it is:`, e);
       markUnread(key);
     }
+    if (wipes !== begunAfter) return;
     listArrived(key, stored);
     const added = usePageState.getState()[key] as T[];
     const list = [...added, ...stored];

@@ -312,6 +312,24 @@ describe('saving a long list', () => {
     expect(fake.callsOf('store_set').filter((c) => c.args.key === 'transcriptions')).toEqual([]);
   });
 
+  it('puts nothing back of a list still on its way when everything is deleted meanwhile', async () => {
+    file({ transcriptions: [rec(1), rec(2)] });
+    let arrive = () => undefined as unknown;
+    const held = new Promise((resolve) => (arrive = () => resolve(undefined)));
+    fake.handlers.set('store_get', (a) =>
+      a.key === 'transcriptions' ? held.then(() => [rec(1), rec(2)]) : undefined,
+    );
+    await loadSettingsFirst();
+    usePageState.getState().addTranscription(rec(3));
+    await saveTranscriptions(usePageState.getState().transcriptions);
+    const lists = loadRecordLists();
+    await wipeAllData();
+    arrive();
+    await lists;
+    expect(usePageState.getState().transcriptions).toEqual([]);
+    expect(fake.stores.get(DATA_STORE) ?? {}).toEqual({});
+  });
+
   it('reads a long list a stretch at a time, whole and in order', async () => {
     const list = Array.from({ length: 25_001 }, (_, i) => rec(i));
     file({ transcriptions: list });

@@ -5,6 +5,7 @@ import * as host from '../../shared/host';
 import { useLiveModels } from '../engine/models/live';
 import { catalogStore } from './catalogStore';
 import { defaultDictionary } from './dictionaryEntries';
+import { dropRecordListsOnTheWay } from './loading';
 import { refreshFailedClips } from './failedClips';
 import { LIVE_LIST_STORE as LIVE_MODELS_FILE } from './modelChoices';
 import { usePageState } from './pageState';
@@ -12,7 +13,9 @@ import { DATA_STORE, forgetReadState, rememberStoredLists } from './persistence'
 import { purgeVaultKeys } from './vaultKeys';
 
 export async function wipeAllData(): Promise<void> {
-  // The user asked for everything to go: unread keys included.
+  // The user asked for everything to go: unread keys included, and the
+  // records still arriving from the start-up's load.
+  dropRecordListsOnTheWay();
   forgetReadState();
   try {
     rememberStoredLists({});

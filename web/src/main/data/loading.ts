@@ -151,6 +151,7 @@ async function loadEverything(): Promise<void> {
   // written whole).
   rememberStoredLists({ dictionary });
   listsArriving(['transcriptions', 'aiSessions', 'transforms']);
+  listsIn = new Promise((settle) => (listsInSettled = settle));
   usePageState.getState().replaceLoaded({
     settings,
     dictionary,
@@ -169,7 +170,18 @@ async function loadEverything(): Promise<void> {
  * are left to it (persistence.ts).
  */
 export function loadRecordLists(): Promise<void> {
-  return loadLists();
+  return loadLists().finally(() => listsInSettled());
+}
+
+// Settled once the lists the last load left on their way are in (or were
+// dropped by a wipe): what reads stored records, not only adds to them,
+// waits for it.
+let listsIn: Promise<void> = Promise.resolve();
+let listsInSettled: () => void = () => undefined;
+
+export async function untilRecordListsIn(): Promise<void> {
+  await untilLoaded();
+  await listsIn;
 }
 
 // Counts the wipes: a load of the lists begun before one puts nothing back
@@ -179,6 +191,7 @@ let wipes = 0;
 /** The lists on their way are dropped: everything was deleted meanwhile. */
 export function dropRecordListsOnTheWay(): void {
   wipes++;
+  listsInSettled();
 }
 
 // Records a flow added while a list was on its way (the page state held only

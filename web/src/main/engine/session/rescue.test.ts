@@ -4,6 +4,8 @@ import { withFakeProviders } from '../testing/useFakeProviders';
 import { useFailedClips } from '../../data/failedClips';
 import { initialPageStateData, usePageState } from '../../data/pageState';
 import { defaultSettings } from '../../data/settings';
+import { loadAll, loadRecordLists } from '../../data/loading';
+import { DATA_STORE } from '../../data/persistence';
 import { pasteLastTranscription, retryFailedClip } from './rescue';
 import { freshSessionBed, toastsShown } from '../testing/sessionBed';
 
@@ -106,6 +108,16 @@ describe('paste last transcription', () => {
     expect(fake.callsOf('paste_text').map((c) => c.args)).toEqual([
       { text: 'newest', method: 'ctrl_v', terminal: true },
     ]);
+  });
+
+  it('pressed while the stored records are still arriving, pastes the newest stored one', async () => {
+    const rec = (text: string, timestamp: number) => ({ id: text, text, timestamp, app: '' });
+    fake.saved.set(DATA_STORE, { transcriptions: [rec('stored', 1)] });
+    await loadAll();
+    const pasted = pasteLastTranscription();
+    await loadRecordLists();
+    await pasted;
+    expect(fake.callsOf('paste_text').map((c) => c.args.text)).toEqual(['stored']);
   });
 
   it('with nothing stored says so and pastes nothing', async () => {

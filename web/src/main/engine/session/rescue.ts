@@ -9,7 +9,7 @@ import {
   refreshFailedClips,
   type FailedClip,
 } from '../../data/failedClips';
-import { untilLoaded } from '../../data/loading';
+import { untilLoaded, untilRecordListsIn } from '../../data/loading';
 import { usePageState } from '../../data/pageState';
 import {
   NOTHING_HEARD,
@@ -86,7 +86,7 @@ async function retry(name: string): Promise<void> {
 
 /** Pastes the newest stored transcription into the application in front. */
 export async function pasteLastTranscription(): Promise<void> {
-  await untilLoaded();
+  await untilRecordListsIn();
   const [last] = usePageState.getState().transcriptions;
   if (!last) {
     showToast(NO_TRANSCRIPTION_YET, 'info');

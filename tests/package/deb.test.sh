@@ -37,14 +37,15 @@ for dep in libqt6webenginecore6 libqt6webenginecore6-bin libqt6webenginewidgets6
   check "depends on $dep" has "(^|, )$dep( |,|$)" "$depends"
 done
 check "a summary" has '^ Description: .+' "$info"
-for file in ./usr/bin/corvane ./usr/share/applications/$ID.desktop ./usr/share/metainfo/$ID.metainfo.xml \
+for file in ./usr/bin/corvane ./usr/bin/corvane-hotkey ./usr/share/applications/$ID.desktop ./usr/share/metainfo/$ID.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/$ID.svg; do
   check "holds $file" has "^$file\$" "$contents"
 done
 for size in 16 24 32 48 64 128 256 512; do
   check "holds the ${size}px icon" has "^./usr/share/icons/hicolor/${size}x${size}/apps/$ID.png\$" "$contents"
 done
-check "no other program (tests, test editor)" test "$(grep -c '^./usr/bin/.' <<<"$contents")" = 1
+# The program and its hotkey sender for desktop bindings, nothing else.
+check "no other program (tests, test editor)" test "$(grep -c '^./usr/bin/.' <<<"$contents")" = 2
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
@@ -66,6 +67,11 @@ for size in 16 48 256; do
 done
 check "the unpacked program answers --version without a display" \
   test "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/corvane" --version)" = "Corvane $version"
+
+runtime="$(mktemp -d)"
+check "the unpacked hotkey sender says when no Corvane runs" \
+  test "$(XDG_RUNTIME_DIR="$runtime" "$root/usr/bin/corvane-hotkey" dictation press 2>/dev/null; echo $?)" = 1
+rmdir "$runtime"
 
 # apt resolves every dependency from the archive (a misspelt name fails here).
 policy="$(apt-cache policy libqt6core6 2>/dev/null || true)"

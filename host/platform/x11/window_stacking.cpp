@@ -98,28 +98,43 @@ std::optional<std::vector<unsigned long>> X11WindowStacking::windowsAbove(unsign
   return std::vector<unsigned long>(at + 1, stack.end());
 }
 
+// Raises in a row that leave the same windows above before keepAbove takes
+// them for windows the manager keeps higher and stops raising.
+constexpr int kRaisesBeforeYielding = 3;
+
 void X11WindowStacking::keepAbove(uintptr_t nativeWindow) {
   std::lock_guard lock(mu_);
   if (!dpy_ || !nativeWindow) return;
   X11ErrorTrap trap(dpy_.get());  // a window that vanished must not end the process
   const Window w = static_cast<Window>(nativeWindow);
   const auto above = windowsAbove(w);
-  if (above && hasNetWmState(w, "_NET_WM_STATE_ABOVE", nullptr)) {
-    auto known = raised_.find(w);
-    if (known != raised_.end()) {
-      Raised& r = known->second;
-      // The first look after a raise learns what the manager keeps above the
-      // window, provided nothing new got above it meanwhile.
-      if (!r.aboveAfter && isSubset(*above, r.aboveBefore)) r.aboveAfter = *above;
-      if (r.aboveAfter && *r.aboveAfter == *above) {
-        trap.syncFailed();
-        return;
-      }
+  const bool keptAbove = hasNetWmState(w, "_NET_WM_STATE_ABOVE", nullptr);
+  if (above && keptAbove && above->empty()) {
+    trap.syncFailed();
+    return;  // on top already
+  }
+  Raised& r = raised_[w];
+  if (above && keptAbove) {
+    // What is still above after raises of ours, nothing new among it, is
+    // what the manager keeps higher: after a few raises in a row that left
+    // the same windows there, the window is left where it is. One look is
+    // not enough: a window its own program raised again just after our raise
+    // looks the same once, and would win for good.
+    if (isSubset(*above, r.aboveBefore)) {
+      r.raisesLeavingIt = r.aboveAfter == *above ? r.raisesLeavingIt + 1 : 1;
+      r.aboveAfter = *above;
+    } else {
+      r.raisesLeavingIt = 0;
+      r.aboveAfter.reset();
+    }
+    if (r.raisesLeavingIt >= kRaisesBeforeYielding) {
+      trap.syncFailed();
+      return;
     }
   }
   addNetWmState(w, "_NET_WM_STATE_ABOVE", nullptr);
   XRaiseWindow(dpy_.get(), w);
-  raised_[w] = Raised{above.value_or(std::vector<unsigned long>{}), std::nullopt};
+  r.aboveBefore = above.value_or(std::vector<unsigned long>{});
   if (trap.syncFailed()) raised_.erase(w);
 }
 

@@ -47,11 +47,12 @@ class X11WindowStacking : public WindowStacking {
   std::optional<std::vector<unsigned long>> windowsAbove(unsigned long window);
 
   // What keepAbove knows about a window it raised: the windows that stayed
-  // above it afterwards (docks, panels the manager keeps higher), learnt on
-  // the call after the raise.
+  // above it afterwards (docks, panels the manager keeps higher), and after
+  // how many raises in a row that same set was still above.
   struct Raised {
     std::vector<unsigned long> aboveBefore;
     std::optional<std::vector<unsigned long>> aboveAfter;
+    int raisesLeavingIt = 0;
   };
 
   std::mutex mu_;  // Xlib connections are not shared between threads unguarded

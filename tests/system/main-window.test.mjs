@@ -202,12 +202,18 @@ describe('main window', { timeout: 300000 }, () => {
       await sleep(40);
     }
     await x.xdotool('mouseup', 1);
+    // The window manager moves the window as the pointer's motion reaches
+    // it: the geometry first seen changed can be part of the way there, so
+    // the check waits until it has stopped changing.
+    let last = before;
     const moved = await waitFor(
       async () => {
         const g = await x.geometry(win);
-        return g.x !== before.x || g.y !== before.y ? g : null;
+        const settled = g.x === last.x && g.y === last.y && (g.x !== before.x || g.y !== before.y);
+        last = g;
+        return settled ? g : null;
       },
-      { what: 'the window moved' },
+      { what: 'the window moved', intervalMs: 150 },
     );
     assert.ok(Math.abs(moved.x - (before.x - 120)) <= 12, `x ${before.x} → ${moved.x}`);
     assert.ok(Math.abs(moved.y - (before.y + 90)) <= 12, `y ${before.y} → ${moved.y}`);

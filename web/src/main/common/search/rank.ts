@@ -127,6 +127,13 @@ interface FieldTable {
   start: Int32Array;
   fields: Int32Array;
   weights: Float64Array;
+  /**
+   * Per word id, the kept records (ascending k, each once) one of whose
+   * fields holds that word; a word no record of the list holds has none.
+   * A token matches exactly the records of the words it scores above 0
+   * against, so a query visits only those instead of every record.
+   */
+  postings: (number[] | undefined)[];
 }
 let tables = new WeakMap<object, FieldTable>();
 // Counts clearSearchCache calls: a table half built before one holds ids of
@@ -246,6 +253,7 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
   const start: number[] = [0];
   const fields: number[] = [];
   const weights: number[] = [];
+  const postings: (number[] | undefined)[] = [];
   let index = 0;
   return {
     current: () => built === generation,
@@ -260,6 +268,11 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
           if (id < 0) continue;
           fields.push(id);
           weights.push(f.weight);
+          const k = kept.length;
+          for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
+            const list = (postings[pool[j]] ??= []);
+            if (list[list.length - 1] !== k) list.push(k);
+          }
         }
         if (fields.length > before) {
           kept.push(index);
@@ -276,6 +289,7 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
         start: Int32Array.from(start),
         fields: Int32Array.from(fields),
         weights: Float64Array.from(weights),
+        postings,
       };
       tables.set(records, table);
       return table;
@@ -371,20 +385,36 @@ export function rank<T>(
   if (q === '') return records.slice();
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
 
-  const { kept, start, fields, weights } = fieldTable(records, fieldsOf);
+  const { kept, start, fields, weights, postings } = fieldTable(records, fieldsOf);
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
-  // Exclusion is tried with the rarest token first so that most records are
-  // dropped after one token; the score is still summed in query order.
-  const order = tokenScores
-    .map((ws, t) => ({ t, hits: ws.reduce((n, v) => (v > 0 ? n + 1 : n), 0) }))
-    .sort((a, b) => a.hits - b.hits)
-    .map((o) => o.t);
+  // A record can only match when it holds a word the token scores above 0
+  // against; those records, per token, are the postings of such words.
+  // Exclusion is tried with the token of the fewest such records first, and
+  // only its records are visited; the score is still summed in query order.
+  const reach = tokenScores.map((ws) => {
+    let n = 0;
+    for (let w = 0; w < ws.length; w++) if (ws[w] > 0) n += postings[w]?.length ?? 0;
+    return n;
+  });
+  const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
+  const rarest = tokenScores[order[0]];
+  const candidate = new Uint8Array(kept.length);
+  for (let w = 0; w < rarest.length; w++) {
+    const list = rarest[w] > 0 ? postings[w] : undefined;
+    if (list) for (let i = 0; i < list.length; i++) candidate[list[i]] = 1;
+  }
   const values = new Float64Array(tokenScores.length);
   const holdsQuery = wholeQueryTest(tokens, tokenScores[0]);
 
-  const scored: { record: T; score: number; time: number; index: number }[] = [];
+  // The matches as parallel typed arrays (record index, score, time), in
+  // list order, and sorted as positions into them: no object per match.
+  const matchIndex = new Int32Array(reach[order[0]]);
+  const matchScore = new Float64Array(matchIndex.length);
+  const matchTime = new Float64Array(matchIndex.length);
+  let count = 0;
   candidates: for (let k = 0; k < kept.length; k++) {
+    if (candidate[k] === 0) continue;
     const from = start[k];
     const to = start[k + 1];
     for (const t of order) {
@@ -400,10 +430,16 @@ export function rank<T>(
     let score = 0;
     for (let t = 0; t < values.length; t++) score += values[t];
     for (let i = from; i < to; i++) if (holdsQuery(fields[i])) score += 0.5 * weights[i];
-    const record = records[kept[k]];
-    scored.push({ record, score, time: timeOf(record), index: kept[k] });
+    matchIndex[count] = kept[k];
+    matchScore[count] = score;
+    matchTime[count] = timeOf(records[kept[k]]);
+    count++;
   }
 
-  scored.sort((a, b) => b.score - a.score || b.time - a.time || a.index - b.index);
-  return scored.map((s) => s.record);
+  const positions = new Uint32Array(count);
+  for (let i = 0; i < count; i++) positions[i] = i;
+  positions.sort((a, b) => matchScore[b] - matchScore[a] || matchTime[b] - matchTime[a] || a - b);
+  const out = new Array<T>(count);
+  for (let i = 0; i < count; i++) out[i] = records[matchIndex[positions[i]]];
+  return out;
 }

@@ -127,6 +127,9 @@ interface FieldTable {
   start: Int32Array;
   fields: Int32Array;
   weights: Float64Array;
+  /** The time stamps of the kept records by the function `timeOf`, when the table was given one. */
+  timeOf: unknown;
+  times: Float64Array | null;
   /**
    * Per word id, the kept records (ascending k, each once) one of whose
    * fields holds that word; a word no record of the list holds has none.
@@ -247,12 +250,17 @@ function cachedTable<T>(
  * weight above 0 that are not empty once normalised; records without any
  * are left out. finish() puts the table in place for rank().
  */
-function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]) {
+function tableBuilder<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
+) {
   const built = generation;
   const kept: number[] = [];
   const start: number[] = [0];
   const fields: number[] = [];
   const weights: number[] = [];
+  const times: number[] = [];
   const postings: (number[] | undefined)[] = [];
   let index = 0;
   return {
@@ -276,6 +284,7 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
         }
         if (fields.length > before) {
           kept.push(index);
+          if (timeOf) times.push(timeOf(records[index]));
           start.push(fields.length);
         }
       }
@@ -289,6 +298,8 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
         start: Int32Array.from(start),
         fields: Int32Array.from(fields),
         weights: Float64Array.from(weights),
+        timeOf,
+        times: timeOf ? Float64Array.from(times) : null,
         postings,
       };
       tables.set(records, table);
@@ -300,10 +311,11 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
 function fieldTable<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: (record: T) => number,
 ): FieldTable {
   const cached = cachedTable(records, fieldsOf);
   if (cached) return cached;
-  const builder = tableBuilder(records, fieldsOf);
+  const builder = tableBuilder(records, fieldsOf, timeOf);
   builder.add(records.length);
   return builder.finish();
 }
@@ -313,18 +325,22 @@ function fieldTable<T>(
  * step(count) normalises and indexes the texts of the next `count` records;
  * the step that takes the last one puts the list's table in place, and from
  * then on step() returns true at once. A query meanwhile finishes the work
- * itself. Changes no result.
+ * itself. With the `timeOf` that rank() will be given, the records' time
+ * stamps are kept too, so a query need not read its matches' records to
+ * order them (the records must not change while the list holds them, as
+ * for their texts). Changes no result.
  */
 export function searchPreparation<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
 ): { step: (count: number) => boolean } {
   let builder: ReturnType<typeof tableBuilder<T>> | null = null;
   return {
     step(count) {
       if (cachedTable(records, fieldsOf)) return true;
       if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-      if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf);
+      if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf, timeOf);
       if (!builder.add(count)) return false;
       builder.finish();
       builder = null;
@@ -340,8 +356,9 @@ export function searchPreparation<T>(
 export function prepareSearch<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
 ): void {
-  searchPreparation(records, fieldsOf).step(Infinity);
+  searchPreparation(records, fieldsOf, timeOf).step(Infinity);
 }
 
 /**
@@ -370,6 +387,56 @@ function bestWordScore(text: number, scores: Float64Array): number {
   return best;
 }
 
+/** Distinct scores up to which the matches are grouped by score instead of sorted at once. */
+const SCORE_GROUPS_LIMIT = 64;
+
+/**
+ * The positions 0 … count-1 ordered by score (highest first), then time
+ * (newest first), then position. Scores take few distinct values and a
+ * page's list is mostly newest first already, so the matches are grouped by
+ * score in position order and a group is sorted only when its times are not
+ * already in order; the outcome is the full sort's.
+ */
+function sortedMatches(score: Float64Array, time: Float64Array, count: number): Uint32Array {
+  const byOrder = (a: number, b: number) => score[b] - score[a] || time[b] - time[a] || a - b;
+  const positions = new Uint32Array(count);
+  const groupOf = new Map<number, number>();
+  const group = new Int32Array(count);
+  for (let i = 0; i < count; i++) {
+    let g = groupOf.get(score[i]);
+    if (g === undefined) {
+      if (groupOf.size === SCORE_GROUPS_LIMIT) {
+        for (let p = 0; p < count; p++) positions[p] = p;
+        return positions.sort(byOrder);
+      }
+      g = groupOf.size;
+      groupOf.set(score[i], g);
+    }
+    group[i] = g;
+  }
+  const scores = [...groupOf.keys()].sort((a, b) => b - a);
+  const at = new Int32Array(scores.length + 1);
+  for (let i = 0; i < count; i++) at[group[i] + 1]++;
+  // Group g's place in the output, highest score first.
+  const rank = new Int32Array(scores.length);
+  for (let r = 0; r < scores.length; r++) rank[groupOf.get(scores[r])!] = r;
+  const size = new Int32Array(scores.length);
+  for (let g = 0; g < scores.length; g++) size[rank[g]] = at[g + 1];
+  const begin = new Int32Array(scores.length + 1);
+  for (let r = 0; r < scores.length; r++) begin[r + 1] = begin[r] + size[r];
+  const fill = begin.slice(0, scores.length);
+  for (let i = 0; i < count; i++) positions[fill[rank[group[i]]]++] = i;
+  for (let r = 0; r < scores.length; r++) {
+    const from = begin[r];
+    const to = begin[r + 1];
+    let ordered = true;
+    for (let p = from + 1; p < to && ordered; p++)
+      ordered = byOrder(positions[p - 1], positions[p]) <= 0;
+    if (!ordered) positions.subarray(from, to).sort(byOrder);
+  }
+  return positions;
+}
+
 /**
  * Orders the records that match every token of the query, best first; equal
  * scores newest first; ties beyond that keep the given order. An empty query
@@ -385,7 +452,9 @@ export function rank<T>(
   if (q === '') return records.slice();
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
 
-  const { kept, start, fields, weights, postings } = fieldTable(records, fieldsOf);
+  const table = fieldTable(records, fieldsOf, timeOf);
+  const { kept, start, fields, weights, postings } = table;
+  const times = table.timeOf === timeOf ? table.times : null;
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
   // A record can only match when it holds a word the token scores above 0
@@ -405,7 +474,11 @@ export function rank<T>(
     if (list) for (let i = 0; i < list.length; i++) candidate[list[i]] = 1;
   }
   const values = new Float64Array(tokenScores.length);
-  const holdsQuery = wholeQueryTest(tokens, tokenScores[0]);
+  // With one token a field holds the whole query exactly when its best word
+  // score is 1, which the token pass has just worked out (fieldBest).
+  const single = tokens.length === 1;
+  const holdsQuery = single ? null : wholeQueryTest(tokens, tokenScores[0]);
+  let fieldBest = new Float64Array(4);
 
   // The matches as parallel typed arrays (record index, score, time), in
   // list order, and sorted as positions into them: no object per match.
@@ -417,11 +490,14 @@ export function rank<T>(
     if (candidate[k] === 0) continue;
     const from = start[k];
     const to = start[k + 1];
+    if (single && fieldBest.length < to - from) fieldBest = new Float64Array(to - from);
     for (const t of order) {
       const ws = tokenScores[t];
       let value = 0;
       for (let i = from; i < to; i++) {
-        const v = bestWordScore(fields[i], ws) * weights[i];
+        const best = bestWordScore(fields[i], ws);
+        if (single) fieldBest[i - from] = best;
+        const v = best * weights[i];
         if (v > value) value = v;
       }
       if (value === 0) continue candidates;
@@ -429,16 +505,15 @@ export function rank<T>(
     }
     let score = 0;
     for (let t = 0; t < values.length; t++) score += values[t];
-    for (let i = from; i < to; i++) if (holdsQuery(fields[i])) score += 0.5 * weights[i];
+    for (let i = from; i < to; i++)
+      if (holdsQuery ? holdsQuery(fields[i]) : fieldBest[i - from] === 1) score += 0.5 * weights[i];
     matchIndex[count] = kept[k];
     matchScore[count] = score;
-    matchTime[count] = timeOf(records[kept[k]]);
+    matchTime[count] = times ? times[k] : timeOf(records[kept[k]]);
     count++;
   }
 
-  const positions = new Uint32Array(count);
-  for (let i = 0; i < count; i++) positions[i] = i;
-  positions.sort((a, b) => matchScore[b] - matchScore[a] || matchTime[b] - matchTime[a] || a - b);
+  const positions = sortedMatches(matchScore, matchTime, count);
   const out = new Array<T>(count);
   for (let i = 0; i < count; i++) out[i] = records[matchIndex[positions[i]]];
   return out;

@@ -131,12 +131,14 @@ interface FieldTable {
   timeOf: unknown;
   times: Float64Array | null;
   /**
-   * Per word id, the kept records (ascending k, each once) one of whose
-   * fields holds that word; a word no record of the list holds has none.
-   * A token matches exactly the records of the words it scores above 0
+   * Per word id, the fields (indices into `fields`, ascending, each once)
+   * that hold that word; a word no field of the list holds has none. A
+   * token matches exactly the fields of the words it scores above 0
    * against, so a query visits only those instead of every record.
    */
   postings: (number[] | undefined)[];
+  /** The kept record k of each field. */
+  owner: Int32Array;
 }
 let tables = new WeakMap<object, FieldTable>();
 // Counts clearSearchCache calls: a table half built before one holds ids of
@@ -262,6 +264,7 @@ function tableBuilder<T>(
   const weights: number[] = [];
   const times: number[] = [];
   const postings: (number[] | undefined)[] = [];
+  const owner: number[] = [];
   let index = 0;
   return {
     current: () => built === generation,
@@ -274,12 +277,13 @@ function tableBuilder<T>(
           if (!(f.weight > 0)) continue;
           const id = prepare(f.text);
           if (id < 0) continue;
+          const field = fields.length;
           fields.push(id);
           weights.push(f.weight);
-          const k = kept.length;
+          owner.push(kept.length);
           for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
             const list = (postings[pool[j]] ??= []);
-            if (list[list.length - 1] !== k) list.push(k);
+            if (list[list.length - 1] !== field) list.push(field);
           }
         }
         if (fields.length > before) {
@@ -301,6 +305,7 @@ function tableBuilder<T>(
         timeOf,
         times: timeOf ? Float64Array.from(times) : null,
         postings,
+        owner: Int32Array.from(owner),
       };
       tables.set(records, table);
       return table;
@@ -453,32 +458,40 @@ export function rank<T>(
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
 
   const table = fieldTable(records, fieldsOf, timeOf);
-  const { kept, start, fields, weights, postings } = table;
+  const { kept, start, fields, weights, postings, owner } = table;
   const times = table.timeOf === timeOf ? table.times : null;
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
-  // A record can only match when it holds a word the token scores above 0
-  // against; those records, per token, are the postings of such words.
-  // Exclusion is tried with the token of the fewest such records first, and
-  // only its records are visited; the score is still summed in query order.
+  // A record can only match when one of its fields holds a word the token
+  // scores above 0 against; those fields, per token, are the postings of
+  // such words. Exclusion is tried with the token of the fewest such fields
+  // first, only the records of its fields are visited, and its field scores
+  // (the best of their words') come from the postings; the score is still
+  // summed in query order.
   const reach = tokenScores.map((ws) => {
     let n = 0;
     for (let w = 0; w < ws.length; w++) if (ws[w] > 0) n += postings[w]?.length ?? 0;
     return n;
   });
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
-  const rarest = tokenScores[order[0]];
+  const rarest = order[0];
+  const rarestScores = tokenScores[rarest];
   const candidate = new Uint8Array(kept.length);
-  for (let w = 0; w < rarest.length; w++) {
-    const list = rarest[w] > 0 ? postings[w] : undefined;
-    if (list) for (let i = 0; i < list.length; i++) candidate[list[i]] = 1;
+  const rarestBest = new Float64Array(fields.length);
+  for (let w = 0; w < rarestScores.length; w++) {
+    const s = rarestScores[w];
+    const list = s > 0 ? postings[w] : undefined;
+    if (!list) continue;
+    for (let p = 0; p < list.length; p++) {
+      const i = list[p];
+      if (s > rarestBest[i]) rarestBest[i] = s;
+      candidate[owner[i]] = 1;
+    }
   }
   const values = new Float64Array(tokenScores.length);
   // With one token a field holds the whole query exactly when its best word
-  // score is 1, which the token pass has just worked out (fieldBest).
-  const single = tokens.length === 1;
-  const holdsQuery = single ? null : wholeQueryTest(tokens, tokenScores[0]);
-  let fieldBest = new Float64Array(4);
+  // score is 1 (rarestBest).
+  const holdsQuery = tokens.length === 1 ? null : wholeQueryTest(tokens, tokenScores[0]);
 
   // The matches as parallel typed arrays (record index, score, time), in
   // list order, and sorted as positions into them: no object per match.
@@ -490,14 +503,11 @@ export function rank<T>(
     if (candidate[k] === 0) continue;
     const from = start[k];
     const to = start[k + 1];
-    if (single && fieldBest.length < to - from) fieldBest = new Float64Array(to - from);
     for (const t of order) {
       const ws = tokenScores[t];
       let value = 0;
       for (let i = from; i < to; i++) {
-        const best = bestWordScore(fields[i], ws);
-        if (single) fieldBest[i - from] = best;
-        const v = best * weights[i];
+        const v = (t === rarest ? rarestBest[i] : bestWordScore(fields[i], ws)) * weights[i];
         if (v > value) value = v;
       }
       if (value === 0) continue candidates;
@@ -506,7 +516,7 @@ export function rank<T>(
     let score = 0;
     for (let t = 0; t < values.length; t++) score += values[t];
     for (let i = from; i < to; i++)
-      if (holdsQuery ? holdsQuery(fields[i]) : fieldBest[i - from] === 1) score += 0.5 * weights[i];
+      if (holdsQuery ? holdsQuery(fields[i]) : rarestBest[i] === 1) score += 0.5 * weights[i];
     matchIndex[count] = kept[k];
     matchScore[count] = score;
     matchTime[count] = times ? times[k] : timeOf(records[kept[k]]);

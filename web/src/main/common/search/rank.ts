@@ -131,12 +131,14 @@ interface FieldTable {
   timeOf: unknown;
   times: Float64Array | null;
   /**
-   * Per word id, the fields (indices into `fields`, ascending, each once)
-   * that hold that word; a word no field of the list holds has none. A
+   * Per word id w below postingStart.length - 1, the fields (indices into
+   * `fields`, ascending, each once) that hold that word:
+   * postingList[postingStart[w]] … postingList[postingStart[w+1]-1]. A
    * token matches exactly the fields of the words it scores above 0
    * against, so a query visits only those instead of every record.
    */
-  postings: (number[] | undefined)[];
+  postingStart: Int32Array;
+  postingList: Int32Array;
   /** The kept record k of each field. */
   owner: Int32Array;
 }
@@ -252,6 +254,9 @@ function cachedTable<T>(
  * weight above 0 that are not empty once normalised; records without any
  * are left out. finish() puts the table in place for rank().
  */
+/** Fields whose postings one step takes, per record a step would add. */
+const POSTING_STEP = 8;
+
 function tableBuilder<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
@@ -263,12 +268,55 @@ function tableBuilder<T>(
   const fields: number[] = [];
   const weights: number[] = [];
   const times: number[] = [];
-  const postings: (number[] | undefined)[] = [];
   const owner: number[] = [];
   let index = 0;
+  // Once every record is in, the postings are counted and then filled, a
+  // stretch of fields at a time (two passes, one flat array, no array per word).
+  let words = 0;
+  let phase: 'count' | 'fill' | 'done' = 'count';
+  let postingStart = new Int32Array(0);
+  let postingList = new Int32Array(0);
+  let fill = new Int32Array(0);
+  let lastField = new Int32Array(0);
+  let cursor = 0;
+  /** Takes the words of up to `budget` fields; true once both passes are done. */
+  const post = (budget: number): boolean => {
+    if (phase === 'count' && cursor === 0) {
+      words = wordList.length;
+      postingStart = new Int32Array(words + 1);
+      lastField = new Int32Array(words).fill(-1);
+    }
+    while (phase !== 'done') {
+      const end = Math.min(fields.length, cursor + budget);
+      budget -= end - cursor;
+      for (; cursor < end; cursor++) {
+        const id = fields[cursor];
+        for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
+          const w = pool[j];
+          if (lastField[w] === cursor) continue;
+          lastField[w] = cursor;
+          if (phase === 'fill') postingList[fill[w]++] = cursor;
+          else postingStart[w + 1]++;
+        }
+      }
+      if (cursor < fields.length) return false;
+      if (phase === 'fill') {
+        phase = 'done';
+        break;
+      }
+      for (let w = 0; w < words; w++) postingStart[w + 1] += postingStart[w];
+      postingList = new Int32Array(postingStart[words]);
+      fill = postingStart.slice(0, words);
+      lastField.fill(-1);
+      cursor = 0;
+      phase = 'fill';
+      if (budget <= 0 && fields.length > 0) return false;
+    }
+    return true;
+  };
   return {
     current: () => built === generation,
-    /** Adds the next `count` records; true once every record is in. */
+    /** Adds the next `count` records (or their postings); true once all is in. */
     add(count: number): boolean {
       const end = Math.min(records.length, index + count);
       for (; index < end; index++) {
@@ -277,14 +325,9 @@ function tableBuilder<T>(
           if (!(f.weight > 0)) continue;
           const id = prepare(f.text);
           if (id < 0) continue;
-          const field = fields.length;
           fields.push(id);
           weights.push(f.weight);
           owner.push(kept.length);
-          for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
-            const list = (postings[pool[j]] ??= []);
-            if (list[list.length - 1] !== field) list.push(field);
-          }
         }
         if (fields.length > before) {
           kept.push(index);
@@ -292,7 +335,7 @@ function tableBuilder<T>(
           start.push(fields.length);
         }
       }
-      return index >= records.length;
+      return index >= records.length && post(count * POSTING_STEP);
     },
     finish(): FieldTable {
       const table: FieldTable = {
@@ -304,7 +347,8 @@ function tableBuilder<T>(
         weights: Float64Array.from(weights),
         timeOf,
         times: timeOf ? Float64Array.from(times) : null,
-        postings,
+        postingStart,
+        postingList,
         owner: Int32Array.from(owner),
       };
       tables.set(records, table);
@@ -321,7 +365,7 @@ function fieldTable<T>(
   const cached = cachedTable(records, fieldsOf);
   if (cached) return cached;
   const builder = tableBuilder(records, fieldsOf, timeOf);
-  builder.add(records.length);
+  while (!builder.add(Infinity));
   return builder.finish();
 }
 
@@ -458,7 +502,8 @@ export function rank<T>(
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
 
   const table = fieldTable(records, fieldsOf, timeOf);
-  const { kept, start, fields, weights, postings, owner } = table;
+  const { kept, start, fields, weights, postingStart, postingList, owner } = table;
+  const indexedWords = postingStart.length - 1;
   const times = table.timeOf === timeOf ? table.times : null;
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
@@ -470,7 +515,8 @@ export function rank<T>(
   // summed in query order.
   const reach = tokenScores.map((ws) => {
     let n = 0;
-    for (let w = 0; w < ws.length; w++) if (ws[w] > 0) n += postings[w]?.length ?? 0;
+    for (let w = 0; w < indexedWords; w++)
+      if (ws[w] > 0) n += postingStart[w + 1] - postingStart[w];
     return n;
   });
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
@@ -478,12 +524,11 @@ export function rank<T>(
   const rarestScores = tokenScores[rarest];
   const candidate = new Uint8Array(kept.length);
   const rarestBest = new Float64Array(fields.length);
-  for (let w = 0; w < rarestScores.length; w++) {
+  for (let w = 0; w < indexedWords; w++) {
     const s = rarestScores[w];
-    const list = s > 0 ? postings[w] : undefined;
-    if (!list) continue;
-    for (let p = 0; p < list.length; p++) {
-      const i = list[p];
+    if (!(s > 0)) continue;
+    for (let p = postingStart[w], to = postingStart[w + 1]; p < to; p++) {
+      const i = postingList[p];
       if (s > rarestBest[i]) rarestBest[i] = s;
       candidate[owner[i]] = 1;
     }

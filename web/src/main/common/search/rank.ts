@@ -449,26 +449,33 @@ const SCORE_GROUPS_LIMIT = 64;
 function sortedMatches(score: Float64Array, time: Float64Array, count: number): Uint32Array {
   const byOrder = (a: number, b: number) => score[b] - score[a] || time[b] - time[a] || a - b;
   const positions = new Uint32Array(count);
-  const groupOf = new Map<number, number>();
+  // The distinct scores, found by a scan of the few known ones (a look-up
+  // by number would box every score).
+  const distinct = new Float64Array(SCORE_GROUPS_LIMIT);
+  let groups = 0;
   const group = new Int32Array(count);
+  let g = 0;
   for (let i = 0; i < count; i++) {
-    let g = groupOf.get(score[i]);
-    if (g === undefined) {
-      if (groupOf.size === SCORE_GROUPS_LIMIT) {
-        for (let p = 0; p < count; p++) positions[p] = p;
-        return positions.sort(byOrder);
+    const value = score[i];
+    if (groups === 0 || distinct[g] !== value) {
+      g = 0;
+      while (g < groups && distinct[g] !== value) g++;
+      if (g === groups) {
+        if (groups === SCORE_GROUPS_LIMIT || value !== value) {
+          for (let p = 0; p < count; p++) positions[p] = p;
+          return positions.sort(byOrder);
+        }
+        distinct[groups++] = value;
       }
-      g = groupOf.size;
-      groupOf.set(score[i], g);
     }
     group[i] = g;
   }
-  const scores = [...groupOf.keys()].sort((a, b) => b - a);
+  const scores = Array.from(distinct.subarray(0, groups)).sort((a, b) => b - a);
   const at = new Int32Array(scores.length + 1);
   for (let i = 0; i < count; i++) at[group[i] + 1]++;
   // Group g's place in the output, highest score first.
   const rank = new Int32Array(scores.length);
-  for (let r = 0; r < scores.length; r++) rank[groupOf.get(scores[r])!] = r;
+  for (let r = 0; r < scores.length; r++) rank[distinct.indexOf(scores[r])] = r;
   const size = new Int32Array(scores.length);
   for (let g = 0; g < scores.length; g++) size[rank[g]] = at[g + 1];
   const begin = new Int32Array(scores.length + 1);

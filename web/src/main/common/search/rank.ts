@@ -1,7 +1,9 @@
 // Smart search: typo-tolerant, weighted ranking shared by the list pages.
 // Pure functions; rank() runs on the main page's event loop over a page's
-// whole record list after each debounced query change, so the per-record work
-// is kept to string scans and a bounded edit distance.
+// whole record list after each debounced query change, so its work is kept
+// to the records that can match: the words are scored once each (string
+// scans and a bounded edit distance), and a word → fields index built in idle
+// time leads to the records holding them.
 
 /** A text of a record to search in, with its weight (> 0 to count). */
 export interface SearchField {
@@ -249,14 +251,14 @@ function cachedTable<T>(
     : undefined;
 }
 
+/** Fields whose postings one step takes, per record a step would add. */
+const POSTING_STEP = 8;
+
 /**
  * Builds the field table of `records` a stretch at a time: the fields with a
  * weight above 0 that are not empty once normalised; records without any
  * are left out. finish() puts the table in place for rank().
  */
-/** Fields whose postings one step takes, per record a step would add. */
-const POSTING_STEP = 8;
-
 function tableBuilder<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
@@ -371,8 +373,9 @@ function fieldTable<T>(
 
 /**
  * The preparation of a search over `records` in steps, for idle time: each
- * step(count) normalises and indexes the texts of the next `count` records;
- * the step that takes the last one puts the list's table in place, and from
+ * step(count) normalises and indexes the texts of the next `count` records,
+ * then the postings of 8 × `count` fields a pass (two passes); the step that
+ * ends the last pass puts the list's table in place, and from
  * then on step() returns true at once. A query meanwhile finishes the work
  * itself. With the `timeOf` that rank() will be given, the records' time
  * stamps are kept too, so a query need not read its matches' records to

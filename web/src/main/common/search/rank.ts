@@ -490,7 +490,8 @@ function sortedMatches(score: Float64Array, time: Float64Array, count: number): 
     const to = begin[r + 1];
     let ordered = true;
     for (let p = from + 1; p < to && ordered; p++)
-      ordered = byOrder(positions[p - 1], positions[p]) <= 0;
+      // Same score, and positions ascending: in order unless a time rises.
+      ordered = !(time[positions[p]] - time[positions[p - 1]] > 0);
     if (!ordered) positions.subarray(from, to).sort(byOrder);
   }
   return positions;
@@ -532,7 +533,12 @@ export function rank<T>(
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
   const rarest = order[0];
   const rarestScores = tokenScores[rarest];
-  const candidate = new Uint8Array(kept.length);
+  // The records of those fields, each once, in list order (a natural sort
+  // only when several words' postings were merged).
+  const seen = new Uint8Array(kept.length);
+  const candidates = new Int32Array(reach[rarest]);
+  let candidateCount = 0;
+  let inOrder = true;
   const rarestBest = new Float64Array(fields.length);
   for (let w = 0; w < indexedWords; w++) {
     const s = rarestScores[w];
@@ -540,9 +546,15 @@ export function rank<T>(
     for (let p = postingStart[w], to = postingStart[w + 1]; p < to; p++) {
       const i = postingList[p];
       if (s > rarestBest[i]) rarestBest[i] = s;
-      candidate[owner[i]] = 1;
+      const k = owner[i];
+      if (seen[k] === 1) continue;
+      seen[k] = 1;
+      if (candidateCount > 0 && k < candidates[candidateCount - 1]) inOrder = false;
+      candidates[candidateCount++] = k;
     }
   }
+  const visited = candidates.subarray(0, candidateCount);
+  if (!inOrder) visited.sort();
   const values = new Float64Array(tokenScores.length);
   // With one token a field holds the whole query exactly when its best word
   // score is 1 (rarestBest).
@@ -554,8 +566,8 @@ export function rank<T>(
   const matchScore = new Float64Array(matchIndex.length);
   const matchTime = new Float64Array(matchIndex.length);
   let count = 0;
-  candidates: for (let k = 0; k < kept.length; k++) {
-    if (candidate[k] === 0) continue;
+  candidates: for (let c = 0; c < visited.length; c++) {
+    const k = visited[c];
     const from = start[k];
     const to = start[k + 1];
     for (const t of order) {

@@ -570,7 +570,8 @@ export function rank<T>(
     const k = visited[c];
     const from = start[k];
     const to = start[k + 1];
-    for (const t of order) {
+    for (let o = 0; o < order.length; o++) {
+      const t = order[o];
       const ws = tokenScores[t];
       let value = 0;
       for (let i = from; i < to; i++) {

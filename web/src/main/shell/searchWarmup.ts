@@ -4,7 +4,7 @@
 // take the better part of a second to index at once). The other lists are
 // shorter and are prepared when their page opens.
 import { prepareInIdle } from '../common/list/useListSearch';
-import { transcriptFields } from '../common/search';
+import { timestampOf, transcriptFields } from '../common/search';
 import { usePageState } from '../data/pageState';
 
 /** How long the list stays unchanged before it is indexed: dictations come in bursts. */
@@ -17,7 +17,7 @@ export function keepTranscriptSearchPrepared(): () => void {
     idle?.cancel();
     clearTimeout(timer);
     timer = setTimeout(() => {
-      idle = prepareInIdle(usePageState.getState().transcriptions, transcriptFields);
+      idle = prepareInIdle(usePageState.getState().transcriptions, transcriptFields, timestampOf);
     }, SETTLE_MS);
   };
   schedule();

@@ -73,13 +73,15 @@ const PREPARE_SLACK_MS = 3;
 
 /**
  * Prepares the search over `records` in idle time, a chunk of records at a
- * time, the list's table included: afterwards a query costs only look-ups.
+ * time, the list's table (and the records' times) included: afterwards a
+ * query costs only look-ups.
  */
 export function prepareInIdle<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
 ): IdleHandle {
-  const preparation = searchPreparation(records, fieldsOf);
+  const preparation = searchPreparation(records, fieldsOf, timeOf);
   let handle: IdleHandle;
   const step = (deadline?: IdleDeadline) => {
     do {
@@ -125,9 +127,9 @@ export function useListSearch<T>({
   );
 
   useEffect(() => {
-    const idle = prepareInIdle(filtered, fieldsOf);
+    const idle = prepareInIdle(filtered, fieldsOf, timeOf);
     return () => idle.cancel();
-  }, [filtered, fieldsOf]);
+  }, [filtered, fieldsOf, timeOf]);
 
   const listed = useMemo(
     () => rank(filtered, query, fieldsOf, timeOf),

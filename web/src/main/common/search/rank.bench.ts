@@ -1,5 +1,7 @@
 // Ranking cost over a large transcript list: 50,000 dictations, a two-word
-// query with one typo, as the Transcripts page runs it after the debounce.
+// query with one typo, as the Transcripts page runs it after the debounce;
+// and 250,000 dictations indexed in idle time (as the page has them), with
+// the word-start queries a user types and one that matches a fifth of them.
 import { bench, describe } from 'vitest';
 import { clearSearchCache, prepareSearch, rank, type SearchField } from './rank';
 
@@ -48,7 +50,8 @@ function makeRecords(n: number): Transcript[] {
   return out.reverse();
 }
 
-const records = makeRecords(50_000);
+const largest = makeRecords(250_000);
+const records = largest.slice(200_000);
 const fewer = records.slice(0, 5_000);
 const fields = (r: Transcript): SearchField[] => [{ text: r.text, weight: 1 }];
 const time = (r: Transcript) => r.timestamp;
@@ -70,6 +73,18 @@ describe('rank 50,000 transcripts', () => {
   bench('one exact word ("budget")', () => {
     rank(records, 'budget', fields, time);
   }, { iterations: 10, warmupIterations: 2 });
+});
+
+describe('rank 250,000 transcripts, indexed in idle time', () => {
+  bench('index the list (idle time, in steps)', () => {
+    clearSearchCache();
+    prepareSearch(largest, fields, time);
+  }, { iterations: 2, warmupIterations: 0 });
+
+  for (const q of ['bud', 'budget', query, 'kalo'])
+    bench(`"${q}" (${rank(largest, q, fields, time).length} matches)`, () => {
+      rank(largest, q, fields, time);
+    }, { iterations: 10, warmupIterations: 2 });
 });
 
 describe('rank 5,000 transcripts', () => {

@@ -231,3 +231,21 @@ describe('searchPreparation', () => {
     expect(expected).toEqual(['3', '2', '0']);
   });
 });
+
+describe('a list changed after its index was built', () => {
+  const base = [rec('a', 'Budget plan', 3), rec('b', 'team budget', 2), rec('c', 'notes', 1)];
+  const newest = (r: Rec) => -r.time;
+  it.each<[string, Rec[], string, (r: Rec) => number, string[]]>([
+    ['a record added, its word new', [rec('n', 'zanzibar budget', 4), ...base], 'zanzibar', timeOf, ['n']],
+    ['a record added, an indexed word', [rec('n', 'budget', 4), ...base], 'budget', timeOf, ['n', 'a', 'b']],
+    ['a record deleted', base.slice(1), 'budget', timeOf, ['b']],
+    ['a record replaced by a newer version', [base[0], rec('b', 'team budget', 9), base[2]], 'budget', timeOf, ['b', 'a']],
+    ['a record edited out of the match', [base[0], rec('b', 'team', 2), base[2]], 'budget', timeOf, ['a']],
+    ['another time function than the index kept', base, 'budget', newest, ['b', 'a']],
+  ])('%s', (_, changed, query, time, expected) => {
+    clearSearchCache();
+    prepareSearch(base, textField, timeOf);
+    expect(ids(rank(base, 'budget', textField, timeOf))).toEqual(['a', 'b']);
+    expect(ids(rank(changed, query, textField, time))).toEqual(expected);
+  });
+});

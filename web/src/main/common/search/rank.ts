@@ -1,7 +1,9 @@
 // Smart search: typo-tolerant, weighted ranking shared by the list pages.
 // Pure functions; rank() runs on the main page's event loop over a page's
-// whole record list after each debounced query change, so the per-record work
-// is kept to string scans and a bounded edit distance.
+// whole record list after each debounced query change, so its work is kept
+// to the records that can match: the words are scored once each (string
+// scans and a bounded edit distance), and a word → fields index built in idle
+// time leads to the records holding them.
 
 /** A text of a record to search in, with its weight (> 0 to count). */
 export interface SearchField {
@@ -127,6 +129,20 @@ interface FieldTable {
   start: Int32Array;
   fields: Int32Array;
   weights: Float64Array;
+  /** The time stamps of the kept records by the function `timeOf`, when the table was given one. */
+  timeOf: unknown;
+  times: Float64Array | null;
+  /**
+   * Per word id w below postingStart.length - 1, the fields (indices into
+   * `fields`, ascending, each once) that hold that word:
+   * postingList[postingStart[w]] … postingList[postingStart[w+1]-1]. A
+   * token matches exactly the fields of the words it scores above 0
+   * against, so a query visits only those instead of every record.
+   */
+  postingStart: Int32Array;
+  postingList: Int32Array;
+  /** The kept record k of each field. */
+  owner: Int32Array;
 }
 let tables = new WeakMap<object, FieldTable>();
 // Counts clearSearchCache calls: a table half built before one holds ids of
@@ -235,21 +251,74 @@ function cachedTable<T>(
     : undefined;
 }
 
+/** Fields whose postings one step takes, per record a step would add. */
+const POSTING_STEP = 8;
+
 /**
  * Builds the field table of `records` a stretch at a time: the fields with a
  * weight above 0 that are not empty once normalised; records without any
  * are left out. finish() puts the table in place for rank().
  */
-function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonly SearchField[]) {
+function tableBuilder<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
+) {
   const built = generation;
   const kept: number[] = [];
   const start: number[] = [0];
   const fields: number[] = [];
   const weights: number[] = [];
+  const times: number[] = [];
+  const owner: number[] = [];
   let index = 0;
+  // Once every record is in, the postings are counted and then filled, a
+  // stretch of fields at a time (two passes, one flat array, no array per word).
+  let words = 0;
+  let phase: 'count' | 'fill' | 'done' = 'count';
+  let postingStart = new Int32Array(0);
+  let postingList = new Int32Array(0);
+  let fill = new Int32Array(0);
+  let lastField = new Int32Array(0);
+  let cursor = 0;
+  /** Takes the words of up to `budget` fields; true once both passes are done. */
+  const post = (budget: number): boolean => {
+    if (phase === 'count' && cursor === 0) {
+      words = wordList.length;
+      postingStart = new Int32Array(words + 1);
+      lastField = new Int32Array(words).fill(-1);
+    }
+    while (phase !== 'done') {
+      const end = Math.min(fields.length, cursor + budget);
+      budget -= end - cursor;
+      for (; cursor < end; cursor++) {
+        const id = fields[cursor];
+        for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
+          const w = pool[j];
+          if (lastField[w] === cursor) continue;
+          lastField[w] = cursor;
+          if (phase === 'fill') postingList[fill[w]++] = cursor;
+          else postingStart[w + 1]++;
+        }
+      }
+      if (cursor < fields.length) return false;
+      if (phase === 'fill') {
+        phase = 'done';
+        break;
+      }
+      for (let w = 0; w < words; w++) postingStart[w + 1] += postingStart[w];
+      postingList = new Int32Array(postingStart[words]);
+      fill = postingStart.slice(0, words);
+      lastField.fill(-1);
+      cursor = 0;
+      phase = 'fill';
+      if (budget <= 0 && fields.length > 0) return false;
+    }
+    return true;
+  };
   return {
     current: () => built === generation,
-    /** Adds the next `count` records; true once every record is in. */
+    /** Adds the next `count` records (or their postings); true once all is in. */
     add(count: number): boolean {
       const end = Math.min(records.length, index + count);
       for (; index < end; index++) {
@@ -260,13 +329,15 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
           if (id < 0) continue;
           fields.push(id);
           weights.push(f.weight);
+          owner.push(kept.length);
         }
         if (fields.length > before) {
           kept.push(index);
+          if (timeOf) times.push(timeOf(records[index]));
           start.push(fields.length);
         }
       }
-      return index >= records.length;
+      return index >= records.length && post(count * POSTING_STEP);
     },
     finish(): FieldTable {
       const table: FieldTable = {
@@ -276,6 +347,11 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
         start: Int32Array.from(start),
         fields: Int32Array.from(fields),
         weights: Float64Array.from(weights),
+        timeOf,
+        times: timeOf ? Float64Array.from(times) : null,
+        postingStart,
+        postingList,
+        owner: Int32Array.from(owner),
       };
       tables.set(records, table);
       return table;
@@ -286,31 +362,37 @@ function tableBuilder<T>(records: readonly T[], fieldsOf: (record: T) => readonl
 function fieldTable<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: (record: T) => number,
 ): FieldTable {
   const cached = cachedTable(records, fieldsOf);
   if (cached) return cached;
-  const builder = tableBuilder(records, fieldsOf);
-  builder.add(records.length);
+  const builder = tableBuilder(records, fieldsOf, timeOf);
+  while (!builder.add(Infinity));
   return builder.finish();
 }
 
 /**
  * The preparation of a search over `records` in steps, for idle time: each
- * step(count) normalises and indexes the texts of the next `count` records;
- * the step that takes the last one puts the list's table in place, and from
+ * step(count) normalises and indexes the texts of the next `count` records,
+ * then the postings of 8 × `count` fields a pass (two passes); the step that
+ * ends the last pass puts the list's table in place, and from
  * then on step() returns true at once. A query meanwhile finishes the work
- * itself. Changes no result.
+ * itself. With the `timeOf` that rank() will be given, the records' time
+ * stamps are kept too, so a query need not read its matches' records to
+ * order them (the records must not change while the list holds them, as
+ * for their texts). Changes no result.
  */
 export function searchPreparation<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
 ): { step: (count: number) => boolean } {
   let builder: ReturnType<typeof tableBuilder<T>> | null = null;
   return {
     step(count) {
       if (cachedTable(records, fieldsOf)) return true;
       if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-      if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf);
+      if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf, timeOf);
       if (!builder.add(count)) return false;
       builder.finish();
       builder = null;
@@ -326,8 +408,9 @@ export function searchPreparation<T>(
 export function prepareSearch<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
+  timeOf?: (record: T) => number,
 ): void {
-  searchPreparation(records, fieldsOf).step(Infinity);
+  searchPreparation(records, fieldsOf, timeOf).step(Infinity);
 }
 
 /**
@@ -356,6 +439,64 @@ function bestWordScore(text: number, scores: Float64Array): number {
   return best;
 }
 
+/** Distinct scores up to which the matches are grouped by score instead of sorted at once. */
+const SCORE_GROUPS_LIMIT = 64;
+
+/**
+ * The positions 0 … count-1 ordered by score (highest first), then time
+ * (newest first), then position. Scores take few distinct values and a
+ * page's list is mostly newest first already, so the matches are grouped by
+ * score in position order and a group is sorted only when its times are not
+ * already in order; the outcome is the full sort's.
+ */
+function sortedMatches(score: Float64Array, time: Float64Array, count: number): Uint32Array {
+  const byOrder = (a: number, b: number) => score[b] - score[a] || time[b] - time[a] || a - b;
+  const positions = new Uint32Array(count);
+  // The distinct scores, found by a scan of the few known ones (a look-up
+  // by number would box every score).
+  const distinct = new Float64Array(SCORE_GROUPS_LIMIT);
+  let groups = 0;
+  const group = new Int32Array(count);
+  let g = 0;
+  for (let i = 0; i < count; i++) {
+    const value = score[i];
+    if (groups === 0 || distinct[g] !== value) {
+      g = 0;
+      while (g < groups && distinct[g] !== value) g++;
+      if (g === groups) {
+        if (groups === SCORE_GROUPS_LIMIT || value !== value) {
+          for (let p = 0; p < count; p++) positions[p] = p;
+          return positions.sort(byOrder);
+        }
+        distinct[groups++] = value;
+      }
+    }
+    group[i] = g;
+  }
+  const scores = Array.from(distinct.subarray(0, groups)).sort((a, b) => b - a);
+  const at = new Int32Array(scores.length + 1);
+  for (let i = 0; i < count; i++) at[group[i] + 1]++;
+  // Group g's place in the output, highest score first.
+  const rank = new Int32Array(scores.length);
+  for (let r = 0; r < scores.length; r++) rank[distinct.indexOf(scores[r])] = r;
+  const size = new Int32Array(scores.length);
+  for (let g = 0; g < scores.length; g++) size[rank[g]] = at[g + 1];
+  const begin = new Int32Array(scores.length + 1);
+  for (let r = 0; r < scores.length; r++) begin[r + 1] = begin[r] + size[r];
+  const fill = begin.slice(0, scores.length);
+  for (let i = 0; i < count; i++) positions[fill[rank[group[i]]]++] = i;
+  for (let r = 0; r < scores.length; r++) {
+    const from = begin[r];
+    const to = begin[r + 1];
+    let ordered = true;
+    for (let p = from + 1; p < to && ordered; p++)
+      // Same score, and positions ascending: in order unless a time rises.
+      ordered = !(time[positions[p]] - time[positions[p - 1]] > 0);
+    if (!ordered) positions.subarray(from, to).sort(byOrder);
+  }
+  return positions;
+}
+
 /**
  * Orders the records that match every token of the query, best first; equal
  * scores newest first; ties beyond that keep the given order. An empty query
@@ -371,27 +512,70 @@ export function rank<T>(
   if (q === '') return records.slice();
   if (prepared.size > PREPARED_LIMIT) clearSearchCache();
 
-  const { kept, start, fields, weights } = fieldTable(records, fieldsOf);
+  const table = fieldTable(records, fieldsOf, timeOf);
+  const { kept, start, fields, weights, postingStart, postingList, owner } = table;
+  const indexedWords = postingStart.length - 1;
+  const times = table.timeOf === timeOf ? table.times : null;
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
-  // Exclusion is tried with the rarest token first so that most records are
-  // dropped after one token; the score is still summed in query order.
-  const order = tokenScores
-    .map((ws, t) => ({ t, hits: ws.reduce((n, v) => (v > 0 ? n + 1 : n), 0) }))
-    .sort((a, b) => a.hits - b.hits)
-    .map((o) => o.t);
+  // A record can only match when one of its fields holds a word the token
+  // scores above 0 against; those fields, per token, are the postings of
+  // such words. Exclusion is tried with the token of the fewest such fields
+  // first, only the records of its fields are visited, and its field scores
+  // (the best of their words') come from the postings; the score is still
+  // summed in query order.
+  const reach = tokenScores.map((ws) => {
+    let n = 0;
+    for (let w = 0; w < indexedWords; w++)
+      if (ws[w] > 0) n += postingStart[w + 1] - postingStart[w];
+    return n;
+  });
+  const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
+  const rarest = order[0];
+  const rarestScores = tokenScores[rarest];
+  // The records of those fields, each once, in list order (a natural sort
+  // only when several words' postings were merged).
+  const seen = new Uint8Array(kept.length);
+  const candidates = new Int32Array(reach[rarest]);
+  let candidateCount = 0;
+  let inOrder = true;
+  const rarestBest = new Float64Array(fields.length);
+  for (let w = 0; w < indexedWords; w++) {
+    const s = rarestScores[w];
+    if (!(s > 0)) continue;
+    for (let p = postingStart[w], to = postingStart[w + 1]; p < to; p++) {
+      const i = postingList[p];
+      if (s > rarestBest[i]) rarestBest[i] = s;
+      const k = owner[i];
+      if (seen[k] === 1) continue;
+      seen[k] = 1;
+      if (candidateCount > 0 && k < candidates[candidateCount - 1]) inOrder = false;
+      candidates[candidateCount++] = k;
+    }
+  }
+  const visited = candidates.subarray(0, candidateCount);
+  if (!inOrder) visited.sort();
   const values = new Float64Array(tokenScores.length);
-  const holdsQuery = wholeQueryTest(tokens, tokenScores[0]);
+  // With one token a field holds the whole query exactly when its best word
+  // score is 1 (rarestBest).
+  const holdsQuery = tokens.length === 1 ? null : wholeQueryTest(tokens, tokenScores[0]);
 
-  const scored: { record: T; score: number; time: number; index: number }[] = [];
-  candidates: for (let k = 0; k < kept.length; k++) {
+  // The matches as parallel typed arrays (record index, score, time), in
+  // list order, and sorted as positions into them: no object per match.
+  const matchIndex = new Int32Array(reach[order[0]]);
+  const matchScore = new Float64Array(matchIndex.length);
+  const matchTime = new Float64Array(matchIndex.length);
+  let count = 0;
+  candidates: for (let c = 0; c < visited.length; c++) {
+    const k = visited[c];
     const from = start[k];
     const to = start[k + 1];
-    for (const t of order) {
+    for (let o = 0; o < order.length; o++) {
+      const t = order[o];
       const ws = tokenScores[t];
       let value = 0;
       for (let i = from; i < to; i++) {
-        const v = bestWordScore(fields[i], ws) * weights[i];
+        const v = (t === rarest ? rarestBest[i] : bestWordScore(fields[i], ws)) * weights[i];
         if (v > value) value = v;
       }
       if (value === 0) continue candidates;
@@ -399,11 +583,16 @@ export function rank<T>(
     }
     let score = 0;
     for (let t = 0; t < values.length; t++) score += values[t];
-    for (let i = from; i < to; i++) if (holdsQuery(fields[i])) score += 0.5 * weights[i];
-    const record = records[kept[k]];
-    scored.push({ record, score, time: timeOf(record), index: kept[k] });
+    for (let i = from; i < to; i++)
+      if (holdsQuery ? holdsQuery(fields[i]) : rarestBest[i] === 1) score += 0.5 * weights[i];
+    matchIndex[count] = kept[k];
+    matchScore[count] = score;
+    matchTime[count] = times ? times[k] : timeOf(records[kept[k]]);
+    count++;
   }
 
-  scored.sort((a, b) => b.score - a.score || b.time - a.time || a.index - b.index);
-  return scored.map((s) => s.record);
+  const positions = sortedMatches(matchScore, matchTime, count);
+  const out = new Array<T>(count);
+  for (let i = 0; i < count; i++) out[i] = records[matchIndex[positions[i]]];
+  return out;
 }

@@ -293,16 +293,23 @@ describe('saving a long list', () => {
     expect(storedTranscriptions()).toEqual(edited);
   });
 
-  it('keeps a record added while the stored list is on its way, in front of the stored ones', async () => {
+  // Two stored transcriptions whose read is held back until `arrive()`, and a
+  // third recorded (and saved) by a flow meanwhile.
+  async function recordAddedWhileTheListIsOnItsWay(): Promise<() => void> {
     file({ transcriptions: [rec(1), rec(2)] });
-    let arrive = () => undefined as unknown;
-    const held = new Promise((resolve) => (arrive = () => resolve(undefined)));
+    let arrive = () => undefined as void;
+    const held = new Promise<void>((resolve) => (arrive = resolve));
     fake.handlers.set('store_get', (a) =>
       a.key === 'transcriptions' ? held.then(() => [rec(1), rec(2)]) : undefined,
     );
     await loadSettingsFirst();
     usePageState.getState().addTranscription(rec(3));
     await saveTranscriptions(usePageState.getState().transcriptions);
+    return arrive;
+  }
+
+  it('keeps a record added while the stored list is on its way, in front of the stored ones', async () => {
+    const arrive = await recordAddedWhileTheListIsOnItsWay();
     expect(storedTranscriptions()).toEqual([rec(1), rec(2)]);
     const lists = loadRecordLists();
     arrive();
@@ -313,15 +320,7 @@ describe('saving a long list', () => {
   });
 
   it('puts nothing back of a list still on its way when everything is deleted meanwhile', async () => {
-    file({ transcriptions: [rec(1), rec(2)] });
-    let arrive = () => undefined as unknown;
-    const held = new Promise((resolve) => (arrive = () => resolve(undefined)));
-    fake.handlers.set('store_get', (a) =>
-      a.key === 'transcriptions' ? held.then(() => [rec(1), rec(2)]) : undefined,
-    );
-    await loadSettingsFirst();
-    usePageState.getState().addTranscription(rec(3));
-    await saveTranscriptions(usePageState.getState().transcriptions);
+    const arrive = await recordAddedWhileTheListIsOnItsWay();
     const lists = loadRecordLists();
     await wipeAllData();
     arrive();

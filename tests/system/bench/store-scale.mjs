@@ -17,6 +17,7 @@
 //
 //   node tests/system/bench/store-scale.mjs [--before BIN] [--after BIN]
 //        [--dictations N] [--starts N] [--large N]
+//        [--builds before,after] [--sizes small,large]
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -41,22 +42,26 @@ const { values: opts } = parseArgs({
     dictations: { type: 'string', default: '3' },
     starts: { type: 'string', default: '2' },
     large: { type: 'string', default: '250000' },
+    // Which builds and sizes to run: both by default.
+    builds: { type: 'string', default: 'before,after' },
+    sizes: { type: 'string', default: 'small,large' },
   },
 });
 const LARGE = Number(opts.large);
 const SIZES = [
-  { name: '1,000', transcriptions: 1000, sessions: 0, transforms: 0 },
+  { name: '1,000', kind: 'small', transcriptions: 1000, sessions: 0, transforms: 0 },
   {
     name: LARGE.toLocaleString('en'),
+    kind: 'large',
     transcriptions: LARGE,
     sessions: Math.round(LARGE / 12.5),
     transforms: Math.round(LARGE / 12.5),
   },
-];
+].filter((s) => opts.sizes.split(',').includes(s.kind));
 const BUILDS = [
   ['before', opts.before],
   ['after', opts.after],
-];
+].filter(([name]) => opts.builds.split(',').includes(name));
 const QUERY = 'budget';
 const DEBOUNCE_MS = 150;
 const PASTED = 'Open VS Code now.';
@@ -92,6 +97,24 @@ function pssMiB(root) {
     }
   }
   return kib / 1024;
+}
+
+/** What each process holds: its kind, PSS, anonymous and file pages, in MiB. */
+function pssByProcess(root) {
+  const out = [];
+  for (const { pid } of processTree(root)) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const kib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+      // The engine's helpers rewrite their command line, separated by spaces.
+      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+      const kind = args.find((a) => a.startsWith('--type='))?.slice(7) ?? 'host';
+      out.push({ kind, pss: kib('Pss') / 1024, anon: kib('Pss_Anon') / 1024, file: kib('Pss_File') / 1024 });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return out;
 }
 
 const cpuMs = (root) => processTree(root).reduce((a, p) => a + p.ticks, 0) * 10;
@@ -304,6 +327,15 @@ async function measure(ctx, binary, size) {
     await sleep(500);
   }
   const pssAfter = pssMiB(app.pid);
+  const heap = await app.pages.main.metrics().catch(() => null);
+  for (const p of pssByProcess(app.pid))
+    console.log(
+      `    ${p.kind.padEnd(10)} PSS ${p.pss.toFixed(1)} MiB: anonymous ${p.anon.toFixed(1)}, files ${p.file.toFixed(1)}`,
+    );
+  if (heap)
+    console.log(
+      `    main page's JS heap ${(heap.JSHeapUsedSize / 2 ** 20).toFixed(1)} MiB used of ${(heap.JSHeapTotalSize / 2 ** 20).toFixed(1)}`,
+    );
   await app.stop();
   const stored = readStoreFile(world.home.storeFile)?.transcriptions?.length;
   if (stored !== size.transcriptions + pasted)

@@ -152,6 +152,7 @@ async function loadEverything(): Promise<void> {
   rememberStoredLists({ dictionary });
   listsArriving(['transcriptions', 'aiSessions', 'transforms']);
   listsIn = new Promise((settle) => (listsInSettled = settle));
+  sessionsIn = new Promise((settle) => (sessionsInSettled = settle));
   usePageState.getState().replaceLoaded({
     settings,
     dictionary,
@@ -170,7 +171,10 @@ async function loadEverything(): Promise<void> {
  * are left to it (persistence.ts).
  */
 export function loadRecordLists(): Promise<void> {
-  return loadLists().finally(() => listsInSettled());
+  return loadLists().finally(() => {
+    sessionsInSettled();
+    listsInSettled();
+  });
 }
 
 // Settled once the lists the last load left on their way are in (or were
@@ -184,6 +188,17 @@ export async function untilRecordListsIn(): Promise<void> {
   await listsIn;
 }
 
+// The chat sessions come first (a continuous chat resumes the latest one, an
+// F9 press seconds after start included) and are settled on their own.
+let sessionsIn: Promise<void> = Promise.resolve();
+let sessionsInSettled: () => void = () => undefined;
+
+/** Settled once the stored chat sessions are in the page (or were dropped by a wipe). */
+export async function untilChatSessionsIn(): Promise<void> {
+  await untilLoaded();
+  await sessionsIn;
+}
+
 // Counts the wipes: a load of the lists begun before one puts nothing back
 // (neither into the page nor into the emptied store).
 let wipes = 0;
@@ -191,6 +206,7 @@ let wipes = 0;
 /** The lists on their way are dropped: everything was deleted meanwhile. */
 export function dropRecordListsOnTheWay(): void {
   wipes++;
+  sessionsInSettled();
   listsInSettled();
 }
 
@@ -220,13 +236,6 @@ async function loadLists(): Promise<void> {
     if (added.length) await save(list);
   };
   await arrive(
-    'transcriptions',
-    async () =>
-      ((await readKey('transcriptions', Array.isArray, readList)) as
-        TranscriptionRecord[] | undefined) ?? [],
-    saveTranscriptions,
-  );
-  await arrive(
     'aiSessions',
     async () => {
       const stored = (await readKey('aiSessions', Array.isArray, readList)) as
@@ -242,6 +251,14 @@ async function loadLists(): Promise<void> {
       return sessions;
     },
     saveAiSessions,
+  );
+  sessionsInSettled();
+  await arrive(
+    'transcriptions',
+    async () =>
+      ((await readKey('transcriptions', Array.isArray, readList)) as
+        TranscriptionRecord[] | undefined) ?? [],
+    saveTranscriptions,
   );
   await arrive(
     'transforms',

@@ -14,7 +14,12 @@ import { listenForFreeBounds } from './overlayLayout';
 import { wipeAllData } from './wipe';
 import { listChange } from './listChange';
 import { catalogStore } from './catalogStore';
-import { loadAll as loadSettingsFirst, loadRecordLists, takeLoadProblem } from './loading';
+import {
+  loadAll as loadSettingsFirst,
+  loadRecordLists,
+  takeLoadProblem,
+  untilChatSessionsIn,
+} from './loading';
 import { defaultSettings } from './settings';
 
 let fake: FakeHost;
@@ -327,6 +332,24 @@ describe('saving a long list', () => {
     await lists;
     expect(usePageState.getState().transcriptions).toEqual([]);
     expect(fake.stores.get(DATA_STORE) ?? {}).toEqual({});
+  });
+
+  it('has the chat sessions in before the transcriptions, for a continuous chat resumed at start', async () => {
+    const session = { id: 's', model: 'm', timestamp: 3, continuous: true, messages: [] };
+    file({ transcriptions: [rec(1)], aiSessions: [session] });
+    let arrive = () => undefined as void;
+    const held = new Promise<void>((resolve) => (arrive = resolve));
+    fake.handlers.set('store_get', (a) =>
+      a.key === 'transcriptions' ? held.then(() => [rec(1)]) : undefined,
+    );
+    await loadSettingsFirst();
+    const lists = loadRecordLists();
+    await untilChatSessionsIn();
+    expect(usePageState.getState().aiSessions.map((s) => s.id)).toEqual(['s']);
+    expect(usePageState.getState().transcriptions).toEqual([]);
+    arrive();
+    await lists;
+    expect(usePageState.getState().transcriptions).toEqual([rec(1)]);
   });
 
   it('reads a long list a stretch at a time, whole and in order', async () => {

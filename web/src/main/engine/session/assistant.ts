@@ -16,6 +16,7 @@ import { resolveAssistantRoute } from '../providers/routing';
 import { prepareLocalStt } from '../local/localStt';
 import { saveAiSessions, saveSettings } from '../../data/persistence';
 import { usePageState } from '../../data/pageState';
+import { untilChatSessionsIn } from '../../data/loading';
 import { NOTHING_HEARD } from './dictation';
 import { createGesture } from './gesture';
 import { timerScheduler, type Cues, type Recorder, type Scheduler } from './ports';
@@ -180,11 +181,15 @@ export function createAssistantController(
   // One question: the answer streamed into the overlay, then stored with its
   // session.
   async function ask(question: string): Promise<void> {
-    const state = usePageState.getState();
+    let state = usePageState.getState();
     const continuous = state.settings.f9ContinuousChat;
     const skipResume = state.f9SkipResume;
     let session: ChatSession | null = null;
     if (continuous && !skipResume) {
+      // Seconds after start a large history may still be on its way: the
+      // session to continue is among the stored ones.
+      await untilChatSessionsIn();
+      state = usePageState.getState();
       session = resumableSession(state.aiSessions, state.activeChatId);
       if (session && session.id !== state.activeChatId) state.setActiveChatId(session.id);
       if (!session && state.activeChatId) state.setActiveChatId(null);
@@ -244,6 +249,7 @@ export function createAssistantController(
   // overlay opens on the conversation, nothing asked.
   async function openOverlay(start: number, processing: number): Promise<void> {
     try {
+      if (usePageState.getState().settings.f9ContinuousChat) await untilChatSessionsIn();
       const state = usePageState.getState();
       const continuous = state.settings.f9ContinuousChat;
       const session =

@@ -81,9 +81,9 @@ export function onMicrophoneMissing(cb: (message: string) => void): void {
  * present, otherwise the default (saying so once). Listing the devices
  * failing means the default too.
  */
-export async function recordingConstraints(): Promise<MediaTrackConstraints | true> {
+export async function recordingConstraints(): Promise<MediaTrackConstraints> {
   const current = choice;
-  if (!current) return true;
+  if (!current) return captureConstraints(null);
   let devices: Microphone[] = [];
   try {
     devices = await listMicrophones();
@@ -93,13 +93,26 @@ export async function recordingConstraints(): Promise<MediaTrackConstraints | tr
   const r = resolveMicrophone(current, devices);
   if (r.kind === 'device') {
     toldMissing = null;
-    return { deviceId: { exact: r.deviceId } };
+    return captureConstraints(r.deviceId);
   }
   if (r.kind === 'missing' && toldMissing !== current) {
     toldMissing = current;
     tell(missingMicrophoneMessage(r.label));
   }
-  return true;
+  return captureConstraints(null);
+}
+
+/**
+ * The microphone's signal as it comes: the engine's voice processing (echo
+ * cancelling, noise suppression, automatic gain) is made for calls. A speech
+ * recogniser is trained on plain recordings, the automatic gain would move
+ * the system's microphone level on its own, and the processing's working
+ * memory, taken anew for each recording, stays with the page afterwards
+ * (about 16 MiB after twenty dictations). The level meter hears the same.
+ */
+export function captureConstraints(deviceId: string | null): MediaTrackConstraints {
+  const plain = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
+  return deviceId ? { ...plain, deviceId: { exact: deviceId } } : plain;
 }
 
 export type ProbeResult = 'granted' | 'denied' | 'missing';
@@ -129,8 +142,9 @@ export function monitorLevel(
   let stopped = false;
   let release = () => undefined as void;
   const open = async () => {
-    const audio: MediaTrackConstraints | true = deviceId ? { deviceId: { exact: deviceId } } : true;
-    const stream = await navigator.mediaDevices.getUserMedia({ audio });
+    const stream = await navigator.mediaDevices.getUserMedia({
+      audio: captureConstraints(deviceId),
+    });
     const stopTracks = () => stream.getTracks().forEach((t) => t.stop());
     if (stopped) {
       stopTracks();

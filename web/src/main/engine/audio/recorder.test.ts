@@ -45,6 +45,9 @@ class FakeRecorder extends EventTarget {
   }
 }
 
+// Every recording opens the microphone without the engine's voice processing.
+const PLAIN = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
+
 let streams: FakeStream[];
 let getUserMedia: ReturnType<typeof vi.fn>;
 
@@ -74,7 +77,7 @@ describe('recorder', () => {
   it('records the default microphone as WebM/Opus and releases it on stop', async () => {
     const rec = await loadRecorder();
     await rec.startRecording();
-    expect(getUserMedia).toHaveBeenCalledWith({ audio: true });
+    expect(getUserMedia).toHaveBeenCalledWith({ audio: PLAIN });
     const [r] = FakeRecorder.made;
     expect(r.options).toEqual({ mimeType: 'audio/webm;codecs=opus' });
     expect(r.startArgs).toEqual([]); // no time slice
@@ -340,8 +343,8 @@ describe('chosen microphone', () => {
     devices[1] = mic('usb-2', 'USB Headset');
     await record(rec);
     expect(getUserMedia.mock.calls.map((c) => c[0])).toEqual([
-      { audio: { deviceId: { exact: 'usb-1' } } },
-      { audio: { deviceId: { exact: 'usb-2' } } },
+      { audio: { ...PLAIN, deviceId: { exact: 'usb-1' } } },
+      { audio: { ...PLAIN, deviceId: { exact: 'usb-2' } } },
     ]);
     expect(toasts).toEqual([]);
   });
@@ -351,7 +354,7 @@ describe('chosen microphone', () => {
     devices.splice(1, 1);
     await record(rec);
     await record(rec);
-    expect(getUserMedia.mock.calls.map((c) => c[0])).toEqual([{ audio: true }, { audio: true }]);
+    expect(getUserMedia.mock.calls.map((c) => c[0])).toEqual([{ audio: PLAIN }, { audio: PLAIN }]);
     expect(toasts).toEqual(['USB Headset not found; recording from the system default']);
     // Back and gone again: said again.
     devices.splice(1, 0, mic('usb-1', 'USB Headset'));
@@ -366,8 +369,8 @@ describe('chosen microphone', () => {
     getUserMedia.mockRejectedValueOnce(new DOMException('gone', 'NotFoundError'));
     await record(rec);
     expect(getUserMedia.mock.calls.map((c) => c[0])).toEqual([
-      { audio: { deviceId: { exact: 'usb-1' } } },
-      { audio: true },
+      { audio: { ...PLAIN, deviceId: { exact: 'usb-1' } } },
+      { audio: PLAIN },
     ]);
     expect(streams.every((s) => live(s) === 0)).toBe(true);
   });

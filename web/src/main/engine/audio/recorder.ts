@@ -4,7 +4,13 @@
 // codec's losses cost it a sixth of its accuracy). Runs on the main page's
 // event loop; the session rules guarantee at most one recording at a time.
 import { Downsampler, MAX_SPEECH_SECONDS, SPEECH_SAMPLE_RATE, joinPcm } from '../local/pcm';
-import { microphoneChosen, probeOutcome, recordingConstraints, type ProbeResult } from './devices';
+import {
+  captureConstraints,
+  microphoneChosen,
+  probeOutcome,
+  recordingConstraints,
+  type ProbeResult,
+} from './devices';
 
 const RECORDER_TYPE = 'audio/webm;codecs=opus';
 const CLIP_TYPE = 'audio/webm';
@@ -96,18 +102,21 @@ export async function probeMicrophone(): Promise<ProbeResult> {
 // cannot be opened after all (unplugged between the listing and the open).
 // With no choice the default is asked for at once, without listing devices.
 function openMicrophone(): Promise<MediaStream> {
-  if (!microphoneChosen()) return navigator.mediaDevices.getUserMedia({ audio: true });
+  if (!microphoneChosen()) return openDefaultMicrophone();
   return openChosenMicrophone();
 }
 
+const openDefaultMicrophone = () =>
+  navigator.mediaDevices.getUserMedia({ audio: captureConstraints(null) });
+
 async function openChosenMicrophone(): Promise<MediaStream> {
   const audio = await recordingConstraints();
-  if (audio === true) return navigator.mediaDevices.getUserMedia({ audio });
+  if (audio.deviceId === undefined) return navigator.mediaDevices.getUserMedia({ audio });
   try {
     return await navigator.mediaDevices.getUserMedia({ audio });
   } catch (e) {
     if (probeOutcome(e) !== 'missing') throw e;
-    return navigator.mediaDevices.getUserMedia({ audio: true });
+    return openDefaultMicrophone();
   }
 }
 

@@ -11,6 +11,8 @@ import { defaultSettings, type Settings } from '../../data/settings';
 import { mainPage, SettingsPage } from './SettingsPage';
 
 let host: FakeHost;
+// The meter hears what a recording hears: no voice processing.
+const PLAIN = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
 
 async function mount(settings: Partial<Settings> = {}) {
   const s = { ...defaultSettings(), onboardingDone: true, ...settings };
@@ -373,14 +375,14 @@ describe('microphone', () => {
     const view = await mount();
     await settle();
     expect(names()).toEqual(['System default', 'USB Headset', 'Built-in']);
-    expect(opened.map((o) => o.audio)).toEqual([true]);
+    expect(opened.map((o) => o.audio)).toEqual([PLAIN]);
     fireEvent.change(select(), { target: { value: 'usb-1' } });
     await wait(450);
     expect(stored()).toMatchObject({ microphoneDeviceId: 'usb-1', microphoneLabel: 'USB Headset' });
     // The meter moved to the chosen device and let the default go.
     expect(opened.map((o) => [o.audio, o.live])).toEqual([
-      [true, false],
-      [{ deviceId: { exact: 'usb-1' } }, true],
+      [PLAIN, false],
+      [{ ...PLAIN, deviceId: { exact: 'usb-1' } }, true],
     ]);
     view.unmount();
     expect(opened.every((o) => !o.live)).toBe(true);
@@ -393,7 +395,7 @@ describe('microphone', () => {
     expect(names()).toEqual(['System default', 'USB Headset (not found)', 'Built-in']);
     expect(select().value).toBe('usb-1');
     expect(screen.getByText(/recordings use the system default until it is back/)).toBeTruthy();
-    expect(opened.map((o) => o.audio).at(-1)).toBe(true);
+    expect(opened.map((o) => o.audio).at(-1)).toEqual(PLAIN);
   });
 });
 

@@ -581,9 +581,11 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
         store.snapshot = std::move(snapshot);
         snapshotRead = true;
         store.snapshotBytes = bytes.size();
-        // An older version's pretty-printed file is rewritten compact at
-        // the first save.
+        // An older version's pretty-printed file is rewritten compact a
+        // moment after it is opened: until then its records are copies in
+        // memory, afterwards ranges of the compact file.
         store.needSnapshot = store.journaled && !(text.starts_with("{\"") || text == "{}");
+        store.dirty = store.needSnapshot;
       }
     }
   } else {
@@ -618,6 +620,7 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
     if (auto s = stores_.find(name); s != stores_.end() && s->second.dirty)
       saveInBackground(name, [](const Status&) {});
   });
+  if (it->second.dirty) it->second.autosave->start();
   return &it->second;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Key-value JSON store files in the data folder, one in-memory object per
 // file shared by every window. Changes are saved automatically a moment
-// after the last one. UI thread, except the writes of saveInBackground.
+// after the last one. UI thread (reads of the snapshot file included),
+// except the writes of saveInBackground.
 // The folder and its files are the user's alone (0700 and 0600): they hold
 // transcripts and chats.
 //
@@ -9,7 +10,8 @@
 // change to one record touches that record only. A list item's text is in
 // memory only when it is newer than the snapshot on disk (added since, or
 // replayed from the journal at open) or when the file held it in another
-// form (an older version's pretty-printed file, until its first save);
+// form (an older version's pretty-printed file, until it is rewritten a
+// moment after it is opened);
 // every other item is a range of the snapshot file, which the store keeps
 // open read-only and reads from (pread) when a page asks for the item, so a
 // history of hundreds of thousands of records costs the host about 40 bytes
@@ -27,7 +29,7 @@
 // Opening = snapshot, then the journal's lines; a torn last line (a kill
 // during its write) was never acknowledged and is dropped. A file written by
 // an older version (one pretty-printed object) is read as a snapshot with no
-// journal and rewritten compact at the first save.
+// journal and rewritten compact by the autosave a moment after it is opened.
 //
 // A new snapshot (any store's whole-file write) is streamed to disk on the
 // writer thread from the items' descriptors: ranges are copied from the

@@ -31,6 +31,10 @@ constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwn
 // The journal is folded into a new snapshot once it is larger than the
 // snapshot, and never before it reaches this size.
 constexpr uint64_t kJournalFloorBytes = 1 << 20;
+// A read answer at least this large (a page loading a history a stretch at
+// a time) has the freed memory given back once the reads pause.
+constexpr std::size_t kLargeReadBytes = 1 << 20;
+constexpr int kTrimLaterMs = 1000;
 
 using Json = nlohmann::json;
 
@@ -507,6 +511,9 @@ void releaseFreedMemory() {
 StoreService::StoreService(QString dataDir, QObject* parent) : QObject(parent), dataDir_(std::move(dataDir)) {
   liveness_->service = this;
   tightenDataFolder();
+  trimLater_.setSingleShot(true);
+  trimLater_.setInterval(kTrimLaterMs);
+  connect(&trimLater_, &QTimer::timeout, this, [] { releaseFreedMemory(); });
 }
 
 // Earlier versions created the folder and files readable by everyone.
@@ -714,7 +721,9 @@ Result<std::string> StoreService::getText(const std::string& path, const std::st
   auto it = data.find(key);
   if (it == data.end()) return std::string("null");
   const size_t size = it->second.items.size(), from = std::min(start, size);
-  return textOf(it->second, store.value()->snapshot.get(), from, from + std::min(count, size - from));
+  auto text = textOf(it->second, store.value()->snapshot.get(), from, from + std::min(count, size - from));
+  if (text && text.value().size() >= kLargeReadBytes) trimLater_.start();
+  return text;
 }
 
 Status StoreService::set(const std::string& path, const std::string& key, nlohmann::json value) {
@@ -857,6 +866,7 @@ void StoreService::backgroundSaveDone(const std::string& path, const Status& sav
   if (s == stores_.end()) return;
   if (saved) {
     adoptSnapshot(s->second, job, number);
+    if (job.written) trimLater_.start();
     return;
   }
   s->second.dirty = true;

@@ -209,6 +209,10 @@ class StoreService : public QObject {
 
   QString dataDir_;
   std::map<std::string, Store> stores_;
+  // Started by a large read or a new snapshot taken up: a moment after,
+  // the memory of the answers and the write's descriptors, freed by then,
+  // goes back to the system.
+  QTimer trimLater_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   SerialWorker writer_;
 };

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -191,6 +193,10 @@ Result<std::string> textOf(const StoredValue& value, const SnapshotFile* file, s
 // Of a value made from a page's JSON: every item in memory.
 std::string memoryTextOf(const StoredValue& value) { return textOf(value, nullptr).value(); }
 
+// The capacity a list of `size` items is given: a little more, as a
+// history of hundreds of thousands of records grows by one at a time.
+std::size_t roomFor(std::size_t size) { return size + size / 16 + 16; }
+
 StoredItem memoryItem(std::string text, uint64_t& serial) {
   StoredItem item;
   item.length = text.size();
@@ -295,7 +301,12 @@ StoredValue valueOfText(std::string_view t, std::size_t at, std::size_t end, uin
     if (i >= end || t[i] != ',') break;
     i = skipSpace(t, i + 1);
   }
-  out.items.shrink_to_fit();
+  // The first records added then do not move the whole list (during a
+  // dictation), and no room for as many again is held.
+  std::vector<StoredItem> fitted;
+  fitted.reserve(roomFor(out.items.size()));
+  std::move(out.items.begin(), out.items.end(), std::back_inserter(fitted));
+  out.items = std::move(fitted);
   return out;
 }
 
@@ -430,10 +441,8 @@ Status applySplice(std::map<std::string, StoredValue>& data, const std::string& 
     return Error{"the list " + key + " is not the one the change was made to"};
   if (start > length || deleteCount > length - start) return Error{"the change lies outside the list"};
   auto& list = found->second.items;
-  // Grown by a little at a time: a history of hundreds of thousands of
-  // records would otherwise hold room for as many again.
   if (const size_t needed = length - deleteCount + items.size(); needed > list.capacity())
-    list.reserve(needed + needed / 16 + 16);
+    list.reserve(roomFor(needed));
   const auto at = list.begin() + static_cast<std::ptrdiff_t>(start);
   const auto rest = list.erase(at, at + static_cast<std::ptrdiff_t>(deleteCount));
   list.insert(rest, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));

@@ -646,3 +646,19 @@ TEST(StoreService, AWipeClosesTheSnapshotFiles) {
   EXPECT_TRUE(stores.get(kData, "transcriptions").value().is_null());
   EXPECT_EQ(stores.getText(kData, "transcriptions", 0, 10).value(), "null");
 }
+
+// An older version's pretty-printed file is rewritten compact a moment
+// after it is opened, with no change from the page: its records are read
+// from the compact file from then on.
+TEST(StoreService, AnOlderFileIsRewrittenCompactSoonAfterItIsOpened) {
+  QTemporaryDir tmp;
+  const QString file = tmp.filePath(kData);
+  const json old = {{"settings", {{"model", "m"}}}, {"transcriptions", records(0, 30)}};
+  writeFile(file, QByteArray::fromStdString(old.dump(2)));
+  StoreService stores(tmp.path());
+  ASSERT_TRUE(stores.load(kData));
+  runUntil([&] { return readFile(file).startsWith("{\""); });
+  EXPECT_EQ(readFile(file), QByteArray::fromStdString(old.dump()));
+  expectSlices(stores, old["transcriptions"], "after the rewrite");
+  EXPECT_EQ(StoreService(tmp.path()).entries(kData).value(), old);
+}

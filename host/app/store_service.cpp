@@ -814,7 +814,9 @@ Result<nlohmann::json> StoreService::entries(const std::string& path) {
 // read from the snapshot the job shares, texts in memory are shared.
 StoreService::WriteJob StoreService::takeWrite(Store& store) {
   const auto whole = [&store] {
-    WriteJob job{.journaled = store.journaled, .whole = true};
+    WriteJob job;
+    job.journaled = store.journaled;
+    job.whole = true;
     job.values.assign(store.data.begin(), store.data.end());
     job.from = store.snapshot;
     return job;
@@ -830,7 +832,9 @@ StoreService::WriteJob StoreService::takeWrite(Store& store) {
     return job;
   }
   store.journalBytes += store.pending.size();
-  WriteJob job{.journaled = true, .whole = false, .text = std::move(store.pending)};
+  WriteJob job;
+  job.journaled = true;
+  job.text = std::move(store.pending);
   store.pending.clear();
   return job;
 }

@@ -61,6 +61,19 @@ Status makePrivateSubfolder(const QString& dataDir, const QString& name, const s
 
 Status replaceFile(const QString& path, std::initializer_list<std::string_view> pieces,
                    QFileDevice::Permissions permissions) {
+  return replaceFileStreamed(
+      path,
+      [pieces](const PieceSink& write) -> Status {
+        for (std::string_view piece : pieces)
+          if (!write(piece)) break;  // the commit reports the failed write
+        return okStatus();
+      },
+      permissions);
+}
+
+Status replaceFileStreamed(const QString& path, const std::function<Status(const PieceSink&)>& produce,
+                           QFileDevice::Permissions permissions,
+                           const std::function<Status(const QString& written)>& beforeRename) {
   const QString name = QFileInfo(path).fileName();
   if (isLink(path)) return Error{name.toStdString() + " is a link; not written through it"};
   if (QFileInfo(path).isDir()) return Error{name.toStdString() + " is a folder"};
@@ -70,16 +83,28 @@ Status replaceFile(const QString& path, std::initializer_list<std::string_view> 
   // of our own making, and the final rename (which never follows a link)
   // is ours.
   const QString fresh = freshNameBeside(path);
-  QSaveFile out(fresh);
-  if (!out.open(QIODevice::WriteOnly))
-    return Error{"cannot write " + name.toStdString() + ": " + out.errorString().toStdString()};
-  out.setPermissions(permissions);
-  for (std::string_view piece : pieces) {
-    if (out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
-      break;
+  {
+    QSaveFile out(fresh);
+    if (!out.open(QIODevice::WriteOnly))
+      return Error{"cannot write " + name.toStdString() + ": " + out.errorString().toStdString()};
+    out.setPermissions(permissions);
+    bool written = true;
+    const PieceSink write = [&](std::string_view piece) {
+      written = written && out.write(piece.data(), static_cast<qint64>(piece.size())) ==
+                               static_cast<qint64>(piece.size());
+      return written;
+    };
+    // Not committed, the temporary file goes with `out`.
+    if (Status made = produce(write); !made) return made;
+    if (!out.commit())
+      return Error{"cannot write " + name.toStdString() + ": " + out.errorString().toStdString()};
   }
-  if (!out.commit())
-    return Error{"cannot write " + name.toStdString() + ": " + out.errorString().toStdString()};
+  if (beforeRename) {
+    if (Status seen = beforeRename(fresh); !seen) {
+      removeEntry(fresh);
+      return seen;
+    }
+  }
   std::error_code ec;
   std::filesystem::rename(QFileInfo(fresh).filesystemFilePath(), QFileInfo(path).filesystemFilePath(), ec);
   if (ec) {

@@ -7,6 +7,7 @@
 // Any thread: no state of its own.
 #include <QFileDevice>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -21,6 +22,18 @@ namespace corvane {
 // refused and left as it is. The new file gets `permissions`.
 Status replaceFile(const QString& path, std::initializer_list<std::string_view> pieces,
                    QFileDevice::Permissions permissions);
+
+// Writes the next piece of a file's new content; false once a write failed.
+using PieceSink = std::function<bool(std::string_view)>;
+
+// Like replaceFile, for content too large to hold at once: `produce` hands
+// it to the sink piece by piece, and an error from it leaves `path` as it
+// was. `beforeRename`, when given, is shown the new file, whole and synced,
+// under its temporary name just before it takes `path`'s place; an error
+// from it stops the write there.
+Status replaceFileStreamed(const QString& path, const std::function<Status(const PieceSink&)>& produce,
+                           QFileDevice::Permissions permissions,
+                           const std::function<Status(const QString& written)>& beforeRename = {});
 
 // Whether the entry at `path` is a symbolic link (a dangling one included).
 bool isLink(const QString& path);

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -31,28 +33,181 @@ constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwn
 // The journal is folded into a new snapshot once it is larger than the
 // snapshot, and never before it reaches this size.
 constexpr uint64_t kJournalFloorBytes = 1 << 20;
+// A read answer at least this large (a page loading a history a stretch at
+// a time) has the freed memory given back once the reads pause.
+constexpr std::size_t kLargeReadBytes = 1 << 20;
+constexpr int kTrimLaterMs = 1000;
 
 using Json = nlohmann::json;
 
-// FNV-1a over the snapshot's bytes: names the snapshot a journal follows.
-std::string digestOf(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+// FNV-1a over the snapshot's bytes, taken piece by piece: names the
+// snapshot a journal follows.
+class Digest {
+ public:
+  void add(std::string_view bytes) {
+    for (const char c : bytes) {
+      h_ ^= static_cast<unsigned char>(c);
+      h_ *= 1099511628211ull;
+    }
   }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return hex;
+  std::string hex() const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h_));
+    return hex;
+  }
+
+ private:
+  uint64_t h_ = 14695981039346656037ull;
+};
+
+std::string digestOf(std::string_view bytes) {
+  Digest d;
+  d.add(bytes);
+  return d.hex();
 }
 
 std::string journalHeader(const std::string& digest) { return "{\"after\":\"" + digest + "\"}\n"; }
 
 std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// How much of a snapshot is read or written at a time.
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+}  // namespace
+
+// Any thread: reads are positioned (pread), so the writer thread copying
+// ranges into a new snapshot and the UI thread answering a page share it.
+struct SnapshotFile {
+  int fd = -1;
+  std::string name;
+  // What the file was when its ranges were taken; a store file is only ever
+  // replaced whole, so any other size or time means an outside change.
+  off_t size = 0;
+  struct timespec mtime {};
+
+  ~SnapshotFile() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // The file at `path` opened for reading, or null (with errno).
+  static std::shared_ptr<SnapshotFile> open(const QString& path) {
+    auto file = std::make_shared<SnapshotFile>();
+    file->name = QFileInfo(path).fileName().toStdString();
+    file->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode)) {
+      errno = EINVAL;
+      return nullptr;
+    }
+    file->size = st.st_size;
+    file->mtime = st.st_mtim;
+    return file;
+  }
+
+  Status changedUnderUs() const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != size || st.st_mtim.tv_sec != mtime.tv_sec ||
+        st.st_mtim.tv_nsec != mtime.tv_nsec)
+      return Error{"the store file " + name +
+                   " changed on disk since it was read; restart Corvane to read it again"};
+    return okStatus();
+  }
+
+  Status read(uint64_t offset, uint64_t length, char* into) const {
+    uint64_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Error{"cannot read the store file " + name + ": " + std::strerror(errno)};
+      if (n == 0) return Error{"the store file " + name + " is shorter than when it was read"};
+      done += static_cast<uint64_t>(n);
+    }
+    return okStatus();
+  }
+};
+
+namespace {
+
+// The items from `i` on that lie one after the other in the snapshot (one
+// comma between each, as a compact snapshot writes them): the index past
+// the last, so that they are read with one call.
+std::size_t runEnd(const std::vector<StoredItem>& items, std::size_t i, std::size_t to) {
+  std::size_t j = i + 1;
+  while (j < to && !items[j].text && items[j].offset == items[j - 1].offset + items[j - 1].length + 1) ++j;
+  return j;
+}
+
+// The text of items [from, to) of a list with a comma between each, ranges
+// read from `file`, after `out`.
+Status appendItems(std::string& out, const SnapshotFile* file, const std::vector<StoredItem>& items,
+                   std::size_t from, std::size_t to) {
+  bool checked = false;
+  for (std::size_t i = from; i < to;) {
+    if (i > from) out.push_back(',');
+    const StoredItem& item = items[i];
+    if (item.text) {
+      out.append(*item.text);
+      ++i;
+      continue;
+    }
+    if (!file) return Error{"a record of the store is missing its file"};
+    if (!checked) {
+      if (Status same = file->changedUnderUs(); !same) return same;
+      checked = true;
+    }
+    const std::size_t j = runEnd(items, i, to);
+    const uint64_t bytes = items[j - 1].offset + items[j - 1].length - item.offset;
+    const std::size_t at = out.size();
+    out.resize(at + bytes);
+    if (Status read = file->read(item.offset, bytes, out.data() + at); !read) return read;
+    i = j;
+  }
+  return okStatus();
+}
+
+std::size_t sizeOf(const std::vector<StoredItem>& items, std::size_t from, std::size_t to) {
+  std::size_t size = 2;
+  for (std::size_t i = from; i < to; ++i) size += items[i].length + 1;
+  return size;
+}
+
+std::size_t sizeOf(const StoredValue& value) {
+  return value.isList ? sizeOf(value.items, 0, value.items.size()) : value.text.size();
+}
+
+// The JSON text of items [from, to) of a list; all of any other value.
+Result<std::string> textOf(const StoredValue& value, const SnapshotFile* file, std::size_t from = 0,
+                           std::size_t to = SIZE_MAX) {
+  if (!value.isList) return value.text;
+  to = std::min(to, value.items.size());
+  from = std::min(from, to);
+  std::string out;
+  out.reserve(sizeOf(value.items, from, to));
+  out.push_back('[');
+  if (Status read = appendItems(out, file, value.items, from, to); !read) return Error{read.error()};
+  out.push_back(']');
+  return out;
+}
+
+// Of a value made from a page's JSON: every item in memory.
+std::string memoryTextOf(const StoredValue& value) { return textOf(value, nullptr).value(); }
+
+// The capacity a list of `size` items is given: a little more, as a
+// history of hundreds of thousands of records grows by one at a time.
+std::size_t roomFor(std::size_t size) { return size + size / 16 + 16; }
+
+StoredItem memoryItem(std::string text, uint64_t& serial) {
+  StoredItem item;
+  item.length = text.size();
+  item.text = std::make_shared<const std::string>(std::move(text));
+  item.serial = ++serial;
+  return item;
+}
+
 // A scanner over JSON text the parser has already accepted: it finds where
 // values end without building them, so a file of hundreds of thousands of
-// records is split into its records' texts at the cost of reading it.
+// records is split into its records at the cost of reading it.
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 std::size_t skipSpace(std::string_view t, std::size_t i) {
@@ -71,8 +226,9 @@ std::size_t pastString(std::string_view t, std::size_t i) {
   return t.size();
 }
 
-// `i` at a value's first character; the index past the value.
-std::size_t pastValue(std::string_view t, std::size_t i) {
+// `i` at a value's first character; the index past the value. `spaced` is
+// set when there are spaces between its tokens.
+std::size_t pastValue(std::string_view t, std::size_t i, bool& spaced) {
   if (t[i] == '"') return pastString(t, i);
   if (t[i] == '[' || t[i] == '{') {
     std::size_t depth = 0;
@@ -86,6 +242,8 @@ std::size_t pastValue(std::string_view t, std::size_t i) {
         ++depth;
       } else if (c == ']' || c == '}') {
         if (--depth == 0) return i + 1;
+      } else if (isSpace(c)) {
+        spaced = true;
       }
       ++i;
     }
@@ -112,28 +270,49 @@ std::string minified(std::string_view v) {
   }
   return out;
 }
-StoredValue valueOfText(std::string_view v) {
+
+// The value whose text is `t` from `at` to `end`, `base` being where `t`
+// starts in the snapshot: a list's items that are compact already become
+// ranges of the file, others minified copies.
+StoredValue valueOfText(std::string_view t, std::size_t at, std::size_t end, uint64_t base,
+                        uint64_t& serial) {
   StoredValue out;
+  const std::string_view v = t.substr(at, end - at);
   if (v.empty() || v.front() != '[') {
     out.text = minified(v);
     return out;
   }
   out.isList = true;
-  std::size_t i = skipSpace(v, 1);
-  if (i >= v.size() || v[i] == ']') return out;
+  std::size_t i = skipSpace(t, at + 1);
+  if (i >= end || t[i] == ']') return out;
   for (;;) {
-    const std::size_t end = pastValue(v, i);
-    out.items.push_back(minified(v.substr(i, end - i)));
-    i = skipSpace(v, end);
-    if (i >= v.size() || v[i] != ',') break;
-    i = skipSpace(v, i + 1);
+    bool spaced = false;
+    const std::size_t past = pastValue(t, i, spaced);
+    if (spaced) {
+      out.items.push_back(memoryItem(minified(t.substr(i, past - i)), serial));
+    } else {
+      StoredItem item;
+      item.offset = base + i;
+      item.length = past - i;
+      item.serial = ++serial;
+      out.items.push_back(std::move(item));
+    }
+    i = skipSpace(t, past);
+    if (i >= end || t[i] != ',') break;
+    i = skipSpace(t, i + 1);
   }
+  // The first records added then do not move the whole list (during a
+  // dictation), and no room for as many again is held.
+  std::vector<StoredItem> fitted;
+  fitted.reserve(roomFor(out.items.size()));
+  std::move(out.items.begin(), out.items.end(), std::back_inserter(fitted));
+  out.items = std::move(fitted);
   return out;
 }
 
 // The members of an object the parser has accepted; a key given twice keeps
 // its last value, as the parser does.
-std::map<std::string, StoredValue> membersOf(std::string_view t) {
+std::map<std::string, StoredValue> membersOf(std::string_view t, uint64_t base, uint64_t& serial) {
   std::map<std::string, StoredValue> out;
   std::size_t i = skipSpace(t, skipSpace(t, 0) + 1);
   if (i >= t.size() || t[i] == '}') return out;
@@ -141,8 +320,9 @@ std::map<std::string, StoredValue> membersOf(std::string_view t) {
     const std::size_t keyEnd = pastString(t, i);
     std::string key = Json::parse(t.substr(i, keyEnd - i)).get<std::string>();
     i = skipSpace(t, skipSpace(t, keyEnd) + 1);
-    const std::size_t end = pastValue(t, i);
-    out[std::move(key)] = valueOfText(t.substr(i, end - i));
+    bool spaced = false;
+    const std::size_t end = pastValue(t, i, spaced);
+    out[std::move(key)] = valueOfText(t, i, end, base, serial);
     i = skipSpace(t, end);
     if (i >= t.size() || t[i] != ',') break;
     i = skipSpace(t, i + 1);
@@ -150,7 +330,7 @@ std::map<std::string, StoredValue> membersOf(std::string_view t) {
   return out;
 }
 
-StoredValue valueOf(const Json& value) {
+StoredValue valueOf(const Json& value, uint64_t& serial) {
   StoredValue out;
   if (!value.is_array()) {
     out.text = dumped(value);
@@ -158,59 +338,111 @@ StoredValue valueOf(const Json& value) {
   }
   out.isList = true;
   out.items.reserve(value.size());
-  for (const Json& item : value) out.items.push_back(dumped(item));
+  for (const Json& item : value) out.items.push_back(memoryItem(dumped(item), serial));
   return out;
 }
 
-std::string textOf(const StoredValue& value) {
-  if (!value.isList) return value.text;
-  std::size_t size = 2;
-  for (const std::string& item : value.items) size += item.size() + 1;
-  std::string out;
-  out.reserve(size);
-  out.push_back('[');
-  for (std::size_t i = 0; i < value.items.size(); ++i) {
-    if (i) out.push_back(',');
-    out.append(value.items[i]);
-  }
-  out.push_back(']');
-  return out;
+// The size of the snapshot of `data`, as writeSnapshot lays it out.
+uint64_t snapshotSize(const std::map<std::string, StoredValue>& data) {
+  uint64_t size = 2;
+  for (const auto& [key, value] : data) size += dumped(Json(key)).size() + 2 + sizeOf(value);
+  return size - (data.empty() ? 0 : 1);
 }
 
-std::size_t sizeOf(const StoredValue& value) {
-  if (!value.isList) return value.text.size();
-  std::size_t size = 2;
-  for (const std::string& item : value.items) size += item.size() + 1;
-  return size;
-}
+// Buffers a snapshot's bytes for the sink, and counts and digests them.
+class SnapshotOut {
+ public:
+  explicit SnapshotOut(const PieceSink& sink) : sink_(sink) { buffer_.reserve(kChunkBytes + 4096); }
 
-std::string serialize(const std::map<std::string, StoredValue>& data) {
-  std::size_t size = 2;
-  for (const auto& [key, value] : data) {
-    size += key.size() + 4;
-    if (!value.isList) size += value.text.size();
-    for (const std::string& item : value.items) size += item.size() + 1;
+  uint64_t position() const { return flushed_ + buffer_.size(); }
+
+  bool append(std::string_view bytes) {
+    buffer_.append(bytes);
+    return buffer_.size() < kChunkBytes || flush();
   }
-  std::string out;
-  out.reserve(size + 2);
-  out.push_back('{');
-  for (const auto& [key, value] : data) {
-    if (out.size() > 1) out.push_back(',');
-    out.append(dumped(Json(key)));
-    out.push_back(':');
-    out.append(textOf(value));
+
+  // Copies `length` bytes of `file` from `offset` on.
+  Status copy(const SnapshotFile& file, uint64_t offset, uint64_t length) {
+    while (length > 0) {
+      const std::size_t n = std::min<uint64_t>(length, kChunkBytes);
+      const std::size_t at = buffer_.size();
+      buffer_.resize(at + n);
+      if (Status read = file.read(offset, n, buffer_.data() + at); !read) return read;
+      offset += n;
+      length -= n;
+      if (buffer_.size() >= kChunkBytes && !flush()) return Error{"the write failed"};
+    }
+    return okStatus();
   }
-  out.push_back('}');
-  return out;
+
+  bool flush() {
+    digest_.add(buffer_);
+    flushed_ += buffer_.size();
+    const bool ok = sink_(buffer_);
+    buffer_.clear();
+    return ok;
+  }
+
+  std::string digest() const { return digest_.hex(); }
+
+ private:
+  const PieceSink& sink_;
+  std::string buffer_;
+  uint64_t flushed_ = 0;
+  Digest digest_;
+};
+
+// Streams the compact snapshot of `values` (ranges read from `from`) to the
+// sink; `offsets` gets where each list item lands, in their order.
+Status writeSnapshot(const std::vector<std::pair<std::string, StoredValue>>& values, const SnapshotFile* from,
+                     const PieceSink& sink, std::vector<uint64_t>& offsets, std::string& digest) {
+  SnapshotOut out(sink);
+  if (from) {
+    if (Status same = from->changedUnderUs(); !same) return same;
+  }
+  const Error failed{"the write failed"};
+  if (!out.append("{")) return failed;
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    const auto& [key, value] = values[v];
+    if (!out.append(v ? "," : "") || !out.append(dumped(Json(key))) || !out.append(":")) return failed;
+    if (!value.isList) {
+      if (!out.append(value.text)) return failed;
+      continue;
+    }
+    if (!out.append("[")) return failed;
+    const auto& items = value.items;
+    for (std::size_t i = 0; i < items.size();) {
+      if (i > 0 && !out.append(",")) return failed;
+      if (items[i].text) {
+        offsets.push_back(out.position());
+        if (!out.append(*items[i].text)) return failed;
+        ++i;
+        continue;
+      }
+      if (!from) return Error{"a record of the store is missing its file"};
+      const std::size_t j = runEnd(items, i, items.size());
+      const uint64_t start = items[i].offset, at = out.position();
+      for (std::size_t k = i; k < j; ++k) offsets.push_back(at + (items[k].offset - start));
+      if (Status copied = out.copy(*from, start, items[j - 1].offset + items[j - 1].length - start); !copied)
+        return copied;
+      i = j;
+    }
+    if (!out.append("]")) return failed;
+  }
+  if (!out.append("}") || !out.flush()) return failed;
+  digest = out.digest();
+  return okStatus();
 }
 
 Status applySplice(std::map<std::string, StoredValue>& data, const std::string& key, size_t start,
-                   size_t deleteCount, std::vector<std::string> items, size_t length) {
+                   size_t deleteCount, std::vector<StoredItem> items, size_t length) {
   const auto found = data.find(key);
   if (found == data.end() || !found->second.isList || found->second.items.size() != length)
     return Error{"the list " + key + " is not the one the change was made to"};
   if (start > length || deleteCount > length - start) return Error{"the change lies outside the list"};
   auto& list = found->second.items;
+  if (const size_t needed = length - deleteCount + items.size(); needed > list.capacity())
+    list.reserve(roomFor(needed));
   const auto at = list.begin() + static_cast<std::ptrdiff_t>(start);
   const auto rest = list.erase(at, at + static_cast<std::ptrdiff_t>(deleteCount));
   list.insert(rest, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
@@ -227,7 +459,7 @@ std::string changeLine(const char* op, const std::string* key, std::string_view 
 }
 
 // Applies one journal line; false when it is not a change this store wrote.
-Status replayLine(std::map<std::string, StoredValue>& data, std::string_view line) {
+Status replayLine(std::map<std::string, StoredValue>& data, std::string_view line, uint64_t& serial) {
   if (!jsonDepthWithin(line)) return Error{"nested too deep"};
   Json change = Json::parse(line, nullptr, false);
   if (change.is_discarded() || !change.is_object() || !change.contains("op") || !change["op"].is_string())
@@ -240,7 +472,7 @@ Status replayLine(std::map<std::string, StoredValue>& data, std::string_view lin
   if (!change.contains("key") || !change["key"].is_string()) return Error{"no key"};
   const std::string key = change["key"];
   if (op == "set" && change.contains("value")) {
-    data[key] = valueOf(change["value"]);
+    data[key] = valueOf(change["value"], serial);
     return okStatus();
   }
   if (op == "remove") {
@@ -255,7 +487,7 @@ Status replayLine(std::map<std::string, StoredValue>& data, std::string_view lin
     const auto start = count("start"), deleteCount = count("deleteCount"), length = count("length");
     if (!start || !deleteCount || !length || !change.contains("items") || !change["items"].is_array())
       return Error{"an incomplete splice"};
-    return applySplice(data, key, *start, *deleteCount, valueOf(change["items"]).items, *length);
+    return applySplice(data, key, *start, *deleteCount, valueOf(change["items"], serial).items, *length);
   }
   return Error{"an unknown change"};
 }
@@ -288,6 +520,9 @@ void releaseFreedMemory() {
 StoreService::StoreService(QString dataDir, QObject* parent) : QObject(parent), dataDir_(std::move(dataDir)) {
   liveness_->service = this;
   tightenDataFolder();
+  trimLater_.setSingleShot(true);
+  trimLater_.setInterval(kTrimLaterMs);
+  connect(&trimLater_, &QTimer::timeout, this, [] { releaseFreedMemory(); });
 }
 
 // Earlier versions created the folder and files readable by everyone.
@@ -322,7 +557,6 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
   store.journaled = path == kJournaledStore;
   std::string problem;
   const QString file = QDir(dataDir_).filePath(QString::fromStdString(path));
-  QFile in(file);
   std::string digest = digestOf("");
   bool snapshotRead = false;
   if (isLink(file)) {
@@ -330,36 +564,45 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
     store.unwritable = store.loadProblem =
         "store file " + path + " is a link; it is not read, and changes are not saved this run";
     std::cerr << "Corvane: " << store.loadProblem << "\n";
-  } else if (in.exists()) {
-    if (!in.open(QIODevice::ReadOnly)) {
-      problem = in.errorString().toStdString();
+  } else if (QFileInfo::exists(file)) {
+    // Read through the descriptor its ranges are read from later, so both
+    // are the same file.
+    std::shared_ptr<SnapshotFile> snapshot = SnapshotFile::open(file);
+    std::string bytes;
+    if (snapshot) {
+      bytes.resize(static_cast<std::size_t>(snapshot->size));
+      if (Status read = snapshot->read(0, bytes.size(), bytes.data()); !read) problem = read.error();
     } else {
-      QByteArray bytes = in.readAll();
-      in.close();
-      const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      problem = std::strerror(errno);
+    }
+    if (problem.empty()) {
+      const std::string_view text(bytes);
       digest = digestOf(text);
       // A snapshot its journal names is one this store wrote, byte for byte:
       // it needs no second look (hundreds of megabytes take a while).
       const bool ours = store.journaled && journalNames(file + kJournalSuffix, digest);
+      // (A byte order mark, as an editor may write, is read past like the parser does.)
+      const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+      const std::string_view body = text.substr(bom);
       // Checked before parsing: a deeply nested value would overflow the
       // stack in the recursive copy or dump of the parsed value.
       if (!ours && !jsonDepthWithin(text)) {
         problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       } else if (!ours && !Json::accept(text)) {
         problem = "not valid JSON";
-      } else if (const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-                 skipSpace(body, 0) >= body.size() || body[skipSpace(body, 0)] != '{') {
+      } else if (skipSpace(body, 0) >= body.size() || body[skipSpace(body, 0)] != '{') {
         problem = "not a JSON object";
       } else {
-        // (A byte order mark, as an editor may write, is read past like the parser does.)
-        store.data = membersOf(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
+        store.data = membersOf(body, bom, store.nextSerial);
+        store.snapshot = std::move(snapshot);
         snapshotRead = true;
-        store.snapshotBytes = static_cast<uint64_t>(bytes.size());
-        // An older version's pretty-printed file is rewritten compact at
-        // the first save.
+        store.snapshotBytes = bytes.size();
+        // An older version's pretty-printed file is rewritten compact a
+        // moment after it is opened: until then its records are copies in
+        // memory, afterwards ranges of the compact file.
         store.needSnapshot = store.journaled && !(text.starts_with("{\"") || text == "{}");
+        store.dirty = store.needSnapshot;
       }
-      bytes.clear();
     }
   } else {
     store.needSnapshot = store.journaled;
@@ -393,6 +636,7 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
     if (auto s = stores_.find(name); s != stores_.end() && s->second.dirty)
       saveInBackground(name, [](const Status&) {});
   });
+  if (it->second.dirty) it->second.autosave->start();
   return &it->second;
 }
 
@@ -441,7 +685,7 @@ void StoreService::readJournal(const QString& file, Store& store, const std::str
       store.needSnapshot = true;
       break;
     }
-    if (auto done = replayLine(store.data, text.substr(at, end - at)); !done) {
+    if (auto done = replayLine(store.data, text.substr(at, end - at), store.nextSerial); !done) {
       bad = done.error();
       break;
     }
@@ -475,11 +719,7 @@ Result<nlohmann::json> StoreService::get(const std::string& path, const std::str
 }
 
 Result<std::string> StoreService::getText(const std::string& path, const std::string& key) {
-  auto store = open(path);
-  if (!store) return Error{store.error()};
-  const auto& data = store.value()->data;
-  auto it = data.find(key);
-  return it == data.end() ? std::string("null") : textOf(it->second);
+  return getText(path, key, 0, SIZE_MAX);
 }
 
 Result<std::string> StoreService::getText(const std::string& path, const std::string& key, size_t start,
@@ -489,23 +729,19 @@ Result<std::string> StoreService::getText(const std::string& path, const std::st
   const auto& data = store.value()->data;
   auto it = data.find(key);
   if (it == data.end()) return std::string("null");
-  if (!it->second.isList) return it->second.text;
-  const auto& items = it->second.items;
-  StoredValue slice;
-  slice.isList = true;
-  const size_t from = std::min(start, items.size());
-  const size_t to = from + std::min(count, items.size() - from);
-  slice.items.assign(items.begin() + static_cast<std::ptrdiff_t>(from),
-                     items.begin() + static_cast<std::ptrdiff_t>(to));
-  return textOf(slice);
+  const size_t size = it->second.items.size(), from = std::min(start, size);
+  auto text = textOf(it->second, store.value()->snapshot.get(), from, from + std::min(count, size - from));
+  if (text && text.value().size() >= kLargeReadBytes) trimLater_.start();
+  return text;
 }
 
 Status StoreService::set(const std::string& path, const std::string& key, nlohmann::json value) {
   auto store = open(path);
   if (!store) return Error{store.error()};
-  Value stored = valueOf(value);
+  Value stored = valueOf(value, store.value()->nextSerial);
   value = nullptr;
-  std::string line = store.value()->journaled ? changeLine("set", &key, ",\"value\":" + textOf(stored)) : "";
+  std::string line =
+      store.value()->journaled ? changeLine("set", &key, ",\"value\":" + memoryTextOf(stored)) : "";
   auto& data = store.value()->data;
   const auto found = data.find(key);
   const bool drops = found != data.end() &&
@@ -520,18 +756,18 @@ Status StoreService::splice(const std::string& path, const std::string& key, siz
   auto store = open(path);
   if (!store) return Error{store.error()};
   if (!items.is_array()) return Error{"items must be a list"};
-  Value added = valueOf(items);
+  Value added = valueOf(items, store.value()->nextSerial);
   std::string line;
   if (store.value()->journaled)
     line =
         changeLine("splice", &key,
                    ",\"start\":" + std::to_string(start) + ",\"deleteCount\":" + std::to_string(deleteCount) +
-                       ",\"length\":" + std::to_string(length) + ",\"items\":" + textOf(added));
+                       ",\"length\":" + std::to_string(length) + ",\"items\":" + memoryTextOf(added));
   std::size_t removed = 0;
   if (auto list = store.value()->data.find(key); list != store.value()->data.end() && list->second.isList &&
                                                  start <= list->second.items.size() &&
                                                  deleteCount <= list->second.items.size() - start)
-    for (std::size_t i = start; i < start + deleteCount; ++i) removed += list->second.items[i].size();
+    for (std::size_t i = start; i < start + deleteCount; ++i) removed += list->second.items[i].length;
   const bool drops = removed > sizeOf(added) - 2;
   if (Status done = applySplice(store.value()->data, key, start, deleteCount, std::move(added.items), length);
       !done)
@@ -566,23 +802,39 @@ Result<nlohmann::json> StoreService::entries(const std::string& path) {
   auto store = open(path);
   if (!store) return Error{store.error()};
   Json out = Json::object();
-  for (const auto& [key, value] : store.value()->data) out[key] = Json::parse(textOf(value));
+  for (const auto& [key, value] : store.value()->data) {
+    auto text = textOf(value, store.value()->snapshot.get());
+    if (!text) return Error{text.error()};
+    out[key] = Json::parse(text.value());
+  }
   return out;
 }
 
+// A whole write carries the items' descriptors, not their text: ranges are
+// read from the snapshot the job shares, texts in memory are shared.
 StoreService::WriteJob StoreService::takeWrite(Store& store) {
-  if (!store.journaled) return WriteJob{.journaled = false, .whole = true, .text = serialize(store.data)};
+  const auto whole = [&store] {
+    WriteJob job;
+    job.journaled = store.journaled;
+    job.whole = true;
+    job.values.assign(store.data.begin(), store.data.end());
+    job.from = store.snapshot;
+    return job;
+  };
+  if (!store.journaled) return whole();
   const uint64_t bound = std::max(kJournalFloorBytes, store.snapshotBytes);
   if (store.needSnapshot || store.journalBytes + store.pending.size() > bound) {
-    WriteJob job{.journaled = true, .whole = true, .text = serialize(store.data)};
+    WriteJob job = whole();
     store.pending.clear();
     store.needSnapshot = false;
-    store.snapshotBytes = job.text.size();
+    store.snapshotBytes = snapshotSize(store.data);
     store.journalBytes = journalHeader(digestOf("")).size();
     return job;
   }
   store.journalBytes += store.pending.size();
-  WriteJob job{.journaled = true, .whole = false, .text = std::move(store.pending)};
+  WriteJob job;
+  job.journaled = true;
+  job.text = std::move(store.pending);
   store.pending.clear();
   return job;
 }
@@ -604,13 +856,15 @@ void StoreService::saveInBackground(const std::string& path, std::function<void(
   writer_.post([liveness = liveness_, dir = dataDir_, path, job = std::move(job), writes = s.writes, number,
                 done = std::move(done)]() mutable {
     const Status saved = writeFile(dir, path, *job, *writes, number);
-    job.reset();
+    // Only a new snapshot has anything more to tell the UI thread.
+    if (!job->written) job.reset();
     std::lock_guard lock(liveness->mu);
     if (!liveness->service) return;
     QMetaObject::invokeMethod(
         liveness->service,
-        [service = liveness->service, path, saved, done = std::move(done)] {
-          service->backgroundSaveDone(path, saved);
+        [service = liveness->service, path, saved, job = std::move(job), number, done = std::move(done)] {
+          WriteJob none;
+          service->backgroundSaveDone(path, saved, job ? *job : none, number);
           done(saved);
         },
         Qt::QueuedConnection);
@@ -619,12 +873,71 @@ void StoreService::saveInBackground(const std::string& path, std::function<void(
 
 // A failed write leaves the store unsaved, for the next save or the exit;
 // changes whose journal lines did not land are written with a whole snapshot.
-void StoreService::backgroundSaveDone(const std::string& path, const Status& saved) {
-  if (saved) return;
-  if (auto s = stores_.find(path); s != stores_.end()) {
-    s->second.dirty = true;
-    s->second.needSnapshot = s->second.journaled;
+void StoreService::backgroundSaveDone(const std::string& path, const Status& saved, WriteJob& job,
+                                      uint64_t number) {
+  const auto s = stores_.find(path);
+  if (s == stores_.end()) return;
+  if (saved) {
+    adoptSnapshot(s->second, job, number);
+    if (job.written) trimLater_.start();
+    return;
   }
+  s->second.dirty = true;
+  s->second.needSnapshot = s->second.journaled;
+}
+
+void StoreService::adoptSnapshot(Store& store, WriteJob& job, uint64_t number) {
+  if (!job.written || number <= store.rangesFrom) return;
+  // Where each key's items begin in `job.offsets`.
+  std::vector<std::size_t> firsts(job.values.size());
+  for (std::size_t v = 0, at = 0; v < job.values.size(); ++v) {
+    firsts[v] = at;
+    if (job.values[v].second.isList) at += job.values[v].second.items.size();
+  }
+  // Worked out whole before anything changes: an item without a text the
+  // write did not hold would be read from the wrong file.
+  std::vector<std::pair<StoredItem*, uint64_t>> moves;
+  std::size_t v = 0;
+  for (auto& [key, value] : store.data) {
+    if (!value.isList) continue;
+    while (v < job.values.size() && job.values[v].first < key) ++v;
+    const bool held = v < job.values.size() && job.values[v].first == key && job.values[v].second.isList;
+    const std::vector<StoredItem> none;
+    const std::vector<StoredItem>& written = held ? job.values[v].second.items : none;
+    // The list as written, by serial: made only when the list changed since
+    // in more than records added or removed at its ends.
+    std::vector<std::pair<uint64_t, std::size_t>> bySerial;
+    std::size_t next = 0;
+    for (StoredItem& item : value.items) {
+      std::optional<std::size_t> at;
+      if (next < written.size() && written[next].serial == item.serial) {
+        at = next;
+      } else if (!written.empty()) {
+        if (bySerial.empty()) {
+          bySerial.reserve(written.size());
+          for (std::size_t k = 0; k < written.size(); ++k) bySerial.emplace_back(written[k].serial, k);
+          std::sort(bySerial.begin(), bySerial.end());
+        }
+        const auto found = std::lower_bound(bySerial.begin(), bySerial.end(),
+                                            std::pair<uint64_t, std::size_t>(item.serial, 0));
+        if (found != bySerial.end() && found->first == item.serial) at = found->second;
+      }
+      if (at) {
+        moves.emplace_back(&item, job.offsets[firsts[v] + *at]);
+        next = *at + 1;
+      } else if (!item.text) {
+        std::cerr << "Corvane: the store's records could not be matched with the snapshot just written; "
+                     "they are read from the one before\n";
+        return;
+      }
+    }
+  }
+  for (auto& [item, offset] : moves) {
+    item->offset = offset;
+    item->text.reset();
+  }
+  store.snapshot = std::move(job.written);
+  store.rangesFrom = number;
 }
 
 void StoreService::flushAll() {
@@ -650,10 +963,12 @@ void StoreService::forgetAll() {
     store.needSnapshot = store.journaled;
     store.snapshotBytes = store.journalBytes = 0;
     // Counts as written: older writes still queued skip themselves, and the
-    // one running (holding the lock) ends before this goes on.
+    // one running (holding the lock) ends before this goes on; a snapshot
+    // it wrote is not taken up when its answer comes.
     std::lock_guard lock(store.writes->mu);
-    store.writes->written = ++store.requested;
+    store.writes->written = store.rangesFrom = ++store.requested;
     store.writes->snapshotDigest = digestOf("");
+    store.snapshot.reset();
   }
 }
 
@@ -677,19 +992,21 @@ Status StoreService::write(const std::string& path, Store& store) {
     std::lock_guard lock(store.writes->mu);
     if (store.writes->written < store.requested) store.needSnapshot = store.journaled;
   }
-  const WriteJob job = takeWrite(store);
-  const Status written = writeFile(dataDir_, path, job, *store.writes, ++store.requested);
+  WriteJob job = takeWrite(store);
+  const uint64_t number = ++store.requested;
+  const Status written = writeFile(dataDir_, path, job, *store.writes, number);
   if (!written) {
     store.needSnapshot = store.journaled;
     return written;
   }
+  adoptSnapshot(store, job, number);
   store.dirty = false;
   store.autosave->stop();
   return okStatus();
 }
 
 // Any thread; one write of a file at a time.
-Status StoreService::writeFile(const QString& dataDir, const std::string& path, const WriteJob& job,
+Status StoreService::writeFile(const QString& dataDir, const std::string& path, WriteJob& job,
                                FileWrites& writes, uint64_t number) {
   std::lock_guard lock(writes.mu);
   if (number <= writes.written) return okStatus();  // newer content is on disk already
@@ -702,19 +1019,35 @@ Status StoreService::writeFile(const QString& dataDir, const std::string& path, 
   if (job.whole) {
     // A reader (or a crash) sees the old or the new content, never a mix; a
     // link put in the file's place is refused, not written through.
-    if (auto written = replaceFile(file, {job.text}, kFilePermissions); !written) return written;
+    std::string digest;
+    std::vector<uint64_t> offsets;
+    std::shared_ptr<SnapshotFile> written;
+    const auto produce = [&](const PieceSink& sink) {
+      return writeSnapshot(job.values, job.from.get(), sink, offsets, digest);
+    };
+    // Opened before it takes the old one's place, so it is the file just written.
+    const auto keep = [&](const QString& fresh) -> Status {
+      written = SnapshotFile::open(fresh);
+      if (!written) return Error{"cannot read back " + path + ": " + std::strerror(errno)};
+      written->name = path;
+      return okStatus();
+    };
+    if (auto replaced = replaceFileStreamed(file, produce, kFilePermissions, keep); !replaced)
+      return replaced;
     if (job.journaled) {
       // Until the fresh journal replaces the old one, the old one names the
       // snapshot before this one and is ignored at open: this snapshot
       // holds all of it.
       writes.journalBroken = true;
-      writes.snapshotDigest = digestOf(job.text);
+      writes.snapshotDigest = digest;
       if (auto started =
               replaceFile(file + kJournalSuffix, {journalHeader(writes.snapshotDigest)}, kFilePermissions);
           !started)
         return started;
       writes.journalBroken = false;
     }
+    job.written = std::move(written);
+    job.offsets = std::move(offsets);
   } else if (!job.text.empty()) {
     if (auto appended = appendJournal(file + kJournalSuffix, job.text, writes); !appended) return appended;
   }

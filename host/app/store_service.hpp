@@ -1,13 +1,22 @@
 #pragma once
 // Key-value JSON store files in the data folder, one in-memory object per
 // file shared by every window. Changes are saved automatically a moment
-// after the last one. UI thread, except the writes of saveInBackground.
+// after the last one. UI thread (reads of the snapshot file included),
+// except the writes of saveInBackground.
 // The folder and its files are the user's alone (0700 and 0600): they hold
 // transcripts and chats.
 //
 // Values are kept as their JSON text, a list as the text of each item, so a
-// history of hundreds of thousands of records costs about its size on disk
-// and a change to one record touches that record only.
+// change to one record touches that record only. A list item's text is in
+// memory only when it is newer than the snapshot on disk (added since, or
+// replayed from the journal at open) or when the file held it in another
+// form (an older version's pretty-printed file, until it is rewritten a
+// moment after it is opened);
+// every other item is a range of the snapshot file, which the store keeps
+// open read-only and reads from (pread) when a page asks for the item, so a
+// history of hundreds of thousands of records costs the host about 40 bytes
+// a record. A read that finds the file changed under it (an outside edit)
+// is an error, never other bytes taken for the record.
 //
 // The small files are replaced whole and atomically on each write. The main
 // page's data file (kJournaledStore), whose lists grow without limit, is a
@@ -20,7 +29,14 @@
 // Opening = snapshot, then the journal's lines; a torn last line (a kill
 // during its write) was never acknowledged and is dropped. A file written by
 // an older version (one pretty-printed object) is read as a snapshot with no
-// journal and rewritten compact at the first save.
+// journal and rewritten compact by the autosave a moment after it is opened.
+//
+// A new snapshot (any store's whole-file write) is streamed to disk on the
+// writer thread from the items' descriptors: ranges are copied from the
+// snapshot before (the job shares its handle, so it stays open until the job
+// is done), texts in memory are shared, never copied. Back on the UI thread
+// the items the write held that are still there become ranges of the new
+// file, and the old file is closed once nothing reads from it.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -38,11 +54,25 @@
 
 namespace corvane {
 
-// One key's value in a store as JSON text; a list as the text of each item.
+// A snapshot file open for reading; defined with the store.
+struct SnapshotFile;
+
+// One list item: its JSON text in memory, or (no text) the `length` bytes
+// at `offset` of the store's snapshot file.
+struct StoredItem {
+  std::shared_ptr<const std::string> text;
+  uint64_t offset = 0;
+  uint64_t length = 0;  // of the text, wherever it is
+  // Unique in its store: names the item across a background write (an item
+  // changes only by being replaced with a new one).
+  uint64_t serial = 0;
+};
+
+// One key's value in a store as JSON text; a list as its items.
 struct StoredValue {
   bool isList = false;
   std::string text;
-  std::vector<std::string> items;
+  std::vector<StoredItem> items;
 };
 
 class StoreService : public QObject {
@@ -80,9 +110,9 @@ class StoreService : public QObject {
   Status save(const std::string& path);
   // Saves like save(), but formats and writes the file on the writer thread;
   // `done` runs on the UI thread with the outcome. The UI thread only copies
-  // the content: a history of tens of thousands of records takes a few
-  // hundred milliseconds to format and write, which would hold up every
-  // window and the hotkeys. Writes of one file land in the order asked.
+  // the items' descriptors: a history of tens of thousands of records takes
+  // a few hundred milliseconds to write, which would hold up every window
+  // and the hotkeys. Writes of one file land in the order asked.
   void saveInBackground(const std::string& path, std::function<void(const Status&)> done);
   Result<nlohmann::json> entries(const std::string& path);
   // Writes every store with unsaved changes, or with a background write not
@@ -91,7 +121,7 @@ class StoreService : public QObject {
   // Empties every open store and drops its unsaved changes; a background
   // write asked for before is skipped, or done by the time this returns, so
   // once the files are removed no old content comes back (the user wipes
-  // their data).
+  // their data). The snapshot files are let go: nothing reads them again.
   void forgetAll();
 
   const QString& dataDir() const { return dataDir_; }
@@ -136,6 +166,12 @@ class StoreService : public QObject {
     bool needSnapshot = false;
     uint64_t snapshotBytes = 0;
     uint64_t journalBytes = 0;
+    // The file the items without a text are ranges of, and the write that
+    // made it (0: the one read at open), so that an older write's answer
+    // arriving late is not taken for it.
+    std::shared_ptr<SnapshotFile> snapshot;
+    uint64_t rangesFrom = 0;
+    uint64_t nextSerial = 0;
   };
   // Alive until the service is destroyed: a background write's answer is
   // posted only to a living service.
@@ -143,17 +179,26 @@ class StoreService : public QObject {
     std::mutex mu;
     StoreService* service = nullptr;
   };
-  // What one write puts on disk: the whole file (`snapshot`), or lines to
-  // append to the journal.
+  // What one write puts on disk: the whole file (`values`, whose ranges are
+  // read from `from`), or lines to append to the journal (`text`). A whole
+  // write that landed leaves the new file open for reading and where each
+  // list item of `values` now lies in it, in their order.
   struct WriteJob {
     bool journaled = false;
     bool whole = false;
     std::string text;
+    std::vector<std::pair<std::string, StoredValue>> values;
+    std::shared_ptr<SnapshotFile> from;
+    std::shared_ptr<SnapshotFile> written;
+    std::vector<uint64_t> offsets;
   };
-  static Status writeFile(const QString& dataDir, const std::string& path, const WriteJob& job,
-                          FileWrites& writes, uint64_t number);
+  static Status writeFile(const QString& dataDir, const std::string& path, WriteJob& job, FileWrites& writes,
+                          uint64_t number);
+  // UI thread, after the whole write numbered `number` landed: the items it
+  // held that are still in `store` become ranges of its file.
+  static void adoptSnapshot(Store& store, WriteJob& job, uint64_t number);
   static Status appendJournal(const QString& file, const std::string& lines, FileWrites& writes);
-  void backgroundSaveDone(const std::string& path, const Status& saved);
+  void backgroundSaveDone(const std::string& path, const Status& saved, WriteJob& job, uint64_t number);
   Result<Store*> open(const std::string& path);
   void readJournal(const QString& file, Store& store, const std::string& digest);
   void changed(Store& store, std::string line, bool drops = false);
@@ -164,6 +209,10 @@ class StoreService : public QObject {
 
   QString dataDir_;
   std::map<std::string, Store> stores_;
+  // Started by a large read or a new snapshot taken up: a moment after,
+  // the memory of the answers and the write's descriptors, freed by then,
+  // goes back to the system.
+  QTimer trimLater_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   SerialWorker writer_;
 };

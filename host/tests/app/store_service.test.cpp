@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -482,4 +484,181 @@ TEST(StoreService, ARemovalRewritesTheSnapshotAtOnce) {
     EXPECT_FALSE(both.contains("gsk-secret") && both.contains("private"))
         << c.what << ": " << both.toStdString();
   }
+}
+
+namespace {
+
+// The descriptors this process holds open on files under `dir`.
+int openFilesUnder(const QString& dir) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+    if (fd.symLinkTarget().startsWith(dir + "/")) ++n;
+  return n;
+}
+
+// A store of `dir` written compact and opened afresh, so that its list
+// items are ranges of the snapshot.
+json savedCompact(const QString& dir) {
+  const json data = {{"settings", {{"model", "m"}}},
+                     {"transcriptions", records(0, 40)},
+                     {"transforms", json::array({"a", json::array({1, 2}), json::object()})}};
+  StoreService stores(dir);
+  for (const auto& [key, value] : data.items()) EXPECT_TRUE(stores.set(kData, key, value));
+  EXPECT_TRUE(stores.save(kData));
+  return data;
+}
+
+void expectSlices(StoreService& stores, const json& list, const std::string& what) {
+  const size_t n = list.size();
+  struct Slice {
+    size_t start, count;
+  };
+  for (const Slice s : {Slice{0, 1}, Slice{0, n}, Slice{3, 7}, Slice{n - 1, 10}, Slice{n, 1}, Slice{2, 0}}) {
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(std::min(s.start, n));
+    const auto to = list.begin() + static_cast<std::ptrdiff_t>(std::min(s.start + s.count, n));
+    EXPECT_EQ(stores.getText(kData, "transcriptions", s.start, s.count).value(),
+              json(json::array_t(from, to)).dump())
+        << what << ": from " << s.start << ", " << s.count;
+  }
+  EXPECT_EQ(stores.getText(kData, "transcriptions").value(), list.dump()) << what;
+}
+
+}  // namespace
+
+// Records read back from the snapshot file, whole or a stretch at a time,
+// are the stored text; changes made to them (records added, replaced,
+// deleted, a list set anew) survive a new snapshot and a fresh start.
+TEST(StoreService, RecordsReadFromTheFileAndChangedSurviveASnapshot) {
+  QTemporaryDir tmp;
+  json model = savedCompact(tmp.path());
+  StoreService stores(tmp.path());
+  ASSERT_TRUE(stores.load(kData));
+  expectSlices(stores, model["transcriptions"], "as opened");
+  EXPECT_EQ(stores.entries(kData).value(), model);
+
+  json& list = model["transcriptions"];
+  struct Change {
+    const char* what;
+    size_t start, deleteCount;
+    json items;
+  };
+  const Change changes[] = {
+      {"a record added in front", 0, 0, json::array({record(100)})},
+      {"a record replaced", 5, 1, json::array({record(101)})},
+      {"two records deleted", 10, 2, json::array()},
+      {"the last record deleted", 38, 1, json::array()},
+  };
+  for (const Change& c : changes) {
+    ASSERT_TRUE(stores.splice(kData, "transcriptions", c.start, c.deleteCount, c.items, list.size()))
+        << c.what;
+    const auto at = list.begin() + static_cast<std::ptrdiff_t>(c.start);
+    list.erase(at, at + static_cast<std::ptrdiff_t>(c.deleteCount));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(c.start), c.items.begin(), c.items.end());
+    expectSlices(stores, list, c.what);
+  }
+  model["transforms"] = json::array({"b"});
+  ASSERT_TRUE(stores.set(kData, "transforms", model["transforms"]));
+  ASSERT_TRUE(stores.remove(kData, "settings").value());
+  model.erase("settings");
+  ASSERT_TRUE(stores.save(kData));  // deletions: a new snapshot
+  expectSlices(stores, list, "after the new snapshot");
+  EXPECT_EQ(stores.entries(kData).value(), model);
+  StoreService again(tmp.path());
+  EXPECT_EQ(again.entries(kData).value(), model);
+}
+
+// Once a new snapshot is written, records are read from it: the file
+// before (kept here under a second name) no longer matters, and an outside
+// change to the current one is an error, never other bytes as a record.
+TEST(StoreService, ReadsAfterASnapshotComeFromTheNewFile) {
+  QTemporaryDir tmp;
+  const QString file = tmp.filePath(kData);
+  json model = savedCompact(tmp.path());
+  StoreService stores(tmp.path());
+  ASSERT_TRUE(stores.load(kData));
+  // A second name for the snapshot file itself (a hard link).
+  ASSERT_EQ(::link(file.toLocal8Bit().constData(), tmp.filePath("old-snapshot").toLocal8Bit().constData()),
+            0);
+  ASSERT_TRUE(stores.splice(kData, "transcriptions", 0, 1, json::array(), 40));
+  model["transcriptions"].erase(model["transcriptions"].begin());
+  ASSERT_TRUE(stores.save(kData));
+  {
+    // The old snapshot's bytes overwritten where they are.
+    QFile old(tmp.filePath("old-snapshot"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.write(QByteArray(old.size(), 'x'));
+  }
+  expectSlices(stores, model["transcriptions"], "after the old file was overwritten");
+
+  QThread::msleep(20);  // so that the file's time moves on
+  {
+    QFile current(file);
+    ASSERT_TRUE(current.open(QIODevice::ReadWrite));
+    current.write(QByteArray(current.size(), ' '));
+  }
+  const auto read = stores.getText(kData, "transcriptions", 0, 5);
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().find("changed on disk"), std::string::npos) << read.error();
+  EXPECT_EQ(stores.get(kData, "settings").value(), model["settings"]) << "values in memory still answer";
+}
+
+// A new snapshot is written on the writer thread while the page goes on
+// changing the list: records added or deleted meanwhile are neither lost
+// nor read from the wrong place once the snapshot is taken up.
+TEST(StoreService, ChangesMadeWhileASnapshotIsWrittenAreKept) {
+  QTemporaryDir tmp;
+  json model = savedCompact(tmp.path());
+  json& list = model["transcriptions"];
+  StoreService stores(tmp.path());
+  // A record deleted: the next save writes a new snapshot.
+  ASSERT_TRUE(stores.splice(kData, "transcriptions", 0, 1, json::array(), 40));
+  list.erase(list.begin());
+  bool saved = false;
+  stores.saveInBackground(kData, [&](const Status& s) {
+    EXPECT_TRUE(s) << s.error();
+    saved = true;
+  });
+  ASSERT_TRUE(stores.splice(kData, "transcriptions", 0, 0, json::array({record(201)}), 39));
+  ASSERT_TRUE(stores.splice(kData, "transcriptions", 20, 3, json::array(), 40));
+  list.insert(list.begin(), record(201));
+  list.erase(list.begin() + 20, list.begin() + 23);
+  runUntil([&] { return saved; });
+  ASSERT_TRUE(saved);
+  expectSlices(stores, list, "after the snapshot was taken up");
+  ASSERT_TRUE(stores.save(kData));
+  EXPECT_EQ(StoreService(tmp.path()).entries(kData).value(), model);
+}
+
+// Wiping the data lets go of the snapshot files, including one a write
+// under way was making: nothing of the old content can be read again.
+TEST(StoreService, AWipeClosesTheSnapshotFiles) {
+  QTemporaryDir tmp;
+  savedCompact(tmp.path());
+  StoreService stores(tmp.path());
+  ASSERT_TRUE(stores.load(kData));
+  EXPECT_GE(openFilesUnder(tmp.path()), 1);
+  ASSERT_TRUE(stores.splice(kData, "transcriptions", 0, 1, json::array(), 40));
+  bool saved = false;
+  stores.saveInBackground(kData, [&](const Status&) { saved = true; });
+  stores.forgetAll();
+  runUntil([&] { return saved; });
+  EXPECT_EQ(openFilesUnder(tmp.path()), 0);
+  EXPECT_TRUE(stores.get(kData, "transcriptions").value().is_null());
+  EXPECT_EQ(stores.getText(kData, "transcriptions", 0, 10).value(), "null");
+}
+
+// An older version's pretty-printed file is rewritten compact a moment
+// after it is opened, with no change from the page: its records are read
+// from the compact file from then on.
+TEST(StoreService, AnOlderFileIsRewrittenCompactSoonAfterItIsOpened) {
+  QTemporaryDir tmp;
+  const QString file = tmp.filePath(kData);
+  const json old = {{"settings", {{"model", "m"}}}, {"transcriptions", records(0, 30)}};
+  writeFile(file, QByteArray::fromStdString(old.dump(2)));
+  StoreService stores(tmp.path());
+  ASSERT_TRUE(stores.load(kData));
+  runUntil([&] { return readFile(file).startsWith("{\""); });
+  EXPECT_EQ(readFile(file), QByteArray::fromStdString(old.dump()));
+  expectSlices(stores, old["transcriptions"], "after the rewrite");
+  EXPECT_EQ(StoreService(tmp.path()).entries(kData).value(), old);
 }

@@ -1,6 +1,8 @@
 // A list that renders only the rows near the visible part of its scrolling
 // ancestor (the shell's content region), so that a page of 50,000 records
-// opens and scrolls like one of fifty. Rows keep their natural height: each
+// opens and scrolls like one of fifty. The list is a count and a way to get
+// row i (an array, or a search's matches that are looked up only for the rows
+// shown), and only the rows shown are read. Rows keep their natural height: each
 // rendered row is measured (after layout, and again by a ResizeObserver when
 // it grows or shrinks, e.g. "Show more"), and the rows left out are stood in
 // for by padding of their measured or estimated height. The engine's scroll
@@ -26,8 +28,14 @@ export const OVERSCAN_PX = 800;
 /** Viewport height assumed when the scroller has none (not laid out yet, or a test DOM). */
 const FALLBACK_VIEWPORT_PX = 1200;
 
+/** What a windowed list shows: how many rows, and the item of each (an array is one). */
+export interface ListRows<T> {
+  readonly length: number;
+  at(index: number): T | undefined;
+}
+
 export interface WindowedListProps<T> {
-  items: readonly T[];
+  items: ListRows<T>;
   keyOf: (item: T) => string;
   /** Height in px assumed for a row that has not been rendered yet. */
   estimate: number;
@@ -83,7 +91,7 @@ export function WindowedList<T>({
 }: WindowedListProps<T>) {
   const listRef = useRef<HTMLDivElement>(null);
   const layoutRef = useRef<RowLayout | null>(null);
-  const laidOutItems = useRef<readonly T[] | null>(null);
+  const laidOutItems = useRef<ListRows<T> | null>(null);
   const scrollerRef = useRef<HTMLElement | null>(null);
   const [view, setView] = useState<RowWindow>(() => ({
     start: 0,
@@ -118,7 +126,7 @@ export function WindowedList<T>({
   useLayoutEffect(() => {
     const layout = (layoutRef.current ??= new RowLayout(estimate + gap));
     if (laidOutItems.current !== items) {
-      layout.setKeys(items.map(keyOf));
+      layout.setRows(items.length, (index) => keyOf(items.at(index)!));
       laidOutItems.current = items;
     }
     refresh();
@@ -150,7 +158,23 @@ export function WindowedList<T>({
 
   const end = Math.min(view.end, items.length);
   const start = Math.min(view.start, end);
-  const rows = items.slice(start, end);
+  const rows: ReactNode[] = [];
+  for (let index = start; index < end; index++) {
+    const item = items.at(index)!;
+    const key = keyOf(item);
+    rows.push(
+      <div
+        key={key}
+        ref={observeRow}
+        role={inListbox ? 'none' : 'listitem'}
+        data-index={index}
+        data-key={key}
+        style={{ paddingBottom: gap }}
+      >
+        {renderItem(item)}
+      </div>,
+    );
+  }
   return (
     <div
       ref={listRef}
@@ -160,21 +184,7 @@ export function WindowedList<T>({
       onKeyDown={(e) => moveRowFocus(e.currentTarget, e)}
       style={{ paddingTop: view.top, paddingBottom: view.bottom, marginBottom: -gap }}
     >
-      {rows.map((item, i) => {
-        const key = keyOf(item);
-        return (
-          <div
-            key={key}
-            ref={observeRow}
-            role={inListbox ? 'none' : 'listitem'}
-            data-index={start + i}
-            data-key={key}
-            style={{ paddingBottom: gap }}
-          >
-            {renderItem(item)}
-          </div>
-        );
-      })}
+      {rows}
     </div>
   );
 }

@@ -1,22 +1,25 @@
 // The search and filter state of one list page: the typed text, the query
 // that follows it 150 ms after the last keystroke, the app and date filter
 // values, and the records listed. Runs on the main page's event loop; the
-// ranking works on the page's whole list, so two things keep typing cheap:
-// the filtered list keeps its identity while the filters stay (rank() keeps
-// its prepared table per list), and that table is built in idle time as soon
-// as the page shows, before the first query needs it.
+// ranking works on the page's whole list, so three things keep typing cheap:
+// the filtered list keeps its identity while the filters stay (its search
+// preparation, and the table it builds, go with it), that table is built in
+// idle time as soon as the page shows, before the first query needs it, and
+// a query's matches are record indices (ListedRecords), read only for the
+// rows the list shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import {
   appOptions,
   filter,
-  rank,
   searchPreparation,
   SEARCH_DEBOUNCE_MS,
   type AppFilter,
   type AppOption,
   type DateFilter,
   type SearchField,
+  type SearchPreparation,
 } from '../search';
+import type { ListRows } from './WindowedList';
 import { PROFILES } from '../../engine/text';
 
 export interface ListSearchOptions<T> {
@@ -38,7 +41,24 @@ export interface ListSearch<T> {
   date: DateFilter;
   setDate: (date: DateFilter) => void;
   appOptions: AppOption[];
-  listed: T[];
+  /** The records shown: the filtered list itself while the query is empty, else its matches in rank order. */
+  listed: ListRows<T>;
+}
+
+/** A query's matches over a list: its records at the given indices, in that order. */
+export class ListedRecords<T> implements ListRows<T> {
+  constructor(
+    private readonly records: readonly T[],
+    private readonly order: Int32Array,
+  ) {}
+
+  get length(): number {
+    return this.order.length;
+  }
+
+  at(index: number): T | undefined {
+    return index >= 0 && index < this.order.length ? this.records[this.order[index]] : undefined;
+  }
 }
 
 const noApp = () => undefined;
@@ -81,7 +101,11 @@ export function prepareInIdle<T>(
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
 ): IdleHandle {
-  const preparation = searchPreparation(records, fieldsOf, timeOf);
+  return stepInIdle(searchPreparation(records, fieldsOf, timeOf));
+}
+
+/** Runs a search preparation's steps in idle time until it is done. */
+export function stepInIdle(preparation: SearchPreparation): IdleHandle {
   let handle: IdleHandle;
   const step = (deadline?: IdleDeadline) => {
     do {
@@ -126,15 +150,19 @@ export function useListSearch<T>({
     [records, app, date, dateFilter.now, appOfRecord, timeOf],
   );
 
-  useEffect(() => {
-    const idle = prepareInIdle(filtered, fieldsOf, timeOf);
-    return () => idle.cancel();
-  }, [filtered, fieldsOf, timeOf]);
-
-  const listed = useMemo(
-    () => rank(filtered, query, fieldsOf, timeOf),
-    [filtered, query, fieldsOf, timeOf],
+  const preparation = useMemo(
+    () => searchPreparation(filtered, fieldsOf, timeOf),
+    [filtered, fieldsOf, timeOf],
   );
+  useEffect(() => {
+    const idle = stepInIdle(preparation);
+    return () => idle.cancel();
+  }, [preparation]);
+
+  const listed = useMemo((): ListRows<T> => {
+    const order = preparation.order(query);
+    return order ? new ListedRecords(filtered, order) : filtered;
+  }, [preparation, filtered, query]);
 
   return {
     text,

@@ -1,6 +1,7 @@
 // Smart search and list filters shared by the list pages.
 export {
   rank,
+  rankOrder,
   normaliseText,
   scoreToken,
   editDistance,
@@ -9,6 +10,7 @@ export {
   prepareSearch,
   searchPreparation,
   type SearchField,
+  type SearchPreparation,
 } from './rank';
 export {
   filter,

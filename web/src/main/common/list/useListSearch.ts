@@ -12,6 +12,7 @@ import {
   appOptions,
   filter,
   searchPreparation,
+  searchWarmUp,
   SEARCH_DEBOUNCE_MS,
   type AppFilter,
   type AppOption,
@@ -91,26 +92,41 @@ const PREPARE_CHUNK = 250;
 /** An idle step stops once less than this is left of the idle period (ms). */
 const PREPARE_SLACK_MS = 3;
 
+/** The longest warm-up round of one idle step (ms). */
+const WARM_UP_STEP_MS = 4;
+
 /**
  * Prepares the search over `records` in idle time, a chunk of records at a
- * time, the list's table (and the records' times) included: afterwards a
- * query costs only look-ups.
+ * time, the list's table (and the records' times) included, then warms the
+ * query code up over a sample of the list: afterwards a query costs only
+ * look-ups, in code the engine has optimised.
  */
 export function prepareInIdle<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
-  timeOf?: (record: T) => number,
+  timeOf: (record: T) => number,
 ): IdleHandle {
-  return stepInIdle(searchPreparation(records, fieldsOf, timeOf));
+  return stepInIdle(
+    searchPreparation(records, fieldsOf, timeOf),
+    searchWarmUp(records, fieldsOf, timeOf),
+  );
 }
 
-/** Runs a search preparation's steps in idle time until it is done. */
-export function stepInIdle(preparation: SearchPreparation): IdleHandle {
+/** Runs a search preparation's steps, then the warm-up's, in idle time until both are done. */
+function stepInIdle(
+  preparation: SearchPreparation,
+  warmUp: { step: (budgetMs: number) => boolean },
+): IdleHandle {
   let handle: IdleHandle;
+  let prepared = false;
   const step = (deadline?: IdleDeadline) => {
     do {
-      if (preparation.step(PREPARE_CHUNK)) return;
-    } while (deadline && deadline.timeRemaining() > PREPARE_SLACK_MS);
+      if (!prepared) prepared = preparation.step(PREPARE_CHUNK);
+      else if (warmUp.step(WARM_UP_STEP_MS)) return;
+    } while (
+      deadline &&
+      deadline.timeRemaining() > PREPARE_SLACK_MS + (prepared ? WARM_UP_STEP_MS : 0)
+    );
     handle = whenIdle(step);
   };
   handle = whenIdle(step);
@@ -155,9 +171,9 @@ export function useListSearch<T>({
     [filtered, fieldsOf, timeOf],
   );
   useEffect(() => {
-    const idle = stepInIdle(preparation);
+    const idle = stepInIdle(preparation, searchWarmUp(filtered, fieldsOf, timeOf));
     return () => idle.cancel();
-  }, [preparation]);
+  }, [preparation, filtered, fieldsOf, timeOf]);
 
   const listed = useMemo((): ListRows<T> => {
     const order = preparation.order(query);

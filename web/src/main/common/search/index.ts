@@ -9,6 +9,7 @@ export {
   clearSearchCache,
   prepareSearch,
   searchPreparation,
+  searchWarmUp,
   type SearchField,
   type SearchPreparation,
 } from './rank';

@@ -151,8 +151,8 @@ interface FieldTable {
    * kept record whether that token reached it. Kept with the table so that a
    * query allocates nothing in proportion to the whole list.
    */
-  best: Float64Array | null;
-  seen: Uint8Array | null;
+  best: Float64Array;
+  seen: Uint8Array;
 }
 let tables = new WeakMap<object, FieldTable>();
 // Counts clearSearchCache calls: a table half built before one holds ids of
@@ -363,8 +363,8 @@ function tableBuilder<T>(
         postingList,
         owner: Int32Array.from(owner),
         built,
-        best: null,
-        seen: null,
+        best: new Float64Array(fields.length),
+        seen: new Uint8Array(kept.length),
       };
       tables.set(records, table);
       return table;
@@ -442,6 +442,67 @@ export function searchPreparation<T>(
   };
 }
 
+/** Records of a list whose search is run to warm the query code up. */
+const WARM_UP_SAMPLE = 3000;
+/** Rounds of warm-up queries; the engine optimises a function after it has run a while. */
+const WARM_UP_ROUNDS = 40;
+let warmUpRoundsLeft = WARM_UP_ROUNDS;
+
+/**
+ * Runs the query code over a sample of `records` (the first few thousand,
+ * their texts already prepared) with queries made of the sample's own
+ * words: prefixes, a typo, two words. A page's first queries would
+ * otherwise run unoptimised code over every match, several times slower
+ * than later ones; this runs once per page load, in idle time, a round of
+ * queries per step until the budget of rounds is spent (then step() returns
+ * true at once). Changes no result.
+ */
+export function searchWarmUp<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: (record: T) => number,
+): { step: (budgetMs: number) => boolean } {
+  let sample: SearchPreparation | null = null;
+  let queries: string[] = [];
+  return {
+    step(budgetMs) {
+      if (warmUpRoundsLeft <= 0) return true;
+      if (!sample) {
+        const list = records.slice(0, WARM_UP_SAMPLE);
+        sample = searchPreparation(list, fieldsOf, timeOf);
+        queries = warmUpQueries(list, fieldsOf);
+        if (queries.length === 0) return true;
+      }
+      const until = performance.now() + budgetMs;
+      while (warmUpRoundsLeft > 0 && performance.now() < until) {
+        for (const q of queries) sample.order(q);
+        warmUpRoundsLeft--;
+      }
+      return warmUpRoundsLeft <= 0;
+    },
+  };
+}
+
+function warmUpQueries<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): string[] {
+  const words: string[] = [];
+  for (let i = 0; i < records.length && words.length < 2; i++)
+    for (const f of fieldsOf(records[i]))
+      for (const word of normaliseText(f.text).split(' '))
+        if (word.length >= 6 && words.length < 2 && !words.includes(word)) words.push(word);
+  if (words.length < 2) return [];
+  const [a, b] = words;
+  return [
+    a.slice(0, 3),
+    a.slice(0, 5),
+    a.slice(0, 2) + a.slice(3),
+    `${a} ${b}`,
+    `${a.slice(-3)} ${b.slice(0, 4)}`,
+  ];
+}
+
 /**
  * Normalises and indexes the records' texts ahead of the first search, so
  * that the first query costs what later ones do. Changes no result.
@@ -481,7 +542,11 @@ function bestWordScore(text: number, scores: Float64Array): number {
 }
 
 /** The kept records' time stamps by `timeOf`, taken once per table and function. */
-function timesOf<T>(table: FieldTable, records: readonly T[], timeOf: (record: T) => number): Float64Array {
+function timesOf<T>(
+  table: FieldTable,
+  records: readonly T[],
+  timeOf: (record: T) => number,
+): Float64Array {
   if (table.timeOf === timeOf && table.times) return table.times;
   const { kept } = table;
   const times = new Float64Array(kept.length);
@@ -555,7 +620,12 @@ function collectCandidates(
 }
 
 /** Puts the records k in lowest … highest with seen[k] set into `candidates`, ascending. */
-function collectSeen(seen: Uint8Array, lowest: number, highest: number, candidates: Int32Array): void {
+function collectSeen(
+  seen: Uint8Array,
+  lowest: number,
+  highest: number,
+  candidates: Int32Array,
+): void {
   let n = 0;
   for (let k = lowest; k <= highest; k++) if (seen[k] === 1) candidates[n++] = k;
 }
@@ -768,7 +838,7 @@ function matchOrder<T>(
   q: string,
   timeOf: (record: T) => number,
 ): Int32Array {
-  const { kept, fields, postingStart } = table;
+  const { kept, postingStart } = table;
   const times = timesOf(table, records, timeOf);
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
@@ -776,8 +846,7 @@ function matchOrder<T>(
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
   const rarest = order[0];
 
-  const best = (table.best ??= new Float64Array(fields.length));
-  const seen = (table.seen ??= new Uint8Array(kept.length));
+  const { best, seen } = table;
   const candidates = new Int32Array(reach[rarest]);
   const candidateCount = collectCandidates(
     tokenScores[rarest],
@@ -792,7 +861,16 @@ function matchOrder<T>(
   const matchScore = new Float64Array(candidateCount);
   const count =
     tokens.length === 1
-      ? scoreOneToken(candidates, candidateCount, table.start, table.weights, best, seen, matched, matchScore)
+      ? scoreOneToken(
+          candidates,
+          candidateCount,
+          table.start,
+          table.weights,
+          best,
+          seen,
+          matched,
+          matchScore,
+        )
       : scoreTokens(
           candidates,
           candidateCount,

@@ -16,7 +16,8 @@
 // Prints figures only, with the load average (the machine may be shared).
 //
 //   node tests/system/bench/store-scale.mjs [--before BIN] [--after BIN]
-//        [--dictations N] [--starts N] [--large N]
+//        [--dictations N] [--starts N] [--large N] [--builds before,after]
+//        [--sizes small,large]
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -41,22 +42,26 @@ const { values: opts } = parseArgs({
     dictations: { type: 'string', default: '3' },
     starts: { type: 'string', default: '2' },
     large: { type: 'string', default: '250000' },
+    // Which builds and sizes to run: both by default.
+    builds: { type: 'string', default: 'before,after' },
+    sizes: { type: 'string', default: 'small,large' },
   },
 });
 const LARGE = Number(opts.large);
 const SIZES = [
-  { name: '1,000', transcriptions: 1000, sessions: 0, transforms: 0 },
+  { name: '1,000', kind: 'small', transcriptions: 1000, sessions: 0, transforms: 0 },
   {
     name: LARGE.toLocaleString('en'),
+    kind: 'large',
     transcriptions: LARGE,
     sessions: Math.round(LARGE / 12.5),
     transforms: Math.round(LARGE / 12.5),
   },
-];
+].filter((s) => opts.sizes.split(',').includes(s.kind));
 const BUILDS = [
   ['before', opts.before],
   ['after', opts.after],
-];
+].filter(([name]) => opts.builds.split(',').includes(name));
 const QUERY = 'budget';
 const DEBOUNCE_MS = 150;
 const PASTED = 'Open VS Code now.';

@@ -108,8 +108,12 @@ export function scoreToken(token: string, field: string): number {
 // A prepared text is only its word ids, kept in one pool (text f owns
 // pool[textStart[f]] … pool[textStart[f+1]-1]): its normalised form is its
 // words joined by blanks, so neither that string nor an array per text is
-// kept, which halves the memory a large history costs.
-const PREPARED_LIMIT = 300_000;
+// kept, which halves the memory a large history costs. Past PREPARED_LIMIT
+// texts (edited and deleted records leave theirs behind) everything is
+// dropped and each list indexed again, so the limit lies well above what
+// the lists of a large history hold together: 250,000 transcriptions,
+// 20,000 chat sessions and 20,000 transforms are about 360,000 texts.
+const PREPARED_LIMIT = 1_000_000;
 const prepared = new Map<string, number>();
 const wordIds = new Map<string, number>();
 const wordList: string[] = [];

@@ -92,7 +92,7 @@ const PREPARE_CHUNK = 250;
 /** An idle step stops once less than this is left of the idle period (ms). */
 const PREPARE_SLACK_MS = 3;
 
-/** The longest warm-up round of one idle step (ms). */
+/** How long one idle step runs warm-up rounds for, at most about (ms). */
 const WARM_UP_STEP_MS = 4;
 
 /**

@@ -1,9 +1,10 @@
 // Smart search: typo-tolerant, weighted ranking shared by the list pages.
-// Pure functions; rank() runs on the main page's event loop over a page's
-// whole record list after each debounced query change, so its work is kept
-// to the records that can match: the words are scored once each (string
-// scans and a bounded edit distance), and a word → fields index built in idle
-// time leads to the records holding them.
+// Pure functions; a query (rank(), or a list's preparation's order(), which
+// the list pages use) runs on the main page's event loop over a page's whole
+// record list after each debounced query change, so its work is kept to the
+// records that can match: the words are scored once each (string scans and a
+// bounded edit distance), a word → fields index built in idle time leads to
+// the records holding them, and the matches come out as record indices.
 
 /** A text of a record to search in, with its weight (> 0 to count). */
 export interface SearchField {

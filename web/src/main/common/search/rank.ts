@@ -371,6 +371,10 @@ function tableBuilder<T>(
         best: new Float64Array(fields.length),
         seen: new Uint8Array(kept.length),
       };
+      // Written once here, in idle time, so that the first query does not
+      // wait for the system to map the scratch's pages in.
+      table.best.fill(0);
+      table.seen.fill(0);
       tables.set(records, table);
       return table;
     },

@@ -48,6 +48,48 @@ describe('WindowedList', () => {
   });
 });
 
+describe('WindowedList with a new list', () => {
+  it('reads only the rows it shows, renders those in view first and the rest after the frame', async () => {
+    const read = new Set<number>();
+    const matches = (n: number) => ({
+      length: n,
+      at: (i: number) => {
+        read.add(i);
+        return items[n - 1 - i];
+      },
+    });
+    const list = (rows: {
+      length: number;
+      at: (i: number) => (typeof items)[number] | undefined;
+    }) => (
+      <div data-testid="scroller" style={{ overflowY: 'auto' }}>
+        <WindowedList
+          items={rows}
+          keyOf={(r) => r.id}
+          estimate={40}
+          gap={10}
+          renderItem={(r) => <span>{r.text}</span>}
+        />
+      </div>
+    );
+    const view = render(list(items));
+    const scroller = screen.getByTestId('scroller');
+    Object.defineProperty(scroller, 'clientHeight', { value: 500, configurable: true });
+    act(() => {
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    expect(shown()).toHaveLength(26);
+
+    view.rerender(list(matches(40_000)));
+    // 500 px in view at 50 px a row; the list's own padding stands for the rest.
+    expect(shown()).toEqual(Array.from({ length: 10 }, (_, i) => `row ${40_000 - 1 - i}`));
+    expect(screen.getByRole('list').style.paddingBottom).toBe(`${(40_000 - 10) * 50}px`);
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    expect(shown()).toHaveLength(26);
+    expect(Math.max(...read)).toBeLessThan(26);
+  });
+});
+
 describe('WindowedList keyboard', () => {
   it('the arrow keys move to the same control of the next or previous row', () => {
     render(

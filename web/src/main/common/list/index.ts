@@ -2,7 +2,7 @@
 export { SearchBox, type SearchBoxProps } from './SearchBox';
 export { FilterBar, type FilterBarProps } from './FilterBar';
 export { FilterSelect, type FilterSelectProps, type SelectOption } from './FilterSelect';
-export { WindowedList, type WindowedListProps } from './WindowedList';
+export { WindowedList, type WindowedListProps, type ListRows } from './WindowedList';
 export { AppBadge } from './AppBadge';
 export { SearchedList, type SearchedListProps } from './SearchedList';
 export {

@@ -1,22 +1,26 @@
 // The search and filter state of one list page: the typed text, the query
 // that follows it 150 ms after the last keystroke, the app and date filter
 // values, and the records listed. Runs on the main page's event loop; the
-// ranking works on the page's whole list, so two things keep typing cheap:
-// the filtered list keeps its identity while the filters stay (rank() keeps
-// its prepared table per list), and that table is built in idle time as soon
-// as the page shows, before the first query needs it.
+// ranking works on the page's whole list, so three things keep typing cheap:
+// the filtered list keeps its identity while the filters stay (its search
+// preparation, and the table it builds, go with it), that table is built in
+// idle time as soon as the page shows, before the first query needs it, and
+// a query's matches are record indices (ListedRecords), read only for the
+// rows the list shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import {
   appOptions,
   filter,
-  rank,
   searchPreparation,
+  searchWarmUp,
   SEARCH_DEBOUNCE_MS,
   type AppFilter,
   type AppOption,
   type DateFilter,
   type SearchField,
+  type SearchPreparation,
 } from '../search';
+import type { ListRows } from './WindowedList';
 import { PROFILES } from '../../engine/text';
 
 export interface ListSearchOptions<T> {
@@ -38,7 +42,24 @@ export interface ListSearch<T> {
   date: DateFilter;
   setDate: (date: DateFilter) => void;
   appOptions: AppOption[];
-  listed: T[];
+  /** The records shown: the filtered list itself while the query is empty, else its matches in rank order. */
+  listed: ListRows<T>;
+}
+
+/** A query's matches over a list: its records at the given indices, in that order. */
+export class ListedRecords<T> implements ListRows<T> {
+  constructor(
+    private readonly records: readonly T[],
+    private readonly order: Int32Array,
+  ) {}
+
+  get length(): number {
+    return this.order.length;
+  }
+
+  at(index: number): T | undefined {
+    return index >= 0 && index < this.order.length ? this.records[this.order[index]] : undefined;
+  }
 }
 
 const noApp = () => undefined;
@@ -71,22 +92,41 @@ const PREPARE_CHUNK = 250;
 /** An idle step stops once less than this is left of the idle period (ms). */
 const PREPARE_SLACK_MS = 3;
 
+/** How long one idle step runs warm-up rounds for, at most about (ms). */
+const WARM_UP_STEP_MS = 4;
+
 /**
  * Prepares the search over `records` in idle time, a chunk of records at a
- * time, the list's table (and the records' times) included: afterwards a
- * query costs only look-ups.
+ * time, the list's table (and the records' times) included, then warms the
+ * query code up over a sample of the list: afterwards a query costs only
+ * look-ups, in code the engine has optimised.
  */
 export function prepareInIdle<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
-  timeOf?: (record: T) => number,
+  timeOf: (record: T) => number,
 ): IdleHandle {
-  const preparation = searchPreparation(records, fieldsOf, timeOf);
+  return stepInIdle(
+    searchPreparation(records, fieldsOf, timeOf),
+    searchWarmUp(records, fieldsOf, timeOf),
+  );
+}
+
+/** Runs a search preparation's steps, then the warm-up's, in idle time until both are done. */
+function stepInIdle(
+  preparation: SearchPreparation,
+  warmUp: { step: (budgetMs: number) => boolean },
+): IdleHandle {
   let handle: IdleHandle;
+  let prepared = false;
   const step = (deadline?: IdleDeadline) => {
     do {
-      if (preparation.step(PREPARE_CHUNK)) return;
-    } while (deadline && deadline.timeRemaining() > PREPARE_SLACK_MS);
+      if (!prepared) prepared = preparation.step(PREPARE_CHUNK);
+      else if (warmUp.step(WARM_UP_STEP_MS)) return;
+    } while (
+      deadline &&
+      deadline.timeRemaining() > PREPARE_SLACK_MS + (prepared ? WARM_UP_STEP_MS : 0)
+    );
     handle = whenIdle(step);
   };
   handle = whenIdle(step);
@@ -126,15 +166,19 @@ export function useListSearch<T>({
     [records, app, date, dateFilter.now, appOfRecord, timeOf],
   );
 
-  useEffect(() => {
-    const idle = prepareInIdle(filtered, fieldsOf, timeOf);
-    return () => idle.cancel();
-  }, [filtered, fieldsOf, timeOf]);
-
-  const listed = useMemo(
-    () => rank(filtered, query, fieldsOf, timeOf),
-    [filtered, query, fieldsOf, timeOf],
+  const preparation = useMemo(
+    () => searchPreparation(filtered, fieldsOf, timeOf),
+    [filtered, fieldsOf, timeOf],
   );
+  useEffect(() => {
+    const idle = stepInIdle(preparation, searchWarmUp(filtered, fieldsOf, timeOf));
+    return () => idle.cancel();
+  }, [preparation, filtered, fieldsOf, timeOf]);
+
+  const listed = useMemo((): ListRows<T> => {
+    const order = preparation.order(query);
+    return order ? new ListedRecords(filtered, order) : filtered;
+  }, [preparation, filtered, query]);
 
   return {
     text,

@@ -1,6 +1,7 @@
 // Smart search and list filters shared by the list pages.
 export {
   rank,
+  rankOrder,
   normaliseText,
   scoreToken,
   editDistance,
@@ -8,7 +9,9 @@ export {
   clearSearchCache,
   prepareSearch,
   searchPreparation,
+  searchWarmUp,
   type SearchField,
+  type SearchPreparation,
 } from './rank';
 export {
   filter,

@@ -1,9 +1,11 @@
 // Ranking cost over a large transcript list: 50,000 dictations, a two-word
 // query with one typo, as the Transcripts page runs it after the debounce;
 // and 250,000 dictations indexed in idle time (as the page has them), with
-// the word-start queries a user types and one that matches a fifth of them.
+// the word-start queries a user types and one that matches a fifth of them:
+// rank() (the records themselves, the list compared with the indexed one)
+// and a preparation's order() (record indices, as the list pages query).
 import { bench, describe } from 'vitest';
-import { clearSearchCache, prepareSearch, rank, type SearchField } from './rank';
+import { clearSearchCache, prepareSearch, rank, searchPreparation, type SearchField } from './rank';
 
 interface Transcript {
   id: string;
@@ -84,6 +86,12 @@ describe('rank 250,000 transcripts, indexed in idle time', () => {
   for (const q of ['bud', 'budget', query, 'kalo'])
     bench(`"${q}" (${rank(largest, q, fields, time).length} matches)`, () => {
       rank(largest, q, fields, time);
+    }, { iterations: 10, warmupIterations: 2 });
+
+  const preparation = searchPreparation(largest, fields, time);
+  for (const q of ['bud', 'budget', query, 'kalo'])
+    bench(`order() "${q}"`, () => {
+      preparation.order(q);
     }, { iterations: 10, warmupIterations: 2 });
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, scoreToken, searchPreparation, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -181,6 +181,25 @@ describe('rank agrees with the plain rules', () => {
     }
   });
 
+  it('by index too: rankOrder() and a preparation, over records left without fields, unsorted times and many distinct scores', () => {
+    // Weights that differ per record give more distinct scores than the
+    // matches are grouped by; every fifth record has no usable field.
+    const varied = (d: Doc): SearchField[] =>
+      d.id % 5 === 0 ? [{ text: d.a, weight: 0 }] : [{ text: d.b, weight: 1 + (d.id % 89) / 7 }, { text: d.a, weight: 0.5 }];
+    for (const fields of [fieldsOf, varied]) {
+      const preparation = searchPreparation(docs, fields, (d) => d.time);
+      for (let n = 0; n < 60; n++) {
+        const words = Array.from({ length: 1 + Math.floor(rnd() * 3) }, () => (rnd() < 0.5 ? typo(pick(VOCAB)) : pick(VOCAB)));
+        const query = words.join(' ');
+        const want = referenceRank(docs, query, fields, (d) => d.time).map((d) => d.id);
+        const byIndex = (order: Int32Array | null) => Array.from(order ?? docs.keys(), (i) => docs[i].id);
+        expect(byIndex(rankOrder(docs, query, fields, (d) => d.time)), query).toEqual(want);
+        expect(byIndex(preparation.order(query)), query).toEqual(want);
+      }
+    }
+    expect(searchPreparation(docs, fieldsOf).order('  ')).toBeNull();
+  });
+
   it('on queries of several words, matched inside and across words', () => {
     const texts = ['the meeting plan', 'meeting planning notes', 'a meeting the plan', 'meetings plan', 'plan meeting'];
     const list = texts.map((t, i) => rec(String(i), t, i % 2));
@@ -210,6 +229,19 @@ describe('prepareSearch', () => {
     prepareSearch(list, textField);
     expect(ids(rank(list, 'budget', textField, timeOf))).toEqual(before);
     expect(before).toEqual(['a', 'b']);
+  });
+});
+
+describe('searchWarmUp', () => {
+  it('runs its rounds in steps and changes no result', () => {
+    const list = ['Budget planning', 'budget review', 'project plan', 'planning notes'].map((t, i) => rec(String(i), t, i));
+    const before = ids(rank(list, 'plan', textField, timeOf));
+    const warmUp = searchWarmUp(list, textField, timeOf);
+    let steps = 0;
+    while (!warmUp.step(0.01)) steps++;
+    expect(steps).toBeGreaterThan(0);
+    expect(warmUp.step(5)).toBe(true);
+    expect(ids(rank(list, 'plan', textField, timeOf))).toEqual(before);
   });
 });
 

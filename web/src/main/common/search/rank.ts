@@ -1,9 +1,10 @@
 // Smart search: typo-tolerant, weighted ranking shared by the list pages.
-// Pure functions; rank() runs on the main page's event loop over a page's
-// whole record list after each debounced query change, so its work is kept
-// to the records that can match: the words are scored once each (string
-// scans and a bounded edit distance), and a word → fields index built in idle
-// time leads to the records holding them.
+// Pure functions; a query (rank(), or a list's preparation's order(), which
+// the list pages use) runs on the main page's event loop over a page's whole
+// record list after each debounced query change, so its work is kept to the
+// records that can match: the words are scored once each (string scans and a
+// bounded edit distance), a word → fields index built in idle time leads to
+// the records holding them, and the matches come out as record indices.
 
 /** A text of a record to search in, with its weight (> 0 to count). */
 export interface SearchField {
@@ -108,8 +109,12 @@ export function scoreToken(token: string, field: string): number {
 // A prepared text is only its word ids, kept in one pool (text f owns
 // pool[textStart[f]] … pool[textStart[f+1]-1]): its normalised form is its
 // words joined by blanks, so neither that string nor an array per text is
-// kept, which halves the memory a large history costs.
-const PREPARED_LIMIT = 300_000;
+// kept, which halves the memory a large history costs. Past PREPARED_LIMIT
+// texts (edited and deleted records leave theirs behind) everything is
+// dropped and each list indexed again, so the limit lies well above what
+// the lists of a large history hold together: 250,000 transcriptions,
+// 20,000 chat sessions and 20,000 transforms are about 360,000 texts.
+const PREPARED_LIMIT = 1_000_000;
 const prepared = new Map<string, number>();
 const wordIds = new Map<string, number>();
 const wordList: string[] = [];
@@ -143,6 +148,16 @@ interface FieldTable {
   postingList: Int32Array;
   /** The kept record k of each field. */
   owner: Int32Array;
+  /** The generation of the pool whose text ids the table holds. */
+  built: number;
+  /**
+   * A query's scratch, all 0 between queries (each query clears what it
+   * set): per field its best word score for the query's rarest token, per
+   * kept record whether that token reached it. Kept with the table so that a
+   * query allocates nothing in proportion to the whole list.
+   */
+  best: Float64Array;
+  seen: Uint8Array;
 }
 let tables = new WeakMap<object, FieldTable>();
 // Counts clearSearchCache calls: a table half built before one holds ids of
@@ -352,7 +367,14 @@ function tableBuilder<T>(
         postingStart,
         postingList,
         owner: Int32Array.from(owner),
+        built,
+        best: new Float64Array(fields.length),
+        seen: new Uint8Array(kept.length),
       };
+      // Written once here, in idle time, so that the first query does not
+      // wait for the system to map the scratch's pages in.
+      table.best.fill(0);
+      table.seen.fill(0);
       tables.set(records, table);
       return table;
     },
@@ -371,34 +393,123 @@ function fieldTable<T>(
   return builder.finish();
 }
 
+/** A search over one record list, prepared ahead and then queried. */
+export interface SearchPreparation {
+  /**
+   * Normalises and indexes the texts of the next `count` records, or takes
+   * the postings of 8 × `count` fields a pass (two passes); true once the
+   * list's table is in place, and from then on at once.
+   */
+  step(count: number): boolean;
+  /**
+   * The indices into the list of the records that match `query`, in rank()'s
+   * order; null for an empty query (every record, in the list's order).
+   * Finishes the preparation first when it is not done.
+   */
+  order(query: string): Int32Array | null;
+}
+
 /**
- * The preparation of a search over `records` in steps, for idle time: each
- * step(count) normalises and indexes the texts of the next `count` records,
- * then the postings of 8 × `count` fields a pass (two passes); the step that
- * ends the last pass puts the list's table in place, and from
- * then on step() returns true at once. A query meanwhile finishes the work
- * itself. With the `timeOf` that rank() will be given, the records' time
- * stamps are kept too, so a query need not read its matches' records to
- * order them (the records must not change while the list holds them, as
- * for their texts). Changes no result.
+ * The preparation of a search over `records` in steps, for idle time, and
+ * the queries over it. With the `timeOf` that the queries order by, the
+ * records' time stamps are kept too, so a query need not read its matches'
+ * records to order them. The records must not change while the list holds
+ * them (as for their texts): unlike rank(), a query does not compare the
+ * list with the one the table was built from. Changes no result.
  */
 export function searchPreparation<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
-): { step: (count: number) => boolean } {
+): SearchPreparation {
   let builder: ReturnType<typeof tableBuilder<T>> | null = null;
-  return {
-    step(count) {
-      if (cachedTable(records, fieldsOf)) return true;
-      if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-      if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf, timeOf);
-      if (!builder.add(count)) return false;
-      builder.finish();
+  let table: FieldTable | null = null;
+  const current = () => table !== null && table.built === generation;
+  const step = (count: number): boolean => {
+    if (prepared.size > PREPARED_LIMIT) clearSearchCache();
+    if (current()) return true;
+    const cached = cachedTable(records, fieldsOf);
+    if (cached) {
+      table = cached;
       builder = null;
       return true;
+    }
+    if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf, timeOf);
+    if (!builder.add(count)) return false;
+    table = builder.finish();
+    builder = null;
+    return true;
+  };
+  return {
+    step,
+    order(query) {
+      const q = normaliseText(query);
+      if (q === '') return null;
+      while (!step(Infinity));
+      return matchOrder(table!, records, q, timeOf ?? (table!.timeOf as (record: T) => number));
     },
   };
+}
+
+/** Records of a list whose search is run to warm the query code up. */
+const WARM_UP_SAMPLE = 3000;
+/** Rounds of warm-up queries; the engine optimises a function after it has run a while. */
+const WARM_UP_ROUNDS = 40;
+let warmUpRoundsLeft = WARM_UP_ROUNDS;
+
+/**
+ * Runs the query code over a sample of `records` (the first few thousand,
+ * their texts already prepared) with queries made of the sample's own
+ * words: prefixes, a typo, two words. A page's first queries would
+ * otherwise run unoptimised code over every match, several times slower
+ * than later ones; this runs once per page load, in idle time, a round of
+ * queries per step until the budget of rounds is spent (then step() returns
+ * true at once). Changes no result.
+ */
+export function searchWarmUp<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: (record: T) => number,
+): { step: (budgetMs: number) => boolean } {
+  let sample: SearchPreparation | null = null;
+  let queries: string[] = [];
+  return {
+    step(budgetMs) {
+      if (warmUpRoundsLeft <= 0) return true;
+      if (!sample) {
+        const list = records.slice(0, WARM_UP_SAMPLE);
+        sample = searchPreparation(list, fieldsOf, timeOf);
+        queries = warmUpQueries(list, fieldsOf);
+        if (queries.length === 0) return true;
+      }
+      const until = performance.now() + budgetMs;
+      while (warmUpRoundsLeft > 0 && performance.now() < until) {
+        for (const q of queries) sample.order(q);
+        warmUpRoundsLeft--;
+      }
+      return warmUpRoundsLeft <= 0;
+    },
+  };
+}
+
+function warmUpQueries<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): string[] {
+  const words: string[] = [];
+  for (let i = 0; i < records.length && words.length < 2; i++)
+    for (const f of fieldsOf(records[i]))
+      for (const word of normaliseText(f.text).split(' '))
+        if (word.length >= 6 && words.length < 2 && !words.includes(word)) words.push(word);
+  if (words.length < 2) return [];
+  const [a, b] = words;
+  return [
+    a.slice(0, 3),
+    a.slice(0, 5),
+    a.slice(0, 2) + a.slice(3),
+    `${a} ${b}`,
+    `${a.slice(-3)} ${b.slice(0, 4)}`,
+  ];
 }
 
 /**
@@ -439,62 +550,368 @@ function bestWordScore(text: number, scores: Float64Array): number {
   return best;
 }
 
+/** The kept records' time stamps by `timeOf`, taken once per table and function. */
+function timesOf<T>(
+  table: FieldTable,
+  records: readonly T[],
+  timeOf: (record: T) => number,
+): Float64Array {
+  if (table.timeOf === timeOf && table.times) return table.times;
+  const { kept } = table;
+  const times = new Float64Array(kept.length);
+  for (let k = 0; k < kept.length; k++) times[k] = timeOf(records[kept[k]]);
+  table.timeOf = timeOf;
+  table.times = times;
+  return times;
+}
+
 /** Distinct scores up to which the matches are grouped by score instead of sorted at once. */
 const SCORE_GROUPS_LIMIT = 64;
 
+// The steps of a query below are one loop each, over typed arrays, each its
+// own function: the query runs on the main page's loop right after a
+// keystroke's pause, mostly before the engine has optimised it, and a small
+// function with one loop is optimised within its first call and is not
+// thrown back by code after its loop that has not run yet.
+
+/** How many fields a token reaches: the postings of the words it scores above 0 against. */
+function reachOf(scores: Float64Array, postingStart: Int32Array): number {
+  let n = 0;
+  for (let w = 0, words = postingStart.length - 1; w < words; w++)
+    if (scores[w] > 0) n += postingStart[w + 1] - postingStart[w];
+  return n;
+}
+
 /**
- * The positions 0 … count-1 ordered by score (highest first), then time
- * (newest first), then position. Scores take few distinct values and a
- * page's list is mostly newest first already, so the matches are grouped by
- * score in position order and a group is sorted only when its times are not
- * already in order; the outcome is the full sort's.
+ * Puts into `candidates` the kept records of the fields the token's words
+ * reach, each once, in list order; sets best[i] to the best word score of
+ * each such field and seen[k] for each such record. Returns how many
+ * records. One word's postings come in list order; merged ones are put in
+ * order by a sort, or by a scan of `seen` when they are dense.
  */
-function sortedMatches(score: Float64Array, time: Float64Array, count: number): Uint32Array {
-  const byOrder = (a: number, b: number) => score[b] - score[a] || time[b] - time[a] || a - b;
-  const positions = new Uint32Array(count);
-  // The distinct scores, found by a scan of the few known ones (a look-up
-  // by number would box every score).
-  const distinct = new Float64Array(SCORE_GROUPS_LIMIT);
+function collectCandidates(
+  scores: Float64Array,
+  postingStart: Int32Array,
+  postingList: Int32Array,
+  owner: Int32Array,
+  best: Float64Array,
+  seen: Uint8Array,
+  candidates: Int32Array,
+): number {
+  let count = 0;
+  let last = -1;
+  let inOrder = true;
+  let lowest = seen.length;
+  let highest = -1;
+  for (let w = 0, words = postingStart.length - 1; w < words; w++) {
+    const s = scores[w];
+    if (!(s > 0)) continue;
+    for (let p = postingStart[w], to = postingStart[w + 1]; p < to; p++) {
+      const i = postingList[p];
+      if (s > best[i]) best[i] = s;
+      const k = owner[i];
+      if (seen[k] === 1) continue;
+      seen[k] = 1;
+      if (k < last) inOrder = false;
+      last = k;
+      candidates[count++] = k;
+    }
+    if (postingStart[w + 1] > postingStart[w]) {
+      lowest = Math.min(lowest, owner[postingList[postingStart[w]]]);
+      highest = Math.max(highest, owner[postingList[postingStart[w + 1] - 1]]);
+    }
+  }
+  if (inOrder) return count;
+  // A sort costs about log2(count) steps per record, a scan one per record in the span.
+  if (highest - lowest >= count * Math.log2(count)) candidates.subarray(0, count).sort();
+  else collectSeen(seen, lowest, highest, candidates);
+  return count;
+}
+
+/** Puts the records k in lowest … highest with seen[k] set into `candidates`, ascending. */
+function collectSeen(
+  seen: Uint8Array,
+  lowest: number,
+  highest: number,
+  candidates: Int32Array,
+): void {
+  let n = 0;
+  for (let k = lowest; k <= highest; k++) if (seen[k] === 1) candidates[n++] = k;
+}
+
+/**
+ * A one-token query: each candidate's score is its best field's (best[i] ×
+ * weight), plus 0.5 × weight per field holding the token (best[i] = 1).
+ * Writes the matches' kept records and scores in list order, clears the
+ * scratch, and returns how many matched.
+ */
+function scoreOneToken(
+  candidates: Int32Array,
+  candidateCount: number,
+  start: Int32Array,
+  weights: Float64Array,
+  best: Float64Array,
+  seen: Uint8Array,
+  matched: Int32Array,
+  matchScore: Float64Array,
+): number {
+  let count = 0;
+  for (let c = 0; c < candidateCount; c++) {
+    const k = candidates[c];
+    const to = start[k + 1];
+    let value = 0;
+    for (let i = start[k]; i < to; i++) {
+      const v = best[i] * weights[i];
+      if (v > value) value = v;
+    }
+    let score = 0 + value;
+    for (let i = start[k]; i < to; i++) {
+      if (best[i] === 1) score += 0.5 * weights[i];
+      best[i] = 0;
+    }
+    seen[k] = 0;
+    if (value === 0) continue;
+    matched[count] = k;
+    matchScore[count++] = score;
+  }
+  return count;
+}
+
+/**
+ * A query of several tokens: a candidate matches when every token scores
+ * above 0 in one of its fields (tried rarest first); its score is the sum
+ * of the tokens' best field values in query order, plus 0.5 × weight per
+ * field holding the whole query. Writes the matches' kept records and
+ * scores in list order, clears the scratch, and returns how many matched.
+ */
+function scoreTokens(
+  candidates: Int32Array,
+  candidateCount: number,
+  table: FieldTable,
+  tokenScores: readonly Float64Array[],
+  order: readonly number[],
+  holdsQuery: (text: number) => boolean,
+  best: Float64Array,
+  seen: Uint8Array,
+  matched: Int32Array,
+  matchScore: Float64Array,
+): number {
+  const { start, fields, weights } = table;
+  const rarest = order[0];
+  const values = new Float64Array(tokenScores.length);
+  let count = 0;
+  for (let c = 0; c < candidateCount; c++) {
+    const k = candidates[c];
+    const from = start[k];
+    const to = start[k + 1];
+    let matches = true;
+    for (let o = 0; o < order.length && matches; o++) {
+      const t = order[o];
+      const ws = tokenScores[t];
+      let value = 0;
+      for (let i = from; i < to; i++) {
+        const v = (t === rarest ? best[i] : bestWordScore(fields[i], ws)) * weights[i];
+        if (v > value) value = v;
+      }
+      values[t] = value;
+      matches = value !== 0;
+    }
+    let score = 0;
+    if (matches) {
+      for (let t = 0; t < values.length; t++) score += values[t];
+      for (let i = from; i < to; i++) if (holdsQuery(fields[i])) score += 0.5 * weights[i];
+    }
+    for (let i = from; i < to; i++) best[i] = 0;
+    seen[k] = 0;
+    if (!matches) continue;
+    matched[count] = k;
+    matchScore[count++] = score;
+  }
+  return count;
+}
+
+/**
+ * Puts each match in its score's group (the distinct scores in the order
+ * they first appear, into `distinct`) and counts the groups' sizes. Returns
+ * the number of groups, or -1 when there are more than SCORE_GROUPS_LIMIT or
+ * a score is NaN.
+ */
+function groupScores(
+  matchScore: Float64Array,
+  count: number,
+  group: Uint8Array,
+  distinct: Float64Array,
+  groupSize: Int32Array,
+): number {
   let groups = 0;
-  const group = new Int32Array(count);
   let g = 0;
-  for (let i = 0; i < count; i++) {
-    const value = score[i];
-    if (groups === 0 || distinct[g] !== value) {
+  for (let m = 0; m < count; m++) {
+    const score = matchScore[m];
+    if (groups === 0 || distinct[g] !== score) {
       g = 0;
-      while (g < groups && distinct[g] !== value) g++;
+      while (g < groups && distinct[g] !== score) g++;
       if (g === groups) {
-        if (groups === SCORE_GROUPS_LIMIT || value !== value) {
-          for (let p = 0; p < count; p++) positions[p] = p;
-          return positions.sort(byOrder);
-        }
-        distinct[groups++] = value;
+        if (groups === SCORE_GROUPS_LIMIT || score !== score) return -1;
+        distinct[groups++] = score;
       }
     }
-    group[i] = g;
+    group[m] = g;
+    groupSize[g]++;
   }
+  return groups;
+}
+
+/**
+ * Places the matches, in list order, at their groups' places (`fill`, one
+ * cursor per group, moved on), and marks a group unordered when a time rises
+ * from one of its matches to the next.
+ */
+function placeGroups(
+  matched: Int32Array,
+  group: Uint8Array,
+  count: number,
+  times: Float64Array,
+  fill: Int32Array,
+  unordered: Uint8Array,
+  out: Int32Array,
+): void {
+  const lastTime = new Float64Array(fill.length).fill(Infinity);
+  for (let m = 0; m < count; m++) {
+    const g = group[m];
+    const k = matched[m];
+    const time = times[k];
+    if (time > lastTime[g]) unordered[g] = 1;
+    lastTime[g] = time;
+    out[fill[g]++] = k;
+  }
+}
+
+/**
+ * The matches' kept records in rank order: score (highest first), then time
+ * (newest first), then list order. Scores take few distinct values and a
+ * page's list is mostly newest first already, so the matches are grouped by
+ * score in list order and a group is sorted only when its times are not
+ * already in order; the outcome is the full sort's.
+ */
+function orderMatches(
+  matched: Int32Array,
+  matchScore: Float64Array,
+  count: number,
+  times: Float64Array,
+): Int32Array {
+  const out = new Int32Array(count);
+  const group = new Uint8Array(count);
+  const distinct = new Float64Array(SCORE_GROUPS_LIMIT);
+  const groupSize = new Int32Array(SCORE_GROUPS_LIMIT);
+  const groups = groupScores(matchScore, count, group, distinct, groupSize);
+  if (groups < 0) {
+    const positions = new Uint32Array(count);
+    for (let p = 0; p < count; p++) positions[p] = p;
+    positions.sort(
+      (a, b) => matchScore[b] - matchScore[a] || times[matched[b]] - times[matched[a]] || a - b,
+    );
+    for (let p = 0; p < count; p++) out[p] = matched[positions[p]];
+    return out;
+  }
+  // Group g's place in the output, highest score first, and where it begins.
   const scores = Array.from(distinct.subarray(0, groups)).sort((a, b) => b - a);
-  const at = new Int32Array(scores.length + 1);
-  for (let i = 0; i < count; i++) at[group[i] + 1]++;
-  // Group g's place in the output, highest score first.
-  const rank = new Int32Array(scores.length);
-  for (let r = 0; r < scores.length; r++) rank[distinct.indexOf(scores[r])] = r;
-  const size = new Int32Array(scores.length);
-  for (let g = 0; g < scores.length; g++) size[rank[g]] = at[g + 1];
-  const begin = new Int32Array(scores.length + 1);
-  for (let r = 0; r < scores.length; r++) begin[r + 1] = begin[r] + size[r];
-  const fill = begin.slice(0, scores.length);
-  for (let i = 0; i < count; i++) positions[fill[rank[group[i]]]++] = i;
-  for (let r = 0; r < scores.length; r++) {
-    const from = begin[r];
-    const to = begin[r + 1];
-    let ordered = true;
-    for (let p = from + 1; p < to && ordered; p++)
-      // Same score, and positions ascending: in order unless a time rises.
-      ordered = !(time[positions[p]] - time[positions[p - 1]] > 0);
-    if (!ordered) positions.subarray(from, to).sort(byOrder);
+  const begin = new Int32Array(groups + 1);
+  const fill = new Int32Array(groups);
+  for (let r = 0; r < groups; r++) begin[r + 1] = begin[r] + groupSize[distinct.indexOf(scores[r])];
+  for (let g = 0; g < groups; g++) fill[g] = begin[scores.indexOf(distinct[g])];
+  const unordered = new Uint8Array(groups);
+  placeGroups(matched, group, count, times, fill, unordered, out);
+  for (let g = 0; g < groups; g++) {
+    if (unordered[g] === 0) continue;
+    // fill[g] is now where the group ends.
+    const from = begin[scores.indexOf(distinct[g])];
+    // One score: newest first, then list order (kept ids ascend with it).
+    out.subarray(from, fill[g]).sort((a, b) => times[b] - times[a] || a - b);
   }
-  return positions;
+  return out;
+}
+
+/**
+ * The records that match every token of the normalised query `q`, as
+ * indices into `records`, ordered best first; equal scores newest first;
+ * ties beyond that in list order. A record can only match when one of its
+ * fields holds a word the token scores above 0 against; those fields, per
+ * token, are the postings of such words. Only the records reached by the
+ * token of the fewest such fields are visited, and that token's field
+ * scores come from the postings. No record is read and no object is made
+ * per match.
+ */
+function matchOrder<T>(
+  table: FieldTable,
+  records: readonly T[],
+  q: string,
+  timeOf: (record: T) => number,
+): Int32Array {
+  const { kept, postingStart } = table;
+  const times = timesOf(table, records, timeOf);
+  const tokens = q.split(' ');
+  const tokenScores = tokens.map(wordScores);
+  const reach = tokenScores.map((ws) => reachOf(ws, postingStart));
+  const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
+  const rarest = order[0];
+
+  const { best, seen } = table;
+  const candidates = new Int32Array(reach[rarest]);
+  const candidateCount = collectCandidates(
+    tokenScores[rarest],
+    postingStart,
+    table.postingList,
+    table.owner,
+    best,
+    seen,
+    candidates,
+  );
+  const matched = new Int32Array(candidateCount);
+  const matchScore = new Float64Array(candidateCount);
+  const count =
+    tokens.length === 1
+      ? scoreOneToken(
+          candidates,
+          candidateCount,
+          table.start,
+          table.weights,
+          best,
+          seen,
+          matched,
+          matchScore,
+        )
+      : scoreTokens(
+          candidates,
+          candidateCount,
+          table,
+          tokenScores,
+          order,
+          wholeQueryTest(tokens, tokenScores[0]),
+          best,
+          seen,
+          matched,
+          matchScore,
+        );
+  const out = orderMatches(matched, matchScore, count, times);
+  if (kept.length !== records.length) for (let p = 0; p < count; p++) out[p] = kept[out[p]];
+  return out;
+}
+
+/**
+ * The indices into `records` of the records that match every token of the
+ * query, best first; equal scores newest first; ties beyond that keep the
+ * given order. Null for an empty query (the records as given).
+ */
+export function rankOrder<T>(
+  records: readonly T[],
+  query: string,
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: (record: T) => number,
+): Int32Array | null {
+  const q = normaliseText(query);
+  if (q === '') return null;
+  if (prepared.size > PREPARED_LIMIT) clearSearchCache();
+  return matchOrder(fieldTable(records, fieldsOf, timeOf), records, q, timeOf);
 }
 
 /**
@@ -508,91 +925,9 @@ export function rank<T>(
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf: (record: T) => number,
 ): T[] {
-  const q = normaliseText(query);
-  if (q === '') return records.slice();
-  if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-
-  const table = fieldTable(records, fieldsOf, timeOf);
-  const { kept, start, fields, weights, postingStart, postingList, owner } = table;
-  const indexedWords = postingStart.length - 1;
-  const times = table.timeOf === timeOf ? table.times : null;
-  const tokens = q.split(' ');
-  const tokenScores = tokens.map(wordScores);
-  // A record can only match when one of its fields holds a word the token
-  // scores above 0 against; those fields, per token, are the postings of
-  // such words. Exclusion is tried with the token of the fewest such fields
-  // first, only the records of its fields are visited, and its field scores
-  // (the best of their words') come from the postings; the score is still
-  // summed in query order.
-  const reach = tokenScores.map((ws) => {
-    let n = 0;
-    for (let w = 0; w < indexedWords; w++)
-      if (ws[w] > 0) n += postingStart[w + 1] - postingStart[w];
-    return n;
-  });
-  const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
-  const rarest = order[0];
-  const rarestScores = tokenScores[rarest];
-  // The records of those fields, each once, in list order (a natural sort
-  // only when several words' postings were merged).
-  const seen = new Uint8Array(kept.length);
-  const candidates = new Int32Array(reach[rarest]);
-  let candidateCount = 0;
-  let inOrder = true;
-  const rarestBest = new Float64Array(fields.length);
-  for (let w = 0; w < indexedWords; w++) {
-    const s = rarestScores[w];
-    if (!(s > 0)) continue;
-    for (let p = postingStart[w], to = postingStart[w + 1]; p < to; p++) {
-      const i = postingList[p];
-      if (s > rarestBest[i]) rarestBest[i] = s;
-      const k = owner[i];
-      if (seen[k] === 1) continue;
-      seen[k] = 1;
-      if (candidateCount > 0 && k < candidates[candidateCount - 1]) inOrder = false;
-      candidates[candidateCount++] = k;
-    }
-  }
-  const visited = candidates.subarray(0, candidateCount);
-  if (!inOrder) visited.sort();
-  const values = new Float64Array(tokenScores.length);
-  // With one token a field holds the whole query exactly when its best word
-  // score is 1 (rarestBest).
-  const holdsQuery = tokens.length === 1 ? null : wholeQueryTest(tokens, tokenScores[0]);
-
-  // The matches as parallel typed arrays (record index, score, time), in
-  // list order, and sorted as positions into them: no object per match.
-  const matchIndex = new Int32Array(reach[order[0]]);
-  const matchScore = new Float64Array(matchIndex.length);
-  const matchTime = new Float64Array(matchIndex.length);
-  let count = 0;
-  candidates: for (let c = 0; c < visited.length; c++) {
-    const k = visited[c];
-    const from = start[k];
-    const to = start[k + 1];
-    for (let o = 0; o < order.length; o++) {
-      const t = order[o];
-      const ws = tokenScores[t];
-      let value = 0;
-      for (let i = from; i < to; i++) {
-        const v = (t === rarest ? rarestBest[i] : bestWordScore(fields[i], ws)) * weights[i];
-        if (v > value) value = v;
-      }
-      if (value === 0) continue candidates;
-      values[t] = value;
-    }
-    let score = 0;
-    for (let t = 0; t < values.length; t++) score += values[t];
-    for (let i = from; i < to; i++)
-      if (holdsQuery ? holdsQuery(fields[i]) : rarestBest[i] === 1) score += 0.5 * weights[i];
-    matchIndex[count] = kept[k];
-    matchScore[count] = score;
-    matchTime[count] = times ? times[k] : timeOf(records[kept[k]]);
-    count++;
-  }
-
-  const positions = sortedMatches(matchScore, matchTime, count);
-  const out = new Array<T>(count);
-  for (let i = 0; i < count; i++) out[i] = records[matchIndex[positions[i]]];
+  const order = rankOrder(records, query, fieldsOf, timeOf);
+  if (!order) return records.slice();
+  const out = new Array<T>(order.length);
+  for (let i = 0; i < order.length; i++) out[i] = records[order[i]];
   return out;
 }

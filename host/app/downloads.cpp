@@ -13,11 +13,11 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 #include <QWindow>
-#include <iostream>
 #include <memory>
 #include <set>
 
 #include "core/download_name.hpp"
+#include "core/log_line.hpp"
 
 namespace corvane {
 namespace {
@@ -63,7 +63,7 @@ void acceptDownloads(QWebEngineProfile* profile, QWidget* mainWindow, const QWeb
       profile, &QWebEngineProfile::downloadRequested, profile,
       [pending, gate, mainPage](QWebEngineDownloadRequest* request) {
         const auto refuse = [request](const std::string& why) {
-          std::cerr << "Corvane: " << why << "\n";
+          logLine("Corvane: " + why);
           request->cancel();
         };
         auto exported = exportDownloadName(request->suggestedFileName().toStdString());
@@ -86,8 +86,7 @@ void acceptDownloads(QWebEngineProfile* profile, QWidget* mainWindow, const QWeb
             request, &QWebEngineDownloadRequest::isFinishedChanged, request, [request, pending, path] {
               pending->erase(path);
               if (request->state() != QWebEngineDownloadRequest::DownloadCompleted)
-                std::cerr << "Corvane: download failed: " << request->interruptReasonString().toStdString()
-                          << "\n";
+                logLine("Corvane: download failed: " + request->interruptReasonString().toStdString());
             });
         request->accept();
       });

@@ -138,11 +138,15 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
     }, names);
 
   const saved = () => (fs.existsSync(folder) ? fs.readdirSync(folder).sort() : []);
+  // The engine's threads write to the same stream: a line of theirs left
+  // unfinished may come before ours on the same line.
+  const REFUSED = 'Corvane: download refused: ';
   const refusals = () =>
     app
       .stderr()
       .split('\n')
-      .filter((l) => l.startsWith('Corvane: download refused: '));
+      .filter((l) => l.includes(REFUSED))
+      .map((l) => l.slice(l.indexOf(REFUSED)));
 
   test('a download no click asked for is refused, from the main page and the overlay alike', async () => {
     await scriptedDownloads('main', ['words.json']);

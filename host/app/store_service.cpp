@@ -13,13 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "app/data_files.hpp"
 #include "core/json_text.hpp"
+#include "core/log_line.hpp"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -33,8 +33,8 @@ constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwn
 // The journal is folded into a new snapshot once it is larger than the
 // snapshot, and never before it reaches this size.
 constexpr uint64_t kJournalFloorBytes = 1 << 20;
-// A read answer at least this large (a page loading a history a stretch at
-// a time) has the freed memory given back once the reads pause.
+// Read answers adding up to this much (a page loading a history a stretch
+// at a time) have the freed memory given back once the reads pause.
 constexpr std::size_t kLargeReadBytes = 1 << 20;
 constexpr int kTrimLaterMs = 1000;
 
@@ -522,7 +522,10 @@ StoreService::StoreService(QString dataDir, QObject* parent) : QObject(parent), 
   tightenDataFolder();
   trimLater_.setSingleShot(true);
   trimLater_.setInterval(kTrimLaterMs);
-  connect(&trimLater_, &QTimer::timeout, this, [] { releaseFreedMemory(); });
+  connect(&trimLater_, &QTimer::timeout, this, [this] {
+    readSinceTrim_ = 0;
+    releaseFreedMemory();
+  });
 }
 
 // Earlier versions created the folder and files readable by everyone.
@@ -563,7 +566,7 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
     // Neither read through nor written over: what it points at is not ours.
     store.unwritable = store.loadProblem =
         "store file " + path + " is a link; it is not read, and changes are not saved this run";
-    std::cerr << "Corvane: " << store.loadProblem << "\n";
+    logLine("Corvane: " + store.loadProblem);
   } else if (QFileInfo::exists(file)) {
     // Read through the descriptor its ranges are read from later, so both
     // are the same file.
@@ -619,7 +622,7 @@ Result<StoreService::Store*> StoreService::open(const std::string& path) {
     store.loadProblem = failure;
     store.needSnapshot = store.journaled;
     digest = digestOf("");
-    std::cerr << "Corvane: " << failure << "\n";
+    logLine("Corvane: " + failure);
   }
   if (store.journaled && store.unwritable.empty()) {
     store.writes->snapshotDigest = digest;
@@ -651,7 +654,7 @@ void StoreService::readJournal(const QString& file, Store& store, const std::str
   if (isLink(file)) {
     store.unwritable = store.loadProblem =
         "store file " + name + " is a link; it is not read, and changes are not saved this run";
-    std::cerr << "Corvane: " << store.loadProblem << "\n";
+    logLine("Corvane: " + store.loadProblem);
     return;
   }
   QFile in(file);
@@ -702,7 +705,7 @@ void StoreService::readJournal(const QString& file, Store& store, const std::str
                              : std::string("could not move it aside, so changes are not saved this run"));
   if (!moved) store.unwritable = store.loadProblem;
   store.needSnapshot = true;
-  std::cerr << "Corvane: " << store.loadProblem << "\n";
+  logLine("Corvane: " + store.loadProblem);
 }
 
 Status StoreService::load(const std::string& path) {
@@ -731,7 +734,8 @@ Result<std::string> StoreService::getText(const std::string& path, const std::st
   if (it == data.end()) return std::string("null");
   const size_t size = it->second.items.size(), from = std::min(start, size);
   auto text = textOf(it->second, store.value()->snapshot.get(), from, from + std::min(count, size - from));
-  if (text && text.value().size() >= kLargeReadBytes) trimLater_.start();
+  if (text) readSinceTrim_ += text.value().size();
+  if (readSinceTrim_ >= kLargeReadBytes) trimLater_.start();
   return text;
 }
 
@@ -926,8 +930,9 @@ void StoreService::adoptSnapshot(Store& store, WriteJob& job, uint64_t number) {
         moves.emplace_back(&item, job.offsets[firsts[v] + *at]);
         next = *at + 1;
       } else if (!item.text) {
-        std::cerr << "Corvane: the store's records could not be matched with the snapshot just written; "
-                     "they are read from the one before\n";
+        logLine(
+            "Corvane: the store's records could not be matched with the snapshot just written; they are read "
+            "from the one before");
         return;
       }
     }

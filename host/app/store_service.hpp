@@ -209,10 +209,11 @@ class StoreService : public QObject {
 
   QString dataDir_;
   std::map<std::string, Store> stores_;
-  // Started by a large read or a new snapshot taken up: a moment after,
-  // the memory of the answers and the write's descriptors, freed by then,
-  // goes back to the system.
+  // Started by large reads (the bytes answered since the last trim) or a
+  // new snapshot taken up: a moment after, the memory of the answers and the
+  // write's descriptors, freed by then, goes back to the system.
   QTimer trimLater_;
+  std::size_t readSinceTrim_ = 0;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   SerialWorker writer_;
 };

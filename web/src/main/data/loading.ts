@@ -85,8 +85,11 @@ export function takeModelNotice(): string | null {
 
 // A list is read a stretch at a time: each answer is parsed in one go on the
 // page's only thread, which a hotkey pressed meanwhile must not wait behind
-// for the seconds a history of hundreds of thousands of records takes.
-const LIST_STRETCH = 10_000;
+// for the seconds a history of hundreds of thousands of records takes. Small
+// stretches also keep the answers' transient copies small, which the engine's
+// allocators would otherwise keep (≈ 30 MiB less with 250,000 records than
+// at 10,000 records a read, for ≈ 100 more reads of about a millisecond).
+const LIST_STRETCH = 2_000;
 
 async function readList(key: string): Promise<unknown> {
   const parts: unknown[][] = [];

@@ -358,7 +358,7 @@ describe('saving a long list', () => {
     await loadAll();
     expect(usePageState.getState().transcriptions).toEqual(list);
     const reads = fake.callsOf('store_get').filter((c) => c.args.key === 'transcriptions');
-    expect(reads.map((c) => c.args.start)).toEqual([0, 10_000, 20_000]);
+    expect(reads.map((c) => c.args.start)).toEqual(Array.from({ length: 13 }, (_, i) => i * 2_000));
   });
 
   it('writes the newest list whole when the host holds another one', async () => {

@@ -4,7 +4,8 @@
 // wrote it (one pretty-printed JSON file), for two builds side by side (by
 // default main's and this checkout's). For each pair it prints:
 //  - spawn → main page ready for a dictation (the page's mark), after a first
-//    start that brought the files to the build's own form;
+//    start that brought the files to the build's own form, and spawn → every
+//    stored record in the page (its later mark);
 //  - the PSS of the whole program (every process) once started, and after
 //    the dictations, the page open and the search;
 //  - per saved dictation: bytes written to the data folder (a file replaced
@@ -297,13 +298,22 @@ async function measure(ctx, binary, size) {
   await app.stop();
 
   const ready = [];
+  const listsIn = [];
+  const markAt = (name) =>
+    app.pages.main.evaluate((name) => {
+      const mark = performance.getEntriesByName(name)[0];
+      return mark ? performance.timeOrigin + mark.startTime : null;
+    }, name);
   for (let i = 0; i < Number(opts.starts); i++) {
     app = await launch();
-    const at = await app.pages.main.evaluate(() => {
-      const mark = performance.getEntriesByName('ready-for-dictation')[0];
-      return mark ? performance.timeOrigin + mark.startTime : null;
-    });
-    ready.push(at - app.spawnedAt);
+    ready.push((await markAt('ready-for-dictation')) - app.spawnedAt);
+    // Builds from before the mark have none: their figure is left out.
+    const inAt = await waitFor(() => markAt('record-lists-in'), {
+      timeoutMs: 20000,
+      intervalMs: 20,
+      what: 'the record lists in the page',
+    }).catch(() => null);
+    if (inAt !== null) listsIn.push(inAt - app.spawnedAt);
     if (i < Number(opts.starts) - 1) await app.stop();
   }
   await sleep(2000);
@@ -348,6 +358,7 @@ async function measure(ctx, binary, size) {
     fileMb,
     files,
     ready: median(ready),
+    listsIn: median(listsIn),
     pssStarted,
     pssAfter,
     bytes: median(saves.map((s) => s.bytes)),
@@ -372,6 +383,10 @@ try {
   }
   const rows = [
     ['spawn → ready for a dictation', (r) => `${Math.round(r.ready)} ms`],
+    [
+      'spawn → every stored record in the page',
+      (r) => (r.listsIn === undefined ? '–' : `${Math.round(r.listsIn)} ms`),
+    ],
     ['PSS of the program, started', (r) => `${Math.round(r.pssStarted)} MiB`],
     ['PSS after dictations, page, search', (r) => `${Math.round(r.pssAfter)} MiB`],
     ['bytes written per saved dictation', (r) => `${r.bytes.toLocaleString('en')} B`],

@@ -60,7 +60,8 @@ export async function runStartup(): Promise<void> {
     console.error('Start-up failed:', e);
   }
   // The stored records follow, whatever happened: their saves wait for them.
-  void loadRecordLists();
+  // The store benchmark reads the mark.
+  void loadRecordLists().then(() => performance.mark('record-lists-in'));
   // The cue graph opens the audio output, a slow step that a press does not
   // wait for: built after the hotkeys are in force, not before.
   cues.initCueGraph();

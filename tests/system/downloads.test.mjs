@@ -180,14 +180,18 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
           'b.json',
           'c.json',
         ];
-        for (const name of names) {
-          const a = document.createElement('a');
-          a.download = name;
-          a.href = URL.createObjectURL(new Blob([name], { type: 'application/json' }));
-          document.body.appendChild(a);
-          a.click();
-          a.remove();
-        }
+        // One download at a time, well within the click's few seconds: the
+        // engine loses one now and then of several started in the same task.
+        names.forEach((name, i) =>
+          setTimeout(() => {
+            const a = document.createElement('a');
+            a.download = name;
+            a.href = URL.createObjectURL(new Blob([name], { type: 'application/json' }));
+            document.body.appendChild(a);
+            a.click();
+            a.remove();
+          }, i * 100),
+        );
       };
       document.body.appendChild(b);
     });

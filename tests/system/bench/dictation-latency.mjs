@@ -330,8 +330,12 @@ async function dictate(side, i) {
   const chatFetch = find('fetch', CHAT);
   // The paste: one command that writes the clipboard and sends the
   // shortcut, or the write and the shortcut as two.
+  // The clipboard put back after the paste is a later write: not this one.
   const paste = find('cmd', 'paste_text') ?? find('cmd', 'simulate_paste');
-  const write = find('cmd', 'clipboard_write_text') ?? paste;
+  const write =
+    log.find(
+      (e) => e.kind === 'cmd' && e.what === 'clipboard_write_text' && e.start <= paste?.start,
+    ) ?? paste;
   if (!write || !paste || !sttFetch || !chatFetch)
     throw new Error(`incomplete page log: ${JSON.stringify(log)}`);
   const t = (p) => side.net.find((n) => n.path === p && n.method === 'POST')?.timing;

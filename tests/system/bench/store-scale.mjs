@@ -337,6 +337,10 @@ async function measure(ctx, binary, size) {
     await sleep(500);
   }
   const pssAfter = pssMiB(app.pid);
+  // The engine collects the garbage of the use (a list's search index is
+  // built anew for each new record) once the page has been idle a while.
+  await sleep(10000);
+  const pssIdle = pssMiB(app.pid);
   const heap = await app.pages.main.metrics().catch(() => null);
   for (const p of pssByProcess(app.pid))
     console.log(
@@ -361,6 +365,7 @@ async function measure(ctx, binary, size) {
     listsIn: median(listsIn),
     pssStarted,
     pssAfter,
+    pssIdle,
     bytes: median(saves.map((s) => s.bytes)),
     storeMs: median(saves.map((s) => s.storeMs)),
     cpu: median(saves.map((s) => s.cpu)),
@@ -389,6 +394,7 @@ try {
     ],
     ['PSS of the program, started', (r) => `${Math.round(r.pssStarted)} MiB`],
     ['PSS after dictations, page, search', (r) => `${Math.round(r.pssAfter)} MiB`],
+    ['PSS 10 s later, idle', (r) => `${Math.round(r.pssIdle)} MiB`],
     ['bytes written per saved dictation', (r) => `${r.bytes.toLocaleString('en')} B`],
     ['store commands per dictation (wall)', (r) => `${r.storeMs.toFixed(1)} ms`],
     ['CPU per dictation, all processes', (r) => `${Math.round(r.cpu)} ms`],

@@ -106,11 +106,17 @@ function pssByProcess(root) {
   for (const { pid } of processTree(root)) {
     try {
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const kib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+      const kib = (field) =>
+        Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
       // The engine's helpers rewrite their command line, separated by spaces.
       const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
       const kind = args.find((a) => a.startsWith('--type='))?.slice(7) ?? 'host';
-      out.push({ kind, pss: kib('Pss') / 1024, anon: kib('Pss_Anon') / 1024, file: kib('Pss_File') / 1024 });
+      out.push({
+        kind,
+        pss: kib('Pss') / 1024,
+        anon: kib('Pss_Anon') / 1024,
+        file: kib('Pss_File') / 1024,
+      });
     } catch {
       // gone meanwhile
     }
@@ -405,7 +411,12 @@ try {
   console.log(`\n${''.padEnd(38)}${cols.map((c) => c.padStart(18)).join('')}`);
   for (const [label, f] of rows)
     console.log(`${label.padEnd(38)}${cols.map((c) => f(results[c]).padStart(18)).join('')}`);
-  console.log(`load average at the end: ${os.loadavg().map((l) => l.toFixed(1)).join(', ')}`);
+  console.log(
+    `load average at the end: ${os
+      .loadavg()
+      .map((l) => l.toFixed(1))
+      .join(', ')}`,
+  );
 } finally {
   await ctx.teardown();
 }

@@ -177,6 +177,23 @@ export function clearSearchCache(): void {
   generation++;
 }
 
+/**
+ * The bytes of the typed arrays the search index holds: the shared word pool
+ * and text offsets, and the tables of the given record lists (benchmarks
+ * print it).
+ */
+export function searchIndexBytes(lists: readonly (readonly unknown[])[]): number {
+  const arrays = new Set<ArrayBufferView>([pool, textStart]);
+  for (const records of lists) {
+    const table = tables.get(records);
+    if (table)
+      for (const value of Object.values(table)) if (ArrayBuffer.isView(value)) arrays.add(value);
+  }
+  let bytes = 0;
+  for (const array of arrays) bytes += array.byteLength;
+  return bytes;
+}
+
 function grown(array: Int32Array<ArrayBuffer>, needed: number): Int32Array<ArrayBuffer> {
   if (needed <= array.length) return array;
   const next = new Int32Array(Math.max(needed, Math.ceil(array.length * 1.5)));

@@ -714,12 +714,31 @@ function reachOf(scores: Float64Array, postingStart: Int32Array, postingList: Ui
 }
 
 /**
+ * Puts into `levels` 0 and then, ascending, the distinct scores above 0 of
+ * the words that some field holds; returns how many it put. A token scores
+ * a word 1 or the fuzzy score of an edit distance within its tolerance, so
+ * there are at most three (a field's level is a byte: up to 255).
+ */
+function scoreLevels(scores: Float64Array, postingStart: Int32Array, levels: Float64Array): number {
+  let count = 1;
+  levels[0] = 0;
+  for (let w = 0, words = postingStart.length - 1; w < words; w++) {
+    const s = scores[w];
+    if (!(s > 0) || postingStart[w] === postingStart[w + 1]) continue;
+    let level = 1;
+    while (level < count && levels[level] !== s) level++;
+    if (level === count) levels[count++] = s;
+  }
+  levels.subarray(1, count).sort();
+  return count;
+}
+
+/**
  * Puts into `candidates` the kept records of the fields the token's words
  * reach, each once, in list order; sets best[i] for each such field to its
- * best word score's index into `levels` (filled here: levels[0] is 0, then
- * the token's distinct scores as they come; a token scores a word 1 or one
- * of its edit distances' fuzzy scores, a handful) and seen[k] for each such
- * record. Returns how many records. One word's postings come in list order;
+ * best word score's index into `levels` (from scoreLevels: the higher the
+ * index, the higher the score) and seen[k] for each such record.
+ * Returns how many records. One word's postings come in list order;
  * merged ones are put in order by a sort, or by a scan of `seen` when they
  * are dense.
  */
@@ -738,14 +757,12 @@ function collectCandidates(
   let inOrder = true;
   let lowest = seen.length;
   let highest = -1;
-  let levelCount = 1;
   for (let w = 0, words = postingStart.length - 1; w < words; w++) {
     const s = scores[w];
     const to = postingStart[w + 1];
     if (!(s > 0) || postingStart[w] === to) continue;
     let level = 1;
-    while (level < levelCount && levels[level] !== s) level++;
-    if (level === levelCount) levels[levelCount++] = s;
+    while (levels[level] !== s) level++;
     // The field count first, then the distances (varints, decoded inline).
     let p = postingStart[w] + varintLength(varintAt(postingList, postingStart[w]));
     let i = -1;
@@ -758,7 +775,7 @@ function collectCandidates(
       }
       if (i < 0) lowest = Math.min(lowest, owner[distance - 1]);
       i += distance;
-      if (s > levels[best[i]]) best[i] = level;
+      if (level > best[i]) best[i] = level;
       const k = owner[i];
       if (seen[k] === 1) continue;
       seen[k] = 1;
@@ -787,8 +804,9 @@ function collectSeen(
 }
 
 /**
- * A one-token query: each candidate's score is its best field's (best[i] ×
- * weight), plus 0.5 × weight per field holding the token (best[i] = 1).
+ * A one-token query: each candidate's score is its best field's
+ * (levels[best[i]] × weight), plus 0.5 × weight per field holding the token
+ * (best[i] = exact, the level of score 1).
  * Writes the matches' kept records and scores in list order, clears the
  * scratch, and returns how many matched.
  */
@@ -798,6 +816,7 @@ function scoreOneToken(
   start: Int32Array,
   weights: Float32Array | Float64Array,
   levels: Float64Array,
+  exact: number,
   best: Uint8Array,
   seen: Uint8Array,
   matched: Int32Array,
@@ -814,7 +833,7 @@ function scoreOneToken(
     }
     let score = 0 + value;
     for (let i = start[k]; i < to; i++) {
-      if (levels[best[i]] === 1) score += 0.5 * weights[i];
+      if (best[i] === exact) score += 0.5 * weights[i];
       best[i] = 0;
     }
     seen[k] = 0;
@@ -1006,6 +1025,9 @@ function matchOrder<T>(
 
   const { best, seen } = table;
   const levels = new Float64Array(256);
+  const levelCount = scoreLevels(tokenScores[rarest], postingStart, levels);
+  // The level of a field that holds the token (score 1, the highest there is), if any.
+  const exact = levels[levelCount - 1] === 1 ? levelCount - 1 : -1;
   const candidates = new Int32Array(reach[rarest]);
   const candidateCount = collectCandidates(
     tokenScores[rarest],
@@ -1027,6 +1049,7 @@ function matchOrder<T>(
           table.start,
           table.weights,
           levels,
+          exact,
           best,
           seen,
           matched,

@@ -763,8 +763,10 @@ function collectCandidates(
     if (!(s > 0) || postingStart[w] === to) continue;
     let level = 1;
     while (levels[level] !== s) level++;
-    // The field count first, then the distances (varints, decoded inline).
+    // The field count first, then the distances (varints, decoded inline);
+    // the first distance is the first field + 1.
     let p = postingStart[w] + varintLength(varintAt(postingList, postingStart[w]));
+    lowest = Math.min(lowest, owner[varintAt(postingList, p) - 1]);
     let i = -1;
     while (p < to) {
       let b = postingList[p++];
@@ -773,7 +775,6 @@ function collectCandidates(
         b = postingList[p++];
         distance |= (b & 0x7f) << shift;
       }
-      if (i < 0) lowest = Math.min(lowest, owner[distance - 1]);
       i += distance;
       if (level > best[i]) best[i] = level;
       const k = owner[i];

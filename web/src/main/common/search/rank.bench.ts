@@ -5,7 +5,14 @@
 // rank() (the records themselves, the list compared with the indexed one)
 // and a preparation's order() (record indices, as the list pages query).
 import { bench, describe } from 'vitest';
-import { clearSearchCache, prepareSearch, rank, searchPreparation, type SearchField } from './rank';
+import {
+  clearSearchCache,
+  prepareSearch,
+  rank,
+  searchIndexBytes,
+  searchPreparation,
+  type SearchField,
+} from './rank';
 
 interface Transcript {
   id: string;
@@ -58,6 +65,26 @@ const fewer = records.slice(0, 5_000);
 const fields = (r: Transcript): SearchField[] => [{ text: r.text, weight: 1 }];
 const time = (r: Transcript) => r.timestamp;
 const query = 'projct meting';
+
+// The index of the largest list alone, built in the page's idle steps (250
+// records a step): its typed arrays' bytes and the longest step.
+{
+  clearSearchCache();
+  const preparation = searchPreparation(largest, fields, time);
+  let steps = 0;
+  let longest = 0;
+  for (let done = false; !done; steps++) {
+    const t = performance.now();
+    done = preparation.step(250);
+    longest = Math.max(longest, performance.now() - t);
+  }
+  const mb = (searchIndexBytes([largest]) / 2 ** 20).toFixed(1);
+  console.log(
+    `index of ${largest.length} transcripts: ${mb} MiB of typed arrays, ` +
+      `${steps} idle steps of 250 records, the longest ${longest.toFixed(1)} ms`,
+  );
+  clearSearchCache();
+}
 
 const hits = rank(records, query, fields, time).length;
 console.log(`rank: ${records.length} transcripts, query "${query}", ${hits} matches`);

@@ -281,3 +281,41 @@ describe('a list changed after its index was built', () => {
     expect(ids(rank(changed, query, textField, time))).toEqual(expected);
   });
 });
+
+describe('the compact index', () => {
+  const agree = (list: Rec[], queries: string[], preparation = searchPreparation(list, textField, timeOf)) => {
+    for (const query of queries) {
+      const want = ids(referenceRank(list, query, textField, timeOf));
+      expect(Array.from(preparation.order(query) ?? [], (i) => list[i].id), query).toEqual(want);
+    }
+  };
+
+  it('keeps postings whose distances take one, two and three bytes', () => {
+    // "needle" in records 0, 1, 130 and 16,700: distances 1, 1, 129 and 16,570.
+    const at = new Set([0, 1, 130, 16_700]);
+    const list = Array.from({ length: 17_000 }, (_, i) => rec(String(i), at.has(i) ? 'a needle here' : `hay ${i % 7}`, i % 3));
+    clearSearchCache();
+    agree(list, ['needle', 'needl', 'a needle', 'hay 3']);
+  });
+
+  it('holds word ids past 32,767 and 65,535, which take two pool units, in fuzzy and whole-query matches', () => {
+    const word = (i: number) => `w${i.toString(36)}x`;
+    const list = Array.from({ length: 70_000 }, (_, i) => rec(String(i), `${word(i)} ${word(i + 1)} common`, i % 5));
+    // Only the bonus for the whole query puts records 39000 and 69000 above these newer ones.
+    list.push(rec('apart', `${word(39_001)} and ${word(39_000)}`, 9), rec('apart2', `${word(69_001)} and ${word(69_000)}`, 9));
+    clearSearchCache();
+    agree(list, [word(39_000), `${word(39_000)} ${word(39_001)}`, `${word(69_000)} ${word(69_001)}`, `${word(38_000).slice(1)} ${word(38_001).slice(0, 3)}`, `${word(5)} common`, 'w8zzx']);
+  });
+
+  it('builds a table in steps while another list gives back the pool room it did not use', () => {
+    const list = Array.from({ length: 3_000 }, (_, i) => rec(String(i), `entry ${i} of the ${i % 2 ? 'odd' : 'even'} budget`, i % 11));
+    const other = [rec('x', 'a short other list')];
+    clearSearchCache();
+    const preparation = searchPreparation(list, textField, timeOf);
+    for (let n = 0; n < 5; n++) preparation.step(200);
+    prepareSearch(other, textField, timeOf); // trims the pool under the half-built table
+    while (!preparation.step(200));
+    agree(list, ['budget', 'odd budget', 'entry 2999', 'evn'], preparation);
+    agree(other, ['short'], searchPreparation(other, textField, timeOf));
+  });
+});

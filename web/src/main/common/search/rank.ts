@@ -109,7 +109,11 @@ export function scoreToken(token: string, field: string): number {
 // A prepared text is only its word ids, kept in one pool (text f owns
 // pool[textStart[f]] … pool[textStart[f+1]-1]): its normalised form is its
 // words joined by blanks, so neither that string nor an array per text is
-// kept, which halves the memory a large history costs. Past PREPARED_LIMIT
+// kept, which halves the memory a large history costs. The pool holds 16-bit
+// units: a word id below WIDE_WORD is one unit, a larger one two (see
+// putWord), so the frequent words, which come first and so have the low ids,
+// cost two bytes each however large the vocabulary grows, and every reader
+// sees one kind of array. Past PREPARED_LIMIT
 // texts (edited and deleted records leave theirs behind) everything is
 // dropped and each list indexed again, so the limit lies well above what
 // the lists of a large history hold together: 250,000 transcriptions,
@@ -118,45 +122,78 @@ const PREPARED_LIMIT = 1_000_000;
 const prepared = new Map<string, number>();
 const wordIds = new Map<string, number>();
 const wordList: string[] = [];
-let pool = new Int32Array(1 << 16);
+let pool = new Uint16Array(1 << 16);
 let poolUsed = 0;
 let textStart = new Int32Array(1 << 12);
 let textCount = 0;
 
+/** Word ids from this one on take two pool units: 0x8000 | the high 15 bits, then the low 16. */
+const WIDE_WORD = 0x8000;
+
+/** Appends word id `w` to the pool (room for two units must be there). */
+function putWord(w: number): void {
+  if (w < WIDE_WORD) {
+    pool[poolUsed++] = w;
+  } else {
+    pool[poolUsed++] = WIDE_WORD | (w >>> 16);
+    pool[poolUsed++] = w & 0xffff;
+  }
+}
+
+/** The word id whose units begin at pool[j]. */
+function wordAt(j: number): number {
+  const u = pool[j];
+  return u < WIDE_WORD ? u : ((u & 0x7fff) << 16) | pool[j + 1];
+}
+
+/** The pool units of the word that begins with unit `u`. */
+function wordUnits(u: number): number {
+  return u < WIDE_WORD ? 1 : 2;
+}
+
 // The usable fields of one record list, flat: record kept[k] owns the fields
 // start[k] … start[k+1]-1, each a prepared text id. Kept per list and fields
 // function while the list holds the same records, so that typing a query does
-// not prepare them again.
+// not prepare them again. A large history holds hundreds of thousands of
+// fields, so each array takes the narrowest type that keeps every value
+// exactly, and one that would only repeat another (the indices 0, 1, 2, …)
+// is left out or shared.
 interface FieldTable {
   fieldsOf: unknown;
   records: readonly unknown[];
-  kept: Int32Array;
+  /** The list index of each kept record; null when every record is kept (k is its own index). */
+  kept: Int32Array | null;
   start: Int32Array;
   fields: Int32Array;
-  weights: Float64Array;
+  /** Float32 when every weight is a Float32 value (the pages' weights are), else Float64. */
+  weights: Float32Array | Float64Array;
   /** The time stamps of the kept records by the function `timeOf`, when the table was given one. */
   timeOf: unknown;
   times: Float64Array | null;
   /**
    * Per word id w below postingStart.length - 1, the fields (indices into
-   * `fields`, ascending, each once) that hold that word:
-   * postingList[postingStart[w]] … postingList[postingStart[w+1]-1]. A
-   * token matches exactly the fields of the words it scores above 0
+   * `fields`, ascending, each once) that hold that word, as varints (see
+   * writeVarint) in postingList[postingStart[w]] … [postingStart[w+1]-1]:
+   * none when no field holds it, else their count, then the first field + 1
+   * and each next field's distance from the one before. A frequent word's
+   * fields lie close together, so most of them take one byte instead of
+   * four. A token matches exactly the fields of the words it scores above 0
    * against, so a query visits only those instead of every record.
    */
   postingStart: Int32Array;
-  postingList: Int32Array;
-  /** The kept record k of each field. */
+  postingList: Uint8Array;
+  /** The kept record k of each field; `start` itself when each record has one field (k = i). */
   owner: Int32Array;
   /** The generation of the pool whose text ids the table holds. */
   built: number;
   /**
    * A query's scratch, all 0 between queries (each query clears what it
-   * set): per field its best word score for the query's rarest token, per
+   * set): per field the best word score for the query's rarest token, as an
+   * index into that query's few distinct scores (see collectCandidates), per
    * kept record whether that token reached it. Kept with the table so that a
    * query allocates nothing in proportion to the whole list.
    */
-  best: Float64Array;
+  best: Uint8Array;
   seen: Uint8Array;
 }
 let tables = new WeakMap<object, FieldTable>();
@@ -169,7 +206,7 @@ export function clearSearchCache(): void {
   prepared.clear();
   wordIds.clear();
   wordList.length = 0;
-  pool = new Int32Array(1 << 16);
+  pool = new Uint16Array(1 << 16);
   poolUsed = 0;
   textStart = new Int32Array(1 << 12);
   textCount = 0;
@@ -177,11 +214,49 @@ export function clearSearchCache(): void {
   generation++;
 }
 
-function grown(array: Int32Array<ArrayBuffer>, needed: number): Int32Array<ArrayBuffer> {
-  if (needed <= array.length) return array;
-  const next = new Int32Array(Math.max(needed, Math.ceil(array.length * 1.5)));
-  next.set(array);
+/**
+ * The bytes of the typed arrays the search index holds: the shared word pool
+ * and text offsets, and the tables of the given record lists (benchmarks
+ * print it).
+ */
+export function searchIndexBytes(lists: readonly (readonly unknown[])[]): number {
+  const arrays = new Set<ArrayBufferView>([pool, textStart]);
+  for (const records of lists) {
+    const table = tables.get(records);
+    if (table)
+      for (const value of Object.values(table)) if (ArrayBuffer.isView(value)) arrays.add(value);
+  }
+  let bytes = 0;
+  for (const array of arrays) bytes += array.byteLength;
+  return bytes;
+}
+
+type Growable = Uint16Array<ArrayBuffer> | Int32Array<ArrayBuffer>;
+
+/** A copy of `array` with room for `length` elements (its first `length` when it is longer). */
+function resized<A extends Growable>(array: A, length: number): A {
+  const next = (
+    array instanceof Uint16Array ? new Uint16Array(length) : new Int32Array(length)
+  ) as A;
+  next.set(array.subarray(0, Math.min(length, array.length)));
   return next;
+}
+
+/** `array`, or a copy half as large again when fewer than `needed` elements fit. */
+function grown<A extends Growable>(array: A, needed: number): A {
+  if (needed <= array.length) return array;
+  return resized(array, Math.max(needed, Math.ceil(array.length * 1.5)));
+}
+
+/**
+ * `array` with its spare room cut to a sixteenth of `used` once it holds
+ * more than an eighth spare: growing by half leaves up to a third of a large
+ * pool unused, and the margin lets the records of the next days in without
+ * a copy.
+ */
+function trimmed<A extends Growable>(array: A, used: number): A {
+  if (array.length - used <= used / 8 + 4096) return array;
+  return resized(array, used + Math.ceil(used / 16) + 4096);
 }
 
 /** The id of the prepared text of `raw`; a text without words has none (-1). */
@@ -192,7 +267,7 @@ function prepare(raw: string): number {
   let id = -1;
   if (text !== '') {
     const parts = text.split(' ');
-    pool = grown(pool, poolUsed + parts.length);
+    pool = grown(pool, poolUsed + 2 * parts.length);
     textStart = grown(textStart, textCount + 2);
     id = textCount++;
     textStart[id] = poolUsed;
@@ -203,7 +278,7 @@ function prepare(raw: string): number {
         wordList.push(part);
         wordIds.set(part, w);
       }
-      pool[poolUsed++] = w;
+      putWord(w);
     }
     textStart[id + 1] = poolUsed;
   }
@@ -240,11 +315,13 @@ function wholeQueryTest(
   }
   return (text) => {
     const end = textStart[text + 1];
-    for (let j = textStart[text]; j + n - 1 < end; j++) {
-      if (endsFirst[pool[j]] === 0) continue;
+    for (let j = textStart[text]; j < end; j += wordUnits(pool[j])) {
+      if (endsFirst[wordAt(j)] === 0) continue;
+      let at = j + wordUnits(pool[j]);
       let k = 0;
-      while (k < middle.length && pool[j + 1 + k] === middle[k]) k++;
-      if (k === middle.length && startsLast[pool[j + n - 1]] === 1) return true;
+      for (; k < middle.length && at < end && wordAt(at) === middle[k]; k++)
+        at += wordUnits(pool[at]);
+      if (k === middle.length && at < end && startsLast[wordAt(at)] === 1) return true;
     }
     return false;
   };
@@ -269,6 +346,37 @@ function cachedTable<T>(
 /** Fields whose postings one step takes, per record a step would add. */
 const POSTING_STEP = 8;
 
+/** Bytes of `n` (0 ≤ n < 2³¹) as a varint: 7 bits a byte, low bits first, the top bit set on all but the last. */
+function varintLength(n: number): number {
+  return n < 0x80 ? 1 : n < 0x4000 ? 2 : n < 0x200000 ? 3 : n < 0x10000000 ? 4 : 5;
+}
+
+/** Writes `n` as a varint at bytes[at]; returns where the next value goes. */
+function writeVarint(bytes: Uint8Array, at: number, n: number): number {
+  for (; n >= 0x80; n >>>= 7) bytes[at++] = (n & 0x7f) | 0x80;
+  bytes[at] = n;
+  return at + 1;
+}
+
+/** The varint at bytes[at]. Hot loops decode inline, the same way. */
+function varintAt(bytes: Uint8Array, at: number): number {
+  let b = bytes[at];
+  let n = b & 0x7f;
+  for (let shift = 7; b >= 0x80; shift += 7) {
+    b = bytes[++at];
+    n |= (b & 0x7f) << shift;
+  }
+  return n;
+}
+
+/** The weights as Float32 when that holds each of them exactly (a product with one is then the same). */
+function compactWeights(weights: readonly number[]): Float32Array | Float64Array {
+  const narrow = Float32Array.from(weights);
+  for (let i = 0; i < weights.length; i++)
+    if (narrow[i] !== weights[i]) return Float64Array.from(weights);
+  return narrow;
+}
+
 /**
  * Builds the field table of `records` a stretch at a time: the fields with a
  * weight above 0 that are not empty once normalised; records without any
@@ -287,12 +395,15 @@ function tableBuilder<T>(
   const times: number[] = [];
   const owner: number[] = [];
   let index = 0;
-  // Once every record is in, the postings are counted and then filled, a
-  // stretch of fields at a time (two passes, one flat array, no array per word).
+  // Once every record is in, the postings are measured and then written, a
+  // stretch of fields at a time (two passes, one flat array, no array per
+  // word). Per word: the last field seen to hold it (its next distance is
+  // from there) and, while measuring, its field count, then where its next
+  // distance goes.
   let words = 0;
   let phase: 'count' | 'fill' | 'done' = 'count';
   let postingStart = new Int32Array(0);
-  let postingList = new Int32Array(0);
+  let postingList = new Uint8Array(0);
   let fill = new Int32Array(0);
   let lastField = new Int32Array(0);
   let cursor = 0;
@@ -301,6 +412,7 @@ function tableBuilder<T>(
     if (phase === 'count' && cursor === 0) {
       words = wordList.length;
       postingStart = new Int32Array(words + 1);
+      fill = new Int32Array(words);
       lastField = new Int32Array(words).fill(-1);
     }
     while (phase !== 'done') {
@@ -309,11 +421,17 @@ function tableBuilder<T>(
       for (; cursor < end; cursor++) {
         const id = fields[cursor];
         for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
-          const w = pool[j];
+          let w = pool[j];
+          if (w >= WIDE_WORD) w = ((w & 0x7fff) << 16) | pool[++j];
           if (lastField[w] === cursor) continue;
+          const distance = cursor - lastField[w];
           lastField[w] = cursor;
-          if (phase === 'fill') postingList[fill[w]++] = cursor;
-          else postingStart[w + 1]++;
+          if (phase === 'fill') {
+            fill[w] = writeVarint(postingList, fill[w], distance);
+          } else {
+            postingStart[w + 1] += varintLength(distance);
+            fill[w]++;
+          }
         }
       }
       if (cursor < fields.length) return false;
@@ -321,9 +439,15 @@ function tableBuilder<T>(
         phase = 'done';
         break;
       }
-      for (let w = 0; w < words; w++) postingStart[w + 1] += postingStart[w];
-      postingList = new Int32Array(postingStart[words]);
-      fill = postingStart.slice(0, words);
+      // Each word with fields gets its count first; the distances follow it.
+      for (let w = 0; w < words; w++) {
+        if (fill[w] > 0) postingStart[w + 1] += varintLength(fill[w]);
+        postingStart[w + 1] += postingStart[w];
+      }
+      postingList = new Uint8Array(postingStart[words]);
+      for (let w = 0; w < words; w++)
+        fill[w] =
+          fill[w] > 0 ? writeVarint(postingList, postingStart[w], fill[w]) : postingStart[w];
       lastField.fill(-1);
       cursor = 0;
       phase = 'fill';
@@ -355,20 +479,24 @@ function tableBuilder<T>(
       return index >= records.length && post(count * POSTING_STEP);
     },
     finish(): FieldTable {
+      // The pool takes no more texts for this list: give back its spare room.
+      pool = trimmed(pool, poolUsed);
+      textStart = trimmed(textStart, textCount + 1);
+      const startArray = Int32Array.from(start);
       const table: FieldTable = {
         fieldsOf,
         records: records.slice(),
-        kept: Int32Array.from(kept),
-        start: Int32Array.from(start),
+        kept: kept.length === records.length ? null : Int32Array.from(kept),
+        start: startArray,
         fields: Int32Array.from(fields),
-        weights: Float64Array.from(weights),
+        weights: compactWeights(weights),
         timeOf,
         times: timeOf ? Float64Array.from(times) : null,
         postingStart,
         postingList,
-        owner: Int32Array.from(owner),
+        owner: fields.length === kept.length ? startArray : Int32Array.from(owner),
         built,
-        best: new Float64Array(fields.length),
+        best: new Uint8Array(fields.length),
         seen: new Uint8Array(kept.length),
       };
       // Written once here, in idle time, so that the first query does not
@@ -544,7 +672,9 @@ function wordScores(token: string): Float64Array {
 function bestWordScore(text: number, scores: Float64Array): number {
   let best = 0;
   for (let j = textStart[text], end = textStart[text + 1]; j < end; j++) {
-    const s = scores[pool[j]];
+    let w = pool[j];
+    if (w >= WIDE_WORD) w = ((w & 0x7fff) << 16) | pool[++j];
+    const s = scores[w];
     if (s > best) best = s;
   }
   return best;
@@ -558,8 +688,8 @@ function timesOf<T>(
 ): Float64Array {
   if (table.timeOf === timeOf && table.times) return table.times;
   const { kept } = table;
-  const times = new Float64Array(kept.length);
-  for (let k = 0; k < kept.length; k++) times[k] = timeOf(records[kept[k]]);
+  const times = new Float64Array(table.seen.length);
+  for (let k = 0; k < times.length; k++) times[k] = timeOf(records[kept ? kept[k] : k]);
   table.timeOf = timeOf;
   table.times = times;
   return times;
@@ -575,26 +705,50 @@ const SCORE_GROUPS_LIMIT = 64;
 // thrown back by code after its loop that has not run yet.
 
 /** How many fields a token reaches: the postings of the words it scores above 0 against. */
-function reachOf(scores: Float64Array, postingStart: Int32Array): number {
+function reachOf(scores: Float64Array, postingStart: Int32Array, postingList: Uint8Array): number {
   let n = 0;
   for (let w = 0, words = postingStart.length - 1; w < words; w++)
-    if (scores[w] > 0) n += postingStart[w + 1] - postingStart[w];
+    if (scores[w] > 0 && postingStart[w + 1] > postingStart[w])
+      n += varintAt(postingList, postingStart[w]);
   return n;
 }
 
 /**
+ * Puts into `levels` 0 and then, ascending, the distinct scores above 0 of
+ * the words that some field holds; returns how many it put. A token scores
+ * a word 1 or the fuzzy score of an edit distance within its tolerance, so
+ * there are at most three (a field's level is a byte: up to 255).
+ */
+function scoreLevels(scores: Float64Array, postingStart: Int32Array, levels: Float64Array): number {
+  let count = 1;
+  levels[0] = 0;
+  for (let w = 0, words = postingStart.length - 1; w < words; w++) {
+    const s = scores[w];
+    if (!(s > 0) || postingStart[w] === postingStart[w + 1]) continue;
+    let level = 1;
+    while (level < count && levels[level] !== s) level++;
+    if (level === count) levels[count++] = s;
+  }
+  levels.subarray(1, count).sort();
+  return count;
+}
+
+/**
  * Puts into `candidates` the kept records of the fields the token's words
- * reach, each once, in list order; sets best[i] to the best word score of
- * each such field and seen[k] for each such record. Returns how many
- * records. One word's postings come in list order; merged ones are put in
- * order by a sort, or by a scan of `seen` when they are dense.
+ * reach, each once, in list order; sets best[i] for each such field to its
+ * best word score's index into `levels` (from scoreLevels: the higher the
+ * index, the higher the score) and seen[k] for each such record.
+ * Returns how many records. One word's postings come in list order;
+ * merged ones are put in order by a sort, or by a scan of `seen` when they
+ * are dense.
  */
 function collectCandidates(
   scores: Float64Array,
   postingStart: Int32Array,
-  postingList: Int32Array,
+  postingList: Uint8Array,
   owner: Int32Array,
-  best: Float64Array,
+  levels: Float64Array,
+  best: Uint8Array,
   seen: Uint8Array,
   candidates: Int32Array,
 ): number {
@@ -605,10 +759,24 @@ function collectCandidates(
   let highest = -1;
   for (let w = 0, words = postingStart.length - 1; w < words; w++) {
     const s = scores[w];
-    if (!(s > 0)) continue;
-    for (let p = postingStart[w], to = postingStart[w + 1]; p < to; p++) {
-      const i = postingList[p];
-      if (s > best[i]) best[i] = s;
+    const to = postingStart[w + 1];
+    if (!(s > 0) || postingStart[w] === to) continue;
+    let level = 1;
+    while (levels[level] !== s) level++;
+    // The field count first, then the distances (varints, decoded inline);
+    // the first distance is the first field + 1.
+    let p = postingStart[w] + varintLength(varintAt(postingList, postingStart[w]));
+    lowest = Math.min(lowest, owner[varintAt(postingList, p) - 1]);
+    let i = -1;
+    while (p < to) {
+      let b = postingList[p++];
+      let distance = b & 0x7f;
+      for (let shift = 7; b >= 0x80; shift += 7) {
+        b = postingList[p++];
+        distance |= (b & 0x7f) << shift;
+      }
+      i += distance;
+      if (level > best[i]) best[i] = level;
       const k = owner[i];
       if (seen[k] === 1) continue;
       seen[k] = 1;
@@ -616,10 +784,7 @@ function collectCandidates(
       last = k;
       candidates[count++] = k;
     }
-    if (postingStart[w + 1] > postingStart[w]) {
-      lowest = Math.min(lowest, owner[postingList[postingStart[w]]]);
-      highest = Math.max(highest, owner[postingList[postingStart[w + 1] - 1]]);
-    }
+    highest = Math.max(highest, owner[i]);
   }
   if (inOrder) return count;
   // A sort costs about log2(count) steps per record, a scan one per record in the span.
@@ -640,8 +805,9 @@ function collectSeen(
 }
 
 /**
- * A one-token query: each candidate's score is its best field's (best[i] ×
- * weight), plus 0.5 × weight per field holding the token (best[i] = 1).
+ * A one-token query: each candidate's score is its best field's
+ * (levels[best[i]] × weight), plus 0.5 × weight per field holding the token
+ * (best[i] = exact, the level of score 1).
  * Writes the matches' kept records and scores in list order, clears the
  * scratch, and returns how many matched.
  */
@@ -649,8 +815,10 @@ function scoreOneToken(
   candidates: Int32Array,
   candidateCount: number,
   start: Int32Array,
-  weights: Float64Array,
-  best: Float64Array,
+  weights: Float32Array | Float64Array,
+  levels: Float64Array,
+  exact: number,
+  best: Uint8Array,
   seen: Uint8Array,
   matched: Int32Array,
   matchScore: Float64Array,
@@ -661,12 +829,12 @@ function scoreOneToken(
     const to = start[k + 1];
     let value = 0;
     for (let i = start[k]; i < to; i++) {
-      const v = best[i] * weights[i];
+      const v = levels[best[i]] * weights[i];
       if (v > value) value = v;
     }
     let score = 0 + value;
     for (let i = start[k]; i < to; i++) {
-      if (best[i] === 1) score += 0.5 * weights[i];
+      if (best[i] === exact) score += 0.5 * weights[i];
       best[i] = 0;
     }
     seen[k] = 0;
@@ -691,7 +859,8 @@ function scoreTokens(
   tokenScores: readonly Float64Array[],
   order: readonly number[],
   holdsQuery: (text: number) => boolean,
-  best: Float64Array,
+  levels: Float64Array,
+  best: Uint8Array,
   seen: Uint8Array,
   matched: Int32Array,
   matchScore: Float64Array,
@@ -710,7 +879,7 @@ function scoreTokens(
       const ws = tokenScores[t];
       let value = 0;
       for (let i = from; i < to; i++) {
-        const v = (t === rarest ? best[i] : bestWordScore(fields[i], ws)) * weights[i];
+        const v = (t === rarest ? levels[best[i]] : bestWordScore(fields[i], ws)) * weights[i];
         if (v > value) value = v;
       }
       values[t] = value;
@@ -847,21 +1016,26 @@ function matchOrder<T>(
   q: string,
   timeOf: (record: T) => number,
 ): Int32Array {
-  const { kept, postingStart } = table;
+  const { kept, postingStart, postingList } = table;
   const times = timesOf(table, records, timeOf);
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
-  const reach = tokenScores.map((ws) => reachOf(ws, postingStart));
+  const reach = tokenScores.map((ws) => reachOf(ws, postingStart, postingList));
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
   const rarest = order[0];
 
   const { best, seen } = table;
+  const levels = new Float64Array(256);
+  const levelCount = scoreLevels(tokenScores[rarest], postingStart, levels);
+  // The level of a field that holds the token (score 1, the highest there is), if any.
+  const exact = levels[levelCount - 1] === 1 ? levelCount - 1 : -1;
   const candidates = new Int32Array(reach[rarest]);
   const candidateCount = collectCandidates(
     tokenScores[rarest],
     postingStart,
-    table.postingList,
+    postingList,
     table.owner,
+    levels,
     best,
     seen,
     candidates,
@@ -875,6 +1049,8 @@ function matchOrder<T>(
           candidateCount,
           table.start,
           table.weights,
+          levels,
+          exact,
           best,
           seen,
           matched,
@@ -887,13 +1063,14 @@ function matchOrder<T>(
           tokenScores,
           order,
           wholeQueryTest(tokens, tokenScores[0]),
+          levels,
           best,
           seen,
           matched,
           matchScore,
         );
   const out = orderMatches(matched, matchScore, count, times);
-  if (kept.length !== records.length) for (let p = 0; p < count; p++) out[p] = kept[out[p]];
+  if (kept) for (let p = 0; p < count; p++) out[p] = kept[out[p]];
   return out;
 }
 

@@ -222,7 +222,9 @@ describe('downloads the pages may not start', { timeout: 240000 }, () => {
     }).catch((e) => {
       // Say what the host refused, if anything: a slow machine can push the
       // requests past the gesture's window.
-      throw new Error(`${e.message}; saved ${saved()}; refused:\n${refusals().slice(before).join('\n')}`);
+      throw new Error(
+        `${e.message}; saved ${saved()}; refused:\n${refusals().slice(before).join('\n')}`,
+      );
     });
     // A sixth download within the minute, after another real click.
     await app.pages.main.evaluate(() => {

@@ -201,6 +201,30 @@ let tables = new WeakMap<object, FieldTable>();
 // the pool that was dropped.
 let generation = 0;
 
+/**
+ * The index of one prepared list: its table, or, for a list that has only
+ * gained records at its front since an earlier list was indexed (each
+ * dictation makes the transcripts such a list), a small table of those
+ * front records with the earlier list's table unchanged behind it: `base`
+ * holds the list's records from index front.records.length on. So a new
+ * dictation costs a table of the records added since the last full build,
+ * not one of the whole history.
+ */
+interface ListIndex {
+  front: FieldTable | null;
+  base: FieldTable;
+}
+let listIndices = new WeakMap<object, ListIndex>();
+// The indices the next list may extend: per fields function the newest,
+// held (the list a dictation replaces is gone by the time the new one is
+// prepared, a few seconds later), then a few older ones, newest first, only
+// while their lists live.
+let latestIndices = new WeakMap<object, ListIndex>();
+let recentIndices: WeakRef<ListIndex>[] = [];
+const RECENT_INDICES = 4;
+/** Front records up to which a list keeps an earlier table behind its own; past them it is indexed whole. */
+const FRONT_LIMIT = 4096;
+
 /** Forgets the normalised texts kept between searches (benchmarks measure a first search with it). */
 export function clearSearchCache(): void {
   prepared.clear();
@@ -211,6 +235,9 @@ export function clearSearchCache(): void {
   textStart = new Int32Array(1 << 12);
   textCount = 0;
   tables = new WeakMap();
+  listIndices = new WeakMap();
+  latestIndices = new WeakMap();
+  recentIndices = [];
   generation++;
 }
 
@@ -222,9 +249,10 @@ export function clearSearchCache(): void {
 export function searchIndexBytes(lists: readonly (readonly unknown[])[]): number {
   const arrays = new Set<ArrayBufferView>([pool, textStart]);
   for (const records of lists) {
+    const index = listIndices.get(records);
     const table = tables.get(records);
-    if (table)
-      for (const value of Object.values(table)) if (ArrayBuffer.isView(value)) arrays.add(value);
+    for (const t of index ? [index.front, index.base] : [table])
+      if (t) for (const value of Object.values(t)) if (ArrayBuffer.isView(value)) arrays.add(value);
   }
   let bytes = 0;
   for (const array of arrays) bytes += array.byteLength;
@@ -541,32 +569,126 @@ export interface SearchPreparation {
  * The preparation of a search over `records` in steps, for idle time, and
  * the queries over it. With the `timeOf` that the queries order by, the
  * records' time stamps are kept too, so a query need not read its matches'
- * records to order them. The records must not change while the list holds
- * them (as for their texts): unlike rank(), a query does not compare the
- * list with the one the table was built from. Changes no result.
+ * records to order them. A list that only has records added at its front
+ * since the list prepared last (or one of the few before it, while they are
+ * in use) keeps that list's table and indexes just the records in front.
+ * The records must not change while the list holds them (as for their
+ * texts): unlike rank(), a query does not compare the list with the one the
+ * table was built from. Changes no result.
  */
 export function searchPreparation<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
 ): SearchPreparation {
+  return preparationOf(records, fieldsOf, timeOf, true);
+}
+
+/** Whether `index`'s tables hold ids of the current pool. */
+function indexCurrent(index: ListIndex): boolean {
+  return index.base.built === generation && (index.front?.built ?? generation) === generation;
+}
+
+/** Whether `records` holds, from `at` on, exactly the records of `table`. */
+function holdsAt(records: readonly unknown[], at: number, table: FieldTable): boolean {
+  const held = table.records;
+  for (let i = 0; i < held.length; i++) if (records[at + i] !== held[i]) return false;
+  return true;
+}
+
+/** The current index of exactly these records by `fieldsOf`, if there is one. */
+function knownIndex<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): ListIndex | null {
+  const index = listIndices.get(records);
+  if (index && indexCurrent(index) && index.base.fieldsOf === fieldsOf) {
+    const { front, base } = index;
+    const behind = front ? front.records.length : 0;
+    if (
+      records.length === behind + base.records.length &&
+      (!front || holdsAt(records, 0, front)) &&
+      holdsAt(records, behind, base)
+    )
+      return index;
+  }
+  const table = cachedTable(records, fieldsOf);
+  return table ? { front: null, base: table } : null;
+}
+
+/**
+ * A remembered index that `records` extends at its front: the table of its
+ * base and how many records lie in front of it; null when there is none or
+ * the front would be too large to keep apart (the list is then indexed
+ * whole, which folds the front in).
+ */
+function extensionOf<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: ((record: T) => number) | undefined,
+): { base: FieldTable; frontLength: number } | null {
+  const latest = latestIndices.get(fieldsOf);
+  for (const index of [latest, ...recentIndices.map((ref) => ref.deref())]) {
+    if (!index || !indexCurrent(index)) continue;
+    const { front, base } = index;
+    if (base.fieldsOf !== fieldsOf || base.timeOf !== timeOf) continue;
+    const behind = records.length - base.records.length;
+    const added = behind - (front ? front.records.length : 0);
+    if (added < 0) continue;
+    if (behind > FRONT_LIMIT || behind > base.records.length / 4) continue;
+    if ((!front || holdsAt(records, added, front)) && holdsAt(records, behind, base))
+      return { base, frontLength: behind };
+  }
+  return null;
+}
+
+/** Makes `index` the newest of the indices a later list may extend. */
+function remember(index: ListIndex): void {
+  const latest = latestIndices.get(index.base.fieldsOf as object);
+  if (latest === index) return;
+  const older = latest ? [new WeakRef(latest), ...recentIndices] : recentIndices;
+  recentIndices = older
+    .filter((ref) => {
+      const known = ref.deref();
+      return known !== undefined && known !== index;
+    })
+    .slice(0, RECENT_INDICES);
+  latestIndices.set(index.base.fieldsOf as object, index);
+}
+
+/** A searchPreparation(); the warm-up's sample is not `remembered` as a list to extend. */
+function preparationOf<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: ((record: T) => number) | undefined,
+  remembered: boolean,
+): SearchPreparation {
   let builder: ReturnType<typeof tableBuilder<T>> | null = null;
-  let table: FieldTable | null = null;
-  const current = () => table !== null && table.built === generation;
+  // The table the one being built goes in front of, when it is a front's.
+  let base: FieldTable | null = null;
+  let index: ListIndex | null = null;
+  const settle = (found: ListIndex): boolean => {
+    index = found;
+    builder = null;
+    listIndices.set(records, found);
+    if (remembered) remember(found);
+    return true;
+  };
   const step = (count: number): boolean => {
     if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-    if (current()) return true;
-    const cached = cachedTable(records, fieldsOf);
-    if (cached) {
-      table = cached;
-      builder = null;
-      return true;
+    if (index && indexCurrent(index)) return true;
+    const known = knownIndex(records, fieldsOf);
+    if (known) return settle(known);
+    if (!builder || !builder.current()) {
+      const extension = remembered ? extensionOf(records, fieldsOf, timeOf) : null;
+      base = extension?.base ?? null;
+      if (extension?.frontLength === 0) return settle({ front: null, base: extension.base });
+      const front = extension ? records.slice(0, extension.frontLength) : records;
+      builder = tableBuilder(front, fieldsOf, timeOf);
     }
-    if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf, timeOf);
     if (!builder.add(count)) return false;
-    table = builder.finish();
-    builder = null;
-    return true;
+    const table = builder.finish();
+    return settle(base ? { front: table, base } : { front: null, base: table });
   };
   return {
     step,
@@ -574,7 +696,16 @@ export function searchPreparation<T>(
       const q = normaliseText(query);
       if (q === '') return null;
       while (!step(Infinity));
-      return matchOrder(table!, records, q, timeOf ?? (table!.timeOf as (record: T) => number));
+      const { front, base } = index!;
+      const time = timeOf ?? (base.timeOf as (record: T) => number);
+      if (!front) return matchOrder(base, base.records as readonly T[], q, time);
+      const terms = queryTerms(q);
+      return mergeMatches(
+        front,
+        tableMatches(front, front.records as readonly T[], terms, time, true),
+        base,
+        tableMatches(base, base.records as readonly T[], terms, time, true),
+      );
     },
   };
 }
@@ -606,7 +737,7 @@ export function searchWarmUp<T>(
       if (warmUpRoundsLeft <= 0) return true;
       if (!sample) {
         const list = records.slice(0, WARM_UP_SAMPLE);
-        sample = searchPreparation(list, fieldsOf, timeOf);
+        sample = preparationOf(list, fieldsOf, timeOf, false);
         queries = warmUpQueries(list, fieldsOf);
         if (queries.length === 0) return true;
       }
@@ -967,6 +1098,7 @@ function orderMatches(
   matchScore: Float64Array,
   count: number,
   times: Float64Array,
+  outScore: Float64Array | null,
 ): Int32Array {
   const out = new Int32Array(count);
   const group = new Uint8Array(count);
@@ -980,6 +1112,7 @@ function orderMatches(
       (a, b) => matchScore[b] - matchScore[a] || times[matched[b]] - times[matched[a]] || a - b,
     );
     for (let p = 0; p < count; p++) out[p] = matched[positions[p]];
+    if (outScore) for (let p = 0; p < count; p++) outScore[p] = matchScore[positions[p]];
     return out;
   }
   // Group g's place in the output, highest score first, and where it begins.
@@ -988,6 +1121,7 @@ function orderMatches(
   const fill = new Int32Array(groups);
   for (let r = 0; r < groups; r++) begin[r + 1] = begin[r] + groupSize[distinct.indexOf(scores[r])];
   for (let g = 0; g < groups; g++) fill[g] = begin[scores.indexOf(distinct[g])];
+  if (outScore) for (let r = 0; r < groups; r++) outScore.fill(scores[r], begin[r], begin[r + 1]);
   const unordered = new Uint8Array(groups);
   placeGroups(matched, group, count, times, fill, unordered, out);
   for (let g = 0; g < groups; g++) {
@@ -1000,26 +1134,45 @@ function orderMatches(
   return out;
 }
 
+/** A normalised query's tokens and their scores against every known word, taken once per query. */
+interface QueryTerms {
+  tokens: string[];
+  tokenScores: Float64Array[];
+}
+
+function queryTerms(q: string): QueryTerms {
+  const tokens = q.split(' ');
+  return { tokens, tokenScores: tokens.map(wordScores) };
+}
+
+/** A table's matches: its kept records in rank order, their scores alongside when asked for. */
+interface TableMatches {
+  keys: Int32Array;
+  scores: Float64Array | null;
+  /** The table's time stamps, per kept record. */
+  times: Float64Array;
+}
+
 /**
- * The records that match every token of the normalised query `q`, as
- * indices into `records`, ordered best first; equal scores newest first;
- * ties beyond that in list order. A record can only match when one of its
- * fields holds a word the token scores above 0 against; those fields, per
- * token, are the postings of such words. Only the records reached by the
- * token of the fewest such fields are visited, and that token's field
- * scores come from the postings. No record is read and no object is made
- * per match.
+ * The records of `table` that match every token of the query, ordered best
+ * first; equal scores newest first; ties beyond that in list order. A record
+ * can only match when one of its fields holds a word the token scores above
+ * 0 against; those fields, per token, are the postings of such words. Only
+ * the records reached by the token of the fewest such fields are visited,
+ * and that token's field scores come from the postings; which token that is
+ * decides only which records are visited, never a score, so a record scores
+ * the same in whichever table holds it. No record is read and no object is
+ * made per match.
  */
-function matchOrder<T>(
+function tableMatches<T>(
   table: FieldTable,
   records: readonly T[],
-  q: string,
+  { tokens, tokenScores }: QueryTerms,
   timeOf: (record: T) => number,
-): Int32Array {
-  const { kept, postingStart, postingList } = table;
+  withScores: boolean,
+): TableMatches {
+  const { postingStart, postingList } = table;
   const times = timesOf(table, records, timeOf);
-  const tokens = q.split(' ');
-  const tokenScores = tokens.map(wordScores);
   const reach = tokenScores.map((ws) => reachOf(ws, postingStart, postingList));
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
   const rarest = order[0];
@@ -1069,8 +1222,57 @@ function matchOrder<T>(
           matched,
           matchScore,
         );
-  const out = orderMatches(matched, matchScore, count, times);
-  if (kept) for (let p = 0; p < count; p++) out[p] = kept[out[p]];
+  const scores = withScores ? new Float64Array(count) : null;
+  return { keys: orderMatches(matched, matchScore, count, times, scores), scores, times };
+}
+
+/** The matches of the normalised query `q` in `table`, as indices into `records`. */
+function matchOrder<T>(
+  table: FieldTable,
+  records: readonly T[],
+  q: string,
+  timeOf: (record: T) => number,
+): Int32Array {
+  const out = tableMatches(table, records, queryTerms(q), timeOf, false).keys;
+  const { kept } = table;
+  if (kept) for (let p = 0; p < out.length; p++) out[p] = kept[out[p]];
+  return out;
+}
+
+/**
+ * The matches of a list made of the records of `front` and then those of
+ * `base`, as indices into it, in the order one table of the whole list
+ * gives them: score highest first, then time newest first, then list order,
+ * in which every front record comes before every base record.
+ */
+function mergeMatches(
+  front: FieldTable,
+  inFront: TableMatches,
+  base: FieldTable,
+  inBase: TableMatches,
+): Int32Array {
+  const { keys: fk, times: ft } = inFront;
+  const { keys: bk, times: bt } = inBase;
+  const fs = inFront.scores!;
+  const bs = inBase.scores!;
+  const fKept = front.kept;
+  const bKept = base.kept;
+  const shift = front.records.length;
+  const out = new Int32Array(fk.length + bk.length);
+  let i = 0;
+  let j = 0;
+  for (let p = 0; p < out.length; p++) {
+    const fromBase =
+      i === fk.length ||
+      (j < bk.length && (bs[j] > fs[i] || (bs[j] === fs[i] && bt[bk[j]] > ft[fk[i]])));
+    if (fromBase) {
+      const k = bk[j++];
+      out[p] = shift + (bKept ? bKept[k] : k);
+    } else {
+      const k = fk[i++];
+      out[p] = fKept ? fKept[k] : k;
+    }
+  }
   return out;
 }
 

@@ -327,7 +327,8 @@ describe('a list grown at its front', () => {
   // Fronts whose times equal some of the base's, are newer and are older than them.
   const front = (n: number, tag: string) =>
     Array.from({ length: n }, (_, i) => rec(`${tag}${i}`, TEXTS[(i * 3) % TEXTS.length], [5, 2000, 1000 - 3 * i, 0][i % 4]));
-  const QUERIES = ['budget', 'team budget', 'budgt', 'plan review', 'review plan', 'bud', 'zzzq', ''];
+  // "notes" matches no record of the small fronts.
+  const QUERIES = ['budget', 'team budget', 'budgt', 'plan review', 'review plan', 'bud', 'notes', 'zzzq', ''];
   // Another fields function than the lists are prepared with: a table of the whole list.
   const whole = (r: Rec) => textField(r);
   const prepared = (list: Rec[], step = 3) => {

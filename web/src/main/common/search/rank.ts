@@ -700,12 +700,18 @@ function preparationOf<T>(
       const time = timeOf ?? (base.timeOf as (record: T) => number);
       if (!front) return matchOrder(base, base.records as readonly T[], q, time);
       const terms = queryTerms(q);
-      return mergeMatches(
-        front,
-        tableMatches(front, front.records as readonly T[], terms, time, true),
-        base,
-        tableMatches(base, base.records as readonly T[], terms, time, true),
-      );
+      const inFront = tableMatches(front, front.records as readonly T[], terms, time, true);
+      if (inFront.keys.length > 0)
+        return mergeMatches(
+          front,
+          inFront,
+          base,
+          tableMatches(base, base.records as readonly T[], terms, time, true),
+        );
+      // Nothing in front matches: the base's order, moved behind the front.
+      const out = matchOrder(base, base.records as readonly T[], terms, time);
+      for (let p = 0; p < out.length; p++) out[p] += front.records.length;
+      return out;
     },
   };
 }
@@ -1138,11 +1144,15 @@ function orderMatches(
 interface QueryTerms {
   tokens: string[];
   tokenScores: Float64Array[];
+  /** With several tokens, whether a prepared text holds the whole query. */
+  holdsQuery: ((text: number) => boolean) | null;
 }
 
 function queryTerms(q: string): QueryTerms {
   const tokens = q.split(' ');
-  return { tokens, tokenScores: tokens.map(wordScores) };
+  const tokenScores = tokens.map(wordScores);
+  const holdsQuery = tokens.length > 1 ? wholeQueryTest(tokens, tokenScores[0]) : null;
+  return { tokens, tokenScores, holdsQuery };
 }
 
 /** A table's matches: its kept records in rank order, their scores alongside when asked for. */
@@ -1167,7 +1177,7 @@ interface TableMatches {
 function tableMatches<T>(
   table: FieldTable,
   records: readonly T[],
-  { tokens, tokenScores }: QueryTerms,
+  { tokens, tokenScores, holdsQuery }: QueryTerms,
   timeOf: (record: T) => number,
   withScores: boolean,
 ): TableMatches {
@@ -1196,7 +1206,7 @@ function tableMatches<T>(
   const matched = new Int32Array(candidateCount);
   const matchScore = new Float64Array(candidateCount);
   const count =
-    tokens.length === 1
+    holdsQuery === null
       ? scoreOneToken(
           candidates,
           candidateCount,
@@ -1215,7 +1225,7 @@ function tableMatches<T>(
           table,
           tokenScores,
           order,
-          wholeQueryTest(tokens, tokenScores[0]),
+          holdsQuery,
           levels,
           best,
           seen,
@@ -1226,14 +1236,15 @@ function tableMatches<T>(
   return { keys: orderMatches(matched, matchScore, count, times, scores), scores, times };
 }
 
-/** The matches of the normalised query `q` in `table`, as indices into `records`. */
+/** The matches of a normalised query (or its terms) in `table`, as indices into `records`. */
 function matchOrder<T>(
   table: FieldTable,
   records: readonly T[],
-  q: string,
+  query: string | QueryTerms,
   timeOf: (record: T) => number,
 ): Int32Array {
-  const out = tableMatches(table, records, queryTerms(q), timeOf, false).keys;
+  const terms = typeof query === 'string' ? queryTerms(query) : query;
+  const out = tableMatches(table, records, terms, timeOf, false).keys;
   const { kept } = table;
   if (kept) for (let p = 0; p < out.length; p++) out[p] = kept[out[p]];
   return out;

@@ -329,15 +329,16 @@ describe('a list grown at its front', () => {
     Array.from({ length: n }, (_, i) => rec(`${tag}${i}`, TEXTS[(i * 3) % TEXTS.length], [5, 2000, 1000 - 3 * i, 0][i % 4]));
   // "notes" matches no record of the small fronts.
   const QUERIES = ['budget', 'team budget', 'budgt', 'plan review', 'review plan', 'bud', 'notes', 'zzzq', ''];
-  // Another fields function than the lists are prepared with: a table of the whole list.
-  const whole = (r: Rec) => textField(r);
-  const prepared = (list: Rec[], step = 3) => {
-    const preparation = searchPreparation(list, textField, timeOf);
-    while (!preparation.step(step));
+  // Weights that differ per record give more distinct scores than the matches are grouped by.
+  const varied = (r: Rec): SearchField[] => [{ text: r.text, weight: 1 + (Number(r.id.slice(1)) % 89) / 7 }];
+  const prepared = (list: Rec[], fieldsOf = textField) => {
+    const preparation = searchPreparation(list, fieldsOf, timeOf);
+    while (!preparation.step(3));
     return preparation;
   };
-  const expectSame = (list: Rec[], preparation = prepared(list)) => {
-    const fresh = searchPreparation(list.slice(), whole, timeOf);
+  const expectSame = (list: Rec[], preparation = prepared(list), fieldsOf = textField) => {
+    // Another fields function than the list is prepared with: a table of the whole list.
+    const fresh = searchPreparation(list.slice(), (r: Rec) => fieldsOf(r), timeOf);
     for (const query of QUERIES) expect(preparation.order(query), query).toEqual(fresh.order(query));
   };
   /** Whether the list's index holds the other list's table (its bytes are counted once). */
@@ -366,6 +367,17 @@ describe('a list grown at its front', () => {
     const other = [...front(2, 'u'), ...base.slice(1)];
     expectSame(other);
     expect(shares(other, base)).toBe(false);
+  });
+
+  it('merges a front and the table behind it when their scores are too many to group', () => {
+    clearSearchCache();
+    prepared(base, varied);
+    let list = base;
+    for (const tag of ['x', 'y']) {
+      list = [...front(30, tag), ...list];
+      expectSame(list, prepared(list, varied), varied);
+      expect(shares(list, base)).toBe(true);
+    }
   });
 
   it('indexes a front again when the cache is cleared before, during or after its preparation', () => {

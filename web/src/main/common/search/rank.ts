@@ -1104,7 +1104,7 @@ function orderMatches(
   matchScore: Float64Array,
   count: number,
   times: Float64Array,
-  outScore: Float64Array | null,
+  runs: ScoreRuns | null,
 ): Int32Array {
   const out = new Int32Array(count);
   const group = new Uint8Array(count);
@@ -1118,7 +1118,14 @@ function orderMatches(
       (a, b) => matchScore[b] - matchScore[a] || times[matched[b]] - times[matched[a]] || a - b,
     );
     for (let p = 0; p < count; p++) out[p] = matched[positions[p]];
-    if (outScore) for (let p = 0; p < count; p++) outScore[p] = matchScore[positions[p]];
+    if (runs) {
+      runs.start = new Int32Array(count + 1);
+      runs.score = new Float64Array(count);
+      for (let p = 0; p < count; p++) {
+        runs.start[p + 1] = p + 1;
+        runs.score[p] = matchScore[positions[p]];
+      }
+    }
     return out;
   }
   // Group g's place in the output, highest score first, and where it begins.
@@ -1127,7 +1134,10 @@ function orderMatches(
   const fill = new Int32Array(groups);
   for (let r = 0; r < groups; r++) begin[r + 1] = begin[r] + groupSize[distinct.indexOf(scores[r])];
   for (let g = 0; g < groups; g++) fill[g] = begin[scores.indexOf(distinct[g])];
-  if (outScore) for (let r = 0; r < groups; r++) outScore.fill(scores[r], begin[r], begin[r + 1]);
+  if (runs) {
+    runs.start = begin;
+    runs.score = Float64Array.from(scores);
+  }
   const unordered = new Uint8Array(groups);
   placeGroups(matched, group, count, times, fill, unordered, out);
   for (let g = 0; g < groups; g++) {
@@ -1155,10 +1165,19 @@ function queryTerms(q: string): QueryTerms {
   return { tokens, tokenScores, holdsQuery };
 }
 
+/**
+ * The scores of a list of matches in rank order, as runs from the highest
+ * down: the matches at start[r] … start[r+1]-1 score score[r].
+ */
+interface ScoreRuns {
+  start: Int32Array;
+  score: Float64Array;
+}
+
 /** A table's matches: its kept records in rank order, their scores alongside when asked for. */
 interface TableMatches {
   keys: Int32Array;
-  scores: Float64Array | null;
+  runs: ScoreRuns | null;
   /** The table's time stamps, per kept record. */
   times: Float64Array;
 }
@@ -1232,8 +1251,8 @@ function tableMatches<T>(
           matched,
           matchScore,
         );
-  const scores = withScores ? new Float64Array(count) : null;
-  return { keys: orderMatches(matched, matchScore, count, times, scores), scores, times };
+  const runs = withScores ? { start: new Int32Array(1), score: new Float64Array(0) } : null;
+  return { keys: orderMatches(matched, matchScore, count, times, runs), runs, times };
 }
 
 /** The matches of a normalised query (or its terms) in `table`, as indices into `records`. */
@@ -1250,11 +1269,51 @@ function matchOrder<T>(
   return out;
 }
 
+/** The first run, from `from` on, whose score is below `score` (or, when `orEqual`, not above it). */
+function firstRunBelow(runs: ScoreRuns, from: number, score: number, orEqual: boolean): number {
+  let lo = from;
+  let hi = runs.score.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    const s = runs.score[mid];
+    if (s < score || (orEqual && s === score)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+/**
+ * How many of the ordered matches `keys` (scores `runs`, times by kept
+ * record `times`) come before a record of another list that scores `score`
+ * at `time` and stands before all of theirs in list order: those that score
+ * higher, and those that score the same and are newer. Within one score the
+ * times fall, so both ends are found by halving.
+ */
+function placeAmong(
+  keys: Int32Array,
+  runs: ScoreRuns,
+  times: Float64Array,
+  score: number,
+  time: number,
+): number {
+  const same = firstRunBelow(runs, 0, score, true);
+  let lo = runs.start[same];
+  let hi = runs.start[firstRunBelow(runs, same, score, false)];
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (times[keys[mid]] > time) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 /**
  * The matches of a list made of the records of `front` and then those of
  * `base`, as indices into it, in the order one table of the whole list
  * gives them: score highest first, then time newest first, then list order,
- * in which every front record comes before every base record.
+ * in which every front record comes before every base record. The front's
+ * few matches are placed among the base's by halving, so the base's many
+ * are only copied.
  */
 function mergeMatches(
   front: FieldTable,
@@ -1264,26 +1323,23 @@ function mergeMatches(
 ): Int32Array {
   const { keys: fk, times: ft } = inFront;
   const { keys: bk, times: bt } = inBase;
-  const fs = inFront.scores!;
-  const bs = inBase.scores!;
+  const fr = inFront.runs!;
+  const br = inBase.runs!;
   const fKept = front.kept;
   const bKept = base.kept;
   const shift = front.records.length;
   const out = new Int32Array(fk.length + bk.length);
-  let i = 0;
   let j = 0;
-  for (let p = 0; p < out.length; p++) {
-    const fromBase =
-      i === fk.length ||
-      (j < bk.length && (bs[j] > fs[i] || (bs[j] === fs[i] && bt[bk[j]] > ft[fk[i]])));
-    if (fromBase) {
-      const k = bk[j++];
-      out[p] = shift + (bKept ? bKept[k] : k);
-    } else {
-      const k = fk[i++];
-      out[p] = fKept ? fKept[k] : k;
-    }
+  let p = 0;
+  let r = 0;
+  for (let i = 0; i < fk.length; i++) {
+    while (fr.start[r + 1] <= i) r++;
+    const k = fk[i];
+    const until = Math.max(j, placeAmong(bk, br, bt, fr.score[r], ft[k]));
+    for (; j < until; j++) out[p++] = shift + (bKept ? bKept[bk[j]] : bk[j]);
+    out[p++] = fKept ? fKept[k] : k;
   }
+  for (; j < bk.length; j++) out[p++] = shift + (bKept ? bKept[bk[j]] : bk[j]);
   return out;
 }
 

@@ -305,6 +305,9 @@ describe('the compact index', () => {
     list.push(rec('apart', `${word(39_001)} and ${word(39_000)}`, 9), rec('apart2', `${word(69_001)} and ${word(69_000)}`, 9));
     clearSearchCache();
     agree(list, [word(39_000), `${word(39_000)} ${word(39_001)}`, `${word(69_000)} ${word(69_001)}`, `${word(38_000).slice(1)} ${word(38_001).slice(0, 3)}`, `${word(5)} common`, 'w8zzx']);
+    // Records put in front keep the table: the front's own table holds the wide ids too.
+    const grown = [rec('front', `${word(69_001)} ${word(69_000)} and ${word(70_500)}`, 9), rec('front2', `${word(5)} common`, 4), ...list];
+    agree(grown, [word(69_000), `${word(69_000)} ${word(70_500).slice(0, 3)}`, `${word(5)} common`, word(70_500)]);
   });
 
   it('builds a table in steps while another list gives back the pool room it did not use', () => {

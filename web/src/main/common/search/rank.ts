@@ -182,6 +182,12 @@ interface FieldTable {
    */
   postingStart: Int32Array;
   postingList: Uint8Array;
+  /**
+   * For a table of a few records (a list's front), whose postings are kept
+   * for its own words only: the word id of each posting slot w. Null when
+   * slot w is word w.
+   */
+  postingWords: Int32Array | null;
   /** The kept record k of each field; `start` itself when each record has one field (k = i). */
   owner: Int32Array;
   /** The generation of the pool whose text ids the table holds. */
@@ -408,12 +414,16 @@ function compactWeights(weights: readonly number[]): Float32Array | Float64Array
 /**
  * Builds the field table of `records` a stretch at a time: the fields with a
  * weight above 0 that are not empty once normalised; records without any
- * are left out. finish() puts the table in place for rank().
+ * are left out. finish() puts the table in place for rank(). With
+ * `ownWords`, the postings have a slot for each word the records hold
+ * rather than for each known word, so a table of a few records costs in
+ * proportion to them alone.
  */
 function tableBuilder<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
+  ownWords = false,
 ) {
   const built = generation;
   const kept: number[] = [];
@@ -435,10 +445,24 @@ function tableBuilder<T>(
   let fill = new Int32Array(0);
   let lastField = new Int32Array(0);
   let cursor = 0;
+  // With ownWords: the slot of each word id, and the word id of each slot.
+  let slotOf: Map<number, number> | null = null;
+  let postingWords: Int32Array | null = null;
   /** Takes the words of up to `budget` fields; true once both passes are done. */
   const post = (budget: number): boolean => {
     if (phase === 'count' && cursor === 0) {
       words = wordList.length;
+      if (ownWords) {
+        slotOf = new Map();
+        const ids: number[] = [];
+        for (const id of fields)
+          for (let j = textStart[id], to = textStart[id + 1]; j < to; j += wordUnits(pool[j])) {
+            const w = wordAt(j);
+            if (!slotOf.has(w)) slotOf.set(w, ids.push(w) - 1);
+          }
+        postingWords = Int32Array.from(ids);
+        words = ids.length;
+      }
       postingStart = new Int32Array(words + 1);
       fill = new Int32Array(words);
       lastField = new Int32Array(words).fill(-1);
@@ -451,6 +475,7 @@ function tableBuilder<T>(
         for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
           let w = pool[j];
           if (w >= WIDE_WORD) w = ((w & 0x7fff) << 16) | pool[++j];
+          if (slotOf) w = slotOf.get(w)!;
           if (lastField[w] === cursor) continue;
           const distance = cursor - lastField[w];
           lastField[w] = cursor;
@@ -522,6 +547,7 @@ function tableBuilder<T>(
         times: timeOf ? Float64Array.from(times) : null,
         postingStart,
         postingList,
+        postingWords,
         owner: fields.length === kept.length ? startArray : Int32Array.from(owner),
         built,
         best: new Uint8Array(fields.length),
@@ -684,7 +710,7 @@ function preparationOf<T>(
       base = extension?.base ?? null;
       if (extension?.frontLength === 0) return settle({ front: null, base: extension.base });
       const front = extension ? records.slice(0, extension.frontLength) : records;
-      builder = tableBuilder(front, fieldsOf, timeOf);
+      builder = tableBuilder(front, fieldsOf, timeOf, extension !== null);
     }
     if (!builder.add(count)) return false;
     const table = builder.finish();
@@ -1200,20 +1226,24 @@ function tableMatches<T>(
   timeOf: (record: T) => number,
   withScores: boolean,
 ): TableMatches {
-  const { postingStart, postingList } = table;
+  const { postingStart, postingList, postingWords } = table;
   const times = timesOf(table, records, timeOf);
-  const reach = tokenScores.map((ws) => reachOf(ws, postingStart, postingList));
+  // The tokens' scores per posting slot (only a front's table has slots of its own).
+  const slotScores = postingWords
+    ? tokenScores.map((ws) => Float64Array.from(postingWords, (w) => ws[w]))
+    : tokenScores;
+  const reach = slotScores.map((ws) => reachOf(ws, postingStart, postingList));
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
   const rarest = order[0];
 
   const { best, seen } = table;
   const levels = new Float64Array(256);
-  const levelCount = scoreLevels(tokenScores[rarest], postingStart, levels);
+  const levelCount = scoreLevels(slotScores[rarest], postingStart, levels);
   // The level of a field that holds the token (score 1, the highest there is), if any.
   const exact = levels[levelCount - 1] === 1 ? levelCount - 1 : -1;
   const candidates = new Int32Array(reach[rarest]);
   const candidateCount = collectCandidates(
-    tokenScores[rarest],
+    slotScores[rarest],
     postingStart,
     postingList,
     table.owner,

@@ -150,7 +150,8 @@ const query = 'projct meting';
   const following = [dictation(11), ...list];
   const bytesBefore = typedBytes(() => ready(following, (r) => fields(r)));
   const bytesAfter = typedBytes(() => ready(following, fields));
-  const mib = (bytes: number) => `${(bytes / 2 ** 20).toFixed(2)} MiB`;
+  const mib = (bytes: number) =>
+    bytes < 2 ** 20 ? `${(bytes / 2 ** 10).toFixed(1)} KiB` : `${(bytes / 2 ** 20).toFixed(2)} MiB`;
   console.log(
     `one dictation on ${largest.length} transcripts, search made ready: ` +
       `before ${before.ms.toFixed(0)} ms in ${before.steps} steps (longest ${before.longest.toFixed(1)} ms), ` +

@@ -86,6 +86,96 @@ const query = 'projct meting';
   clearSearchCache();
 }
 
+// One dictation on top of the indexed 250,000: the new list (one record in
+// front of the old one) made ready in idle steps of 250 records, as the
+// transcripts' warm-up does it; "before" indexes the new list whole, as
+// every new list was (another fields function finds no table to keep),
+// "after" keeps the old list's table. Then the time of a query over each.
+{
+  const TYPED = [Int8Array, Uint8Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];
+  const scope = globalThis as unknown as Record<string, unknown>;
+  /** Runs `work` with each typed array made counted: its bytes, unless it is a view of another's buffer. */
+  const typedBytes = (work: () => void): number => {
+    let bytes = 0;
+    for (const Base of TYPED) {
+      const Original = Base as unknown as new (...args: unknown[]) => ArrayBufferView;
+      scope[Base.name] = class extends Original {
+        constructor(...args: unknown[]) {
+          super(...args);
+          if (!(args[0] instanceof ArrayBuffer)) bytes += this.byteLength;
+        }
+        static [Symbol.hasInstance](value: unknown) {
+          return value instanceof Original;
+        }
+      };
+    }
+    try {
+      work();
+    } finally {
+      for (const Base of TYPED) scope[Base.name] = Base;
+    }
+    return bytes;
+  };
+  const ready = (list: Transcript[], fieldsOf: (r: Transcript) => SearchField[]) => {
+    const preparation = searchPreparation(list, fieldsOf, time);
+    let ms = 0;
+    let steps = 0;
+    let longest = 0;
+    for (let done = false; !done; steps++) {
+      const t = performance.now();
+      done = preparation.step(250);
+      const took = performance.now() - t;
+      ms += took;
+      longest = Math.max(longest, took);
+    }
+    return { preparation, ms, steps, longest };
+  };
+  const median = (values: number[]) => values.sort((a, b) => a - b)[values.length >> 1];
+  const timed = (run: () => void) => {
+    const t = performance.now();
+    run();
+    return performance.now() - t;
+  };
+  const dictation = (n: number): Transcript => ({ id: `new${n}`, text: `Budget review for the new client number ${n}.`, timestamp: Date.UTC(2026, 6, 1) + n });
+  clearSearchCache();
+  searchPreparation(largest, fields, time).step(Infinity);
+  const whole = (r: Transcript) => fields(r);
+  const next = [dictation(1), ...largest];
+  const before = ready(next, whole);
+  const after = ready(next, fields);
+  // Later dictations, each on the list before: their median.
+  let list = next;
+  const later: ReturnType<typeof ready>[] = [];
+  for (let n = 2; n <= 10; n++) later.push(ready((list = [dictation(n), ...list]), fields));
+  const following = [dictation(11), ...list];
+  const bytesBefore = typedBytes(() => ready(following, (r) => fields(r)));
+  const bytesAfter = typedBytes(() => ready(following, fields));
+  const mib = (bytes: number) =>
+    bytes < 2 ** 20 ? `${(bytes / 2 ** 10).toFixed(1)} KiB` : `${(bytes / 2 ** 20).toFixed(2)} MiB`;
+  console.log(
+    `one dictation on ${largest.length} transcripts, search made ready: ` +
+      `before ${before.ms.toFixed(0)} ms in ${before.steps} steps (longest ${before.longest.toFixed(1)} ms), ` +
+      `${mib(bytesBefore)} of typed arrays made; ` +
+      `after ${median(later.map((r) => r.ms)).toFixed(2)} ms in ${later[0].steps} step (median of 9, ` +
+      `the first ${after.ms.toFixed(1)} ms), ${mib(bytesAfter)} of typed arrays made`,
+  );
+  for (const q of ['bud', 'budget', query, 'kalo', 'client budget']) {
+    const same = String(before.preparation.order(q)) === String(after.preparation.order(q));
+    const whole: number[] = [];
+    const layered: number[] = [];
+    for (let n = 0; n < 31; n++) {
+      whole.push(timed(() => before.preparation.order(q)));
+      layered.push(timed(() => after.preparation.order(q)));
+    }
+    console.log(
+      `  order() "${q}", median of 31: one table ${median(whole).toFixed(2)} ms, ` +
+        `kept table + front ${median(layered).toFixed(2)} ms` +
+        (same ? '' : ' (RESULTS DIFFER)'),
+    );
+  }
+  clearSearchCache();
+}
+
 const hits = rank(records, query, fields, time).length;
 console.log(`rank: ${records.length} transcripts, query "${query}", ${hits} matches`);
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchIndexBytes, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -305,6 +305,9 @@ describe('the compact index', () => {
     list.push(rec('apart', `${word(39_001)} and ${word(39_000)}`, 9), rec('apart2', `${word(69_001)} and ${word(69_000)}`, 9));
     clearSearchCache();
     agree(list, [word(39_000), `${word(39_000)} ${word(39_001)}`, `${word(69_000)} ${word(69_001)}`, `${word(38_000).slice(1)} ${word(38_001).slice(0, 3)}`, `${word(5)} common`, 'w8zzx']);
+    // Records put in front keep the table: the front's own table holds the wide ids too.
+    const grown = [rec('front', `${word(69_001)} ${word(69_000)} and ${word(70_500)}`, 9), rec('front2', `${word(5)} common`, 4), ...list];
+    agree(grown, [word(69_000), `${word(69_000)} ${word(70_500).slice(0, 3)}`, `${word(5)} common`, word(70_500)]);
   });
 
   it('builds a table in steps while another list gives back the pool room it did not use', () => {
@@ -317,5 +320,85 @@ describe('the compact index', () => {
     while (!preparation.step(200));
     agree(list, ['budget', 'odd budget', 'entry 2999', 'evn'], preparation);
     agree(other, ['short'], searchPreparation(other, textField, timeOf));
+  });
+});
+
+describe('a list grown at its front', () => {
+  const TEXTS = ['Budget plan review', 'team budget', 'notes', '', 'review the plan', '   ', 'budget', 'the team plan review budget'];
+  // Times equal across records, falling, and out of order (every seventh).
+  const base = Array.from({ length: 400 }, (_, i) => rec(`b${i}`, TEXTS[i % TEXTS.length], i % 7 === 0 ? 5 : 1000 - i));
+  // Fronts whose times equal some of the base's, are newer and are older than them.
+  const front = (n: number, tag: string) =>
+    Array.from({ length: n }, (_, i) => rec(`${tag}${i}`, TEXTS[(i * 3) % TEXTS.length], [5, 2000, 1000 - 3 * i, 0][i % 4]));
+  // "notes" matches no record of the small fronts.
+  const QUERIES = ['budget', 'team budget', 'budgt', 'plan review', 'review plan', 'bud', 'notes', 'zzzq', ''];
+  // Weights that differ per record give more distinct scores than the matches are grouped by.
+  const varied = (r: Rec): SearchField[] => [{ text: r.text, weight: 1 + (Number(r.id.slice(1)) % 89) / 7 }];
+  const prepared = (list: Rec[], fieldsOf = textField) => {
+    const preparation = searchPreparation(list, fieldsOf, timeOf);
+    while (!preparation.step(3));
+    return preparation;
+  };
+  const expectSame = (list: Rec[], preparation = prepared(list), fieldsOf = textField) => {
+    // Another fields function than the list is prepared with: a table of the whole list.
+    const fresh = searchPreparation(list.slice(), (r: Rec) => fieldsOf(r), timeOf);
+    for (const query of QUERIES) expect(preparation.order(query), query).toEqual(fresh.order(query));
+  };
+  /** Whether the list's index holds the other list's table (its bytes are counted once). */
+  const shares = (list: Rec[], other: Rec[]) => searchIndexBytes([list, other]) === searchIndexBytes([list]);
+
+  it('keeps the table behind the records put in front, once and again, and folds a large front in', () => {
+    clearSearchCache();
+    prepared(base);
+    const once = [...front(3, 'x'), ...base];
+    expectSame(once);
+    expect(shares(once, base)).toBe(true);
+    const twice = [...front(5, 'y'), ...once];
+    const thrice = [...front(1, 'z'), ...twice];
+    const again = thrice.slice(); // the same records, nothing in front
+    for (const list of [twice, thrice, again]) {
+      expectSame(list);
+      expect(shares(list, base)).toBe(true);
+    }
+    const folded = [...front(150, 'w'), ...again]; // 159 in front of 400
+    expectSame(folded);
+    expect(shares(folded, base)).toBe(false);
+    const onFolded = [...front(2, 'v'), ...folded];
+    expectSame(onFolded);
+    expect(shares(onFolded, folded)).toBe(true);
+    // A list that is not the last one with records put in front is indexed whole.
+    const other = [...front(2, 'u'), ...base.slice(1)];
+    expectSame(other);
+    expect(shares(other, base)).toBe(false);
+  });
+
+  it('merges a front and the table behind it when their scores are too many to group', () => {
+    clearSearchCache();
+    prepared(base, varied);
+    let list = base;
+    for (const tag of ['x', 'y']) {
+      list = [...front(30, tag), ...list];
+      expectSame(list, prepared(list, varied), varied);
+      expect(shares(list, base)).toBe(true);
+    }
+  });
+
+  it('indexes a front again when the cache is cleared before, during or after its preparation', () => {
+    clearSearchCache();
+    prepared(base);
+    clearSearchCache();
+    expectSame([...front(3, 'x'), ...base]);
+
+    prepared(base);
+    const midway = searchPreparation([...front(40, 'x'), ...base], textField, timeOf);
+    expect(midway.step(1)).toBe(false);
+    clearSearchCache(); // the front's ids taken so far belong to the dropped pool
+    expectSame([...front(40, 'x'), ...base].map((r) => r), midway);
+
+    prepared(base);
+    const list = [...front(3, 'y'), ...base];
+    const after = prepared(list);
+    clearSearchCache();
+    expectSame(list, after);
   });
 });

@@ -182,6 +182,12 @@ interface FieldTable {
    */
   postingStart: Int32Array;
   postingList: Uint8Array;
+  /**
+   * For a table of a few records (a list's front), whose postings are kept
+   * for its own words only: the word id of each posting slot w. Null when
+   * slot w is word w.
+   */
+  postingWords: Int32Array | null;
   /** The kept record k of each field; `start` itself when each record has one field (k = i). */
   owner: Int32Array;
   /** The generation of the pool whose text ids the table holds. */
@@ -201,6 +207,30 @@ let tables = new WeakMap<object, FieldTable>();
 // the pool that was dropped.
 let generation = 0;
 
+/**
+ * The index of one prepared list: its table, or, for a list that has only
+ * gained records at its front since an earlier list was indexed (each
+ * dictation makes the transcripts such a list), a small table of those
+ * front records with the earlier list's table unchanged behind it: `base`
+ * holds the list's records from index front.records.length on. So a new
+ * dictation costs a table of the records added since the last full build,
+ * not one of the whole history.
+ */
+interface ListIndex {
+  front: FieldTable | null;
+  base: FieldTable;
+}
+let listIndices = new WeakMap<object, ListIndex>();
+// The indices the next list may extend: per fields function the newest,
+// held (the list a dictation replaces is gone by the time the new one is
+// prepared, a few seconds later), then a few older ones, newest first, only
+// while their lists live.
+let latestIndices = new WeakMap<object, ListIndex>();
+let recentIndices: WeakRef<ListIndex>[] = [];
+const RECENT_INDICES = 4;
+/** Front records up to which a list keeps an earlier table behind its own; past them it is indexed whole. */
+const FRONT_LIMIT = 4096;
+
 /** Forgets the normalised texts kept between searches (benchmarks measure a first search with it). */
 export function clearSearchCache(): void {
   prepared.clear();
@@ -211,6 +241,9 @@ export function clearSearchCache(): void {
   textStart = new Int32Array(1 << 12);
   textCount = 0;
   tables = new WeakMap();
+  listIndices = new WeakMap();
+  latestIndices = new WeakMap();
+  recentIndices = [];
   generation++;
 }
 
@@ -222,9 +255,10 @@ export function clearSearchCache(): void {
 export function searchIndexBytes(lists: readonly (readonly unknown[])[]): number {
   const arrays = new Set<ArrayBufferView>([pool, textStart]);
   for (const records of lists) {
+    const index = listIndices.get(records);
     const table = tables.get(records);
-    if (table)
-      for (const value of Object.values(table)) if (ArrayBuffer.isView(value)) arrays.add(value);
+    for (const t of index ? [index.front, index.base] : [table])
+      if (t) for (const value of Object.values(t)) if (ArrayBuffer.isView(value)) arrays.add(value);
   }
   let bytes = 0;
   for (const array of arrays) bytes += array.byteLength;
@@ -380,12 +414,16 @@ function compactWeights(weights: readonly number[]): Float32Array | Float64Array
 /**
  * Builds the field table of `records` a stretch at a time: the fields with a
  * weight above 0 that are not empty once normalised; records without any
- * are left out. finish() puts the table in place for rank().
+ * are left out. finish() puts the table in place for rank(). With
+ * `ownWords`, the postings have a slot for each word the records hold
+ * rather than for each known word, so a table of a few records costs in
+ * proportion to them alone.
  */
 function tableBuilder<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
+  ownWords = false,
 ) {
   const built = generation;
   const kept: number[] = [];
@@ -407,10 +445,24 @@ function tableBuilder<T>(
   let fill = new Int32Array(0);
   let lastField = new Int32Array(0);
   let cursor = 0;
+  // With ownWords: the slot of each word id, and the word id of each slot.
+  let slotOf: Map<number, number> | null = null;
+  let postingWords: Int32Array | null = null;
   /** Takes the words of up to `budget` fields; true once both passes are done. */
   const post = (budget: number): boolean => {
     if (phase === 'count' && cursor === 0) {
       words = wordList.length;
+      if (ownWords) {
+        slotOf = new Map();
+        const ids: number[] = [];
+        for (const id of fields)
+          for (let j = textStart[id], to = textStart[id + 1]; j < to; j += wordUnits(pool[j])) {
+            const w = wordAt(j);
+            if (!slotOf.has(w)) slotOf.set(w, ids.push(w) - 1);
+          }
+        postingWords = Int32Array.from(ids);
+        words = ids.length;
+      }
       postingStart = new Int32Array(words + 1);
       fill = new Int32Array(words);
       lastField = new Int32Array(words).fill(-1);
@@ -423,6 +475,7 @@ function tableBuilder<T>(
         for (let j = textStart[id], to = textStart[id + 1]; j < to; j++) {
           let w = pool[j];
           if (w >= WIDE_WORD) w = ((w & 0x7fff) << 16) | pool[++j];
+          if (slotOf) w = slotOf.get(w)!;
           if (lastField[w] === cursor) continue;
           const distance = cursor - lastField[w];
           lastField[w] = cursor;
@@ -494,6 +547,7 @@ function tableBuilder<T>(
         times: timeOf ? Float64Array.from(times) : null,
         postingStart,
         postingList,
+        postingWords,
         owner: fields.length === kept.length ? startArray : Int32Array.from(owner),
         built,
         best: new Uint8Array(fields.length),
@@ -541,32 +595,126 @@ export interface SearchPreparation {
  * The preparation of a search over `records` in steps, for idle time, and
  * the queries over it. With the `timeOf` that the queries order by, the
  * records' time stamps are kept too, so a query need not read its matches'
- * records to order them. The records must not change while the list holds
- * them (as for their texts): unlike rank(), a query does not compare the
- * list with the one the table was built from. Changes no result.
+ * records to order them. A list that only has records added at its front
+ * since the list prepared last (or one of the few before it, while they are
+ * in use) keeps that list's table and indexes just the records in front.
+ * The records must not change while the list holds them (as for their
+ * texts): unlike rank(), a query does not compare the list with the one the
+ * table was built from. Changes no result.
  */
 export function searchPreparation<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
 ): SearchPreparation {
+  return preparationOf(records, fieldsOf, timeOf, true);
+}
+
+/** Whether `index`'s tables hold ids of the current pool. */
+function indexCurrent(index: ListIndex): boolean {
+  return index.base.built === generation && (index.front?.built ?? generation) === generation;
+}
+
+/** Whether `records` holds, from `at` on, exactly the records of `table`. */
+function holdsAt(records: readonly unknown[], at: number, table: FieldTable): boolean {
+  const held = table.records;
+  for (let i = 0; i < held.length; i++) if (records[at + i] !== held[i]) return false;
+  return true;
+}
+
+/** The current index of exactly these records by `fieldsOf`, if there is one. */
+function knownIndex<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+): ListIndex | null {
+  const index = listIndices.get(records);
+  if (index && indexCurrent(index) && index.base.fieldsOf === fieldsOf) {
+    const { front, base } = index;
+    const behind = front ? front.records.length : 0;
+    if (
+      records.length === behind + base.records.length &&
+      (!front || holdsAt(records, 0, front)) &&
+      holdsAt(records, behind, base)
+    )
+      return index;
+  }
+  const table = cachedTable(records, fieldsOf);
+  return table ? { front: null, base: table } : null;
+}
+
+/**
+ * A remembered index that `records` extends at its front: the table of its
+ * base and how many records lie in front of it; null when there is none or
+ * the front would be too large to keep apart (the list is then indexed
+ * whole, which folds the front in).
+ */
+function extensionOf<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: ((record: T) => number) | undefined,
+): { base: FieldTable; frontLength: number } | null {
+  const latest = latestIndices.get(fieldsOf);
+  for (const index of [latest, ...recentIndices.map((ref) => ref.deref())]) {
+    if (!index || !indexCurrent(index)) continue;
+    const { front, base } = index;
+    if (base.fieldsOf !== fieldsOf || base.timeOf !== timeOf) continue;
+    const behind = records.length - base.records.length;
+    const added = behind - (front ? front.records.length : 0);
+    if (added < 0) continue;
+    if (behind > FRONT_LIMIT || behind > base.records.length / 4) continue;
+    if ((!front || holdsAt(records, added, front)) && holdsAt(records, behind, base))
+      return { base, frontLength: behind };
+  }
+  return null;
+}
+
+/** Makes `index` the newest of the indices a later list may extend. */
+function remember(index: ListIndex): void {
+  const latest = latestIndices.get(index.base.fieldsOf as object);
+  if (latest === index) return;
+  const older = latest ? [new WeakRef(latest), ...recentIndices] : recentIndices;
+  recentIndices = older
+    .filter((ref) => {
+      const known = ref.deref();
+      return known !== undefined && known !== index;
+    })
+    .slice(0, RECENT_INDICES);
+  latestIndices.set(index.base.fieldsOf as object, index);
+}
+
+/** A searchPreparation(); the warm-up's sample is not `remembered` as a list to extend. */
+function preparationOf<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: ((record: T) => number) | undefined,
+  remembered: boolean,
+): SearchPreparation {
   let builder: ReturnType<typeof tableBuilder<T>> | null = null;
-  let table: FieldTable | null = null;
-  const current = () => table !== null && table.built === generation;
+  // The table the one being built goes in front of, when it is a front's.
+  let base: FieldTable | null = null;
+  let index: ListIndex | null = null;
+  const settle = (found: ListIndex): boolean => {
+    index = found;
+    builder = null;
+    listIndices.set(records, found);
+    if (remembered) remember(found);
+    return true;
+  };
   const step = (count: number): boolean => {
     if (prepared.size > PREPARED_LIMIT) clearSearchCache();
-    if (current()) return true;
-    const cached = cachedTable(records, fieldsOf);
-    if (cached) {
-      table = cached;
-      builder = null;
-      return true;
+    if (index && indexCurrent(index)) return true;
+    const known = knownIndex(records, fieldsOf);
+    if (known) return settle(known);
+    if (!builder || !builder.current()) {
+      const extension = remembered ? extensionOf(records, fieldsOf, timeOf) : null;
+      base = extension?.base ?? null;
+      if (extension?.frontLength === 0) return settle({ front: null, base: extension.base });
+      const front = extension ? records.slice(0, extension.frontLength) : records;
+      builder = tableBuilder(front, fieldsOf, timeOf, extension !== null);
     }
-    if (!builder || !builder.current()) builder = tableBuilder(records, fieldsOf, timeOf);
     if (!builder.add(count)) return false;
-    table = builder.finish();
-    builder = null;
-    return true;
+    const table = builder.finish();
+    return settle(base ? { front: table, base } : { front: null, base: table });
   };
   return {
     step,
@@ -574,7 +722,22 @@ export function searchPreparation<T>(
       const q = normaliseText(query);
       if (q === '') return null;
       while (!step(Infinity));
-      return matchOrder(table!, records, q, timeOf ?? (table!.timeOf as (record: T) => number));
+      const { front, base } = index!;
+      const time = timeOf ?? (base.timeOf as (record: T) => number);
+      if (!front) return matchOrder(base, base.records as readonly T[], q, time);
+      const terms = queryTerms(q);
+      const inFront = tableMatches(front, front.records as readonly T[], terms, time, true);
+      if (inFront.keys.length > 0)
+        return mergeMatches(
+          front,
+          inFront,
+          base,
+          tableMatches(base, base.records as readonly T[], terms, time, true),
+        );
+      // Nothing in front matches: the base's order, moved behind the front.
+      const out = matchOrder(base, base.records as readonly T[], terms, time);
+      for (let p = 0; p < out.length; p++) out[p] += front.records.length;
+      return out;
     },
   };
 }
@@ -606,7 +769,7 @@ export function searchWarmUp<T>(
       if (warmUpRoundsLeft <= 0) return true;
       if (!sample) {
         const list = records.slice(0, WARM_UP_SAMPLE);
-        sample = searchPreparation(list, fieldsOf, timeOf);
+        sample = preparationOf(list, fieldsOf, timeOf, false);
         queries = warmUpQueries(list, fieldsOf);
         if (queries.length === 0) return true;
       }
@@ -967,6 +1130,7 @@ function orderMatches(
   matchScore: Float64Array,
   count: number,
   times: Float64Array,
+  runs: ScoreRuns | null,
 ): Int32Array {
   const out = new Int32Array(count);
   const group = new Uint8Array(count);
@@ -980,6 +1144,14 @@ function orderMatches(
       (a, b) => matchScore[b] - matchScore[a] || times[matched[b]] - times[matched[a]] || a - b,
     );
     for (let p = 0; p < count; p++) out[p] = matched[positions[p]];
+    if (runs) {
+      runs.start = new Int32Array(count + 1);
+      runs.score = new Float64Array(count);
+      for (let p = 0; p < count; p++) {
+        runs.start[p + 1] = p + 1;
+        runs.score[p] = matchScore[positions[p]];
+      }
+    }
     return out;
   }
   // Group g's place in the output, highest score first, and where it begins.
@@ -988,6 +1160,10 @@ function orderMatches(
   const fill = new Int32Array(groups);
   for (let r = 0; r < groups; r++) begin[r + 1] = begin[r] + groupSize[distinct.indexOf(scores[r])];
   for (let g = 0; g < groups; g++) fill[g] = begin[scores.indexOf(distinct[g])];
+  if (runs) {
+    runs.start = begin;
+    runs.score = Float64Array.from(scores);
+  }
   const unordered = new Uint8Array(groups);
   placeGroups(matched, group, count, times, fill, unordered, out);
   for (let g = 0; g < groups; g++) {
@@ -1000,38 +1176,74 @@ function orderMatches(
   return out;
 }
 
-/**
- * The records that match every token of the normalised query `q`, as
- * indices into `records`, ordered best first; equal scores newest first;
- * ties beyond that in list order. A record can only match when one of its
- * fields holds a word the token scores above 0 against; those fields, per
- * token, are the postings of such words. Only the records reached by the
- * token of the fewest such fields are visited, and that token's field
- * scores come from the postings. No record is read and no object is made
- * per match.
- */
-function matchOrder<T>(
-  table: FieldTable,
-  records: readonly T[],
-  q: string,
-  timeOf: (record: T) => number,
-): Int32Array {
-  const { kept, postingStart, postingList } = table;
-  const times = timesOf(table, records, timeOf);
+/** A normalised query's tokens and their scores against every known word, taken once per query. */
+interface QueryTerms {
+  tokens: string[];
+  tokenScores: Float64Array[];
+  /** With several tokens, whether a prepared text holds the whole query. */
+  holdsQuery: ((text: number) => boolean) | null;
+}
+
+function queryTerms(q: string): QueryTerms {
   const tokens = q.split(' ');
   const tokenScores = tokens.map(wordScores);
-  const reach = tokenScores.map((ws) => reachOf(ws, postingStart, postingList));
+  const holdsQuery = tokens.length > 1 ? wholeQueryTest(tokens, tokenScores[0]) : null;
+  return { tokens, tokenScores, holdsQuery };
+}
+
+/**
+ * The scores of a list of matches in rank order, as runs from the highest
+ * down: the matches at start[r] … start[r+1]-1 score score[r].
+ */
+interface ScoreRuns {
+  start: Int32Array;
+  score: Float64Array;
+}
+
+/** A table's matches: its kept records in rank order, their scores alongside when asked for. */
+interface TableMatches {
+  keys: Int32Array;
+  runs: ScoreRuns | null;
+  /** The table's time stamps, per kept record. */
+  times: Float64Array;
+}
+
+/**
+ * The records of `table` that match every token of the query, ordered best
+ * first; equal scores newest first; ties beyond that in list order. A record
+ * can only match when one of its fields holds a word the token scores above
+ * 0 against; those fields, per token, are the postings of such words. Only
+ * the records reached by the token of the fewest such fields are visited,
+ * and that token's field scores come from the postings; which token that is
+ * decides only which records are visited, never a score, so a record scores
+ * the same in whichever table holds it. No record is read and no object is
+ * made per match.
+ */
+function tableMatches<T>(
+  table: FieldTable,
+  records: readonly T[],
+  { tokens, tokenScores, holdsQuery }: QueryTerms,
+  timeOf: (record: T) => number,
+  withScores: boolean,
+): TableMatches {
+  const { postingStart, postingList, postingWords } = table;
+  const times = timesOf(table, records, timeOf);
+  // The tokens' scores per posting slot (only a front's table has slots of its own).
+  const slotScores = postingWords
+    ? tokenScores.map((ws) => Float64Array.from(postingWords, (w) => ws[w]))
+    : tokenScores;
+  const reach = slotScores.map((ws) => reachOf(ws, postingStart, postingList));
   const order = tokens.map((_, t) => t).sort((a, b) => reach[a] - reach[b]);
   const rarest = order[0];
 
   const { best, seen } = table;
   const levels = new Float64Array(256);
-  const levelCount = scoreLevels(tokenScores[rarest], postingStart, levels);
+  const levelCount = scoreLevels(slotScores[rarest], postingStart, levels);
   // The level of a field that holds the token (score 1, the highest there is), if any.
   const exact = levels[levelCount - 1] === 1 ? levelCount - 1 : -1;
   const candidates = new Int32Array(reach[rarest]);
   const candidateCount = collectCandidates(
-    tokenScores[rarest],
+    slotScores[rarest],
     postingStart,
     postingList,
     table.owner,
@@ -1043,7 +1255,7 @@ function matchOrder<T>(
   const matched = new Int32Array(candidateCount);
   const matchScore = new Float64Array(candidateCount);
   const count =
-    tokens.length === 1
+    holdsQuery === null
       ? scoreOneToken(
           candidates,
           candidateCount,
@@ -1062,15 +1274,102 @@ function matchOrder<T>(
           table,
           tokenScores,
           order,
-          wholeQueryTest(tokens, tokenScores[0]),
+          holdsQuery,
           levels,
           best,
           seen,
           matched,
           matchScore,
         );
-  const out = orderMatches(matched, matchScore, count, times);
-  if (kept) for (let p = 0; p < count; p++) out[p] = kept[out[p]];
+  const runs = withScores ? { start: new Int32Array(1), score: new Float64Array(0) } : null;
+  return { keys: orderMatches(matched, matchScore, count, times, runs), runs, times };
+}
+
+/** The matches of a normalised query (or its terms) in `table`, as indices into `records`. */
+function matchOrder<T>(
+  table: FieldTable,
+  records: readonly T[],
+  query: string | QueryTerms,
+  timeOf: (record: T) => number,
+): Int32Array {
+  const terms = typeof query === 'string' ? queryTerms(query) : query;
+  const out = tableMatches(table, records, terms, timeOf, false).keys;
+  const { kept } = table;
+  if (kept) for (let p = 0; p < out.length; p++) out[p] = kept[out[p]];
+  return out;
+}
+
+/** The first run, from `from` on, whose score is below `score` (or, when `orEqual`, not above it). */
+function firstRunBelow(runs: ScoreRuns, from: number, score: number, orEqual: boolean): number {
+  let lo = from;
+  let hi = runs.score.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    const s = runs.score[mid];
+    if (s < score || (orEqual && s === score)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+/**
+ * How many of the ordered matches `keys` (scores `runs`, times by kept
+ * record `times`) come before a record of another list that scores `score`
+ * at `time` and stands before all of theirs in list order: those that score
+ * higher, and those that score the same and are newer. Within one score the
+ * times fall, so both ends are found by halving.
+ */
+function placeAmong(
+  keys: Int32Array,
+  runs: ScoreRuns,
+  times: Float64Array,
+  score: number,
+  time: number,
+): number {
+  const same = firstRunBelow(runs, 0, score, true);
+  let lo = runs.start[same];
+  let hi = runs.start[firstRunBelow(runs, same, score, false)];
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (times[keys[mid]] > time) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/**
+ * The matches of a list made of the records of `front` and then those of
+ * `base`, as indices into it, in the order one table of the whole list
+ * gives them: score highest first, then time newest first, then list order,
+ * in which every front record comes before every base record. The front's
+ * few matches are placed among the base's by halving, so the base's many
+ * are only copied.
+ */
+function mergeMatches(
+  front: FieldTable,
+  inFront: TableMatches,
+  base: FieldTable,
+  inBase: TableMatches,
+): Int32Array {
+  const { keys: fk, times: ft } = inFront;
+  const { keys: bk, times: bt } = inBase;
+  const fr = inFront.runs!;
+  const br = inBase.runs!;
+  const fKept = front.kept;
+  const bKept = base.kept;
+  const shift = front.records.length;
+  const out = new Int32Array(fk.length + bk.length);
+  let j = 0;
+  let p = 0;
+  let r = 0;
+  for (let i = 0; i < fk.length; i++) {
+    while (fr.start[r + 1] <= i) r++;
+    const k = fk[i];
+    const until = Math.max(j, placeAmong(bk, br, bt, fr.score[r], ft[k]));
+    for (; j < until; j++) out[p++] = shift + (bKept ? bKept[bk[j]] : bk[j]);
+    out[p++] = fKept ? fKept[k] : k;
+  }
+  for (; j < bk.length; j++) out[p++] = shift + (bKept ? bKept[bk[j]] : bk[j]);
   return out;
 }
 

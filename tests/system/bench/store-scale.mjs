@@ -7,7 +7,9 @@
 //    start that brought the files to the build's own form, and spawn → every
 //    stored record in the page (its later mark);
 //  - the PSS of the whole program (every process) once started, and after
-//    the dictations, the page open and the search;
+//    the dictations, the page open and the search: at once, 10 s later, and
+//    after a full garbage collection of the main page (each process's share
+//    and the JS heap then);
 //  - per saved dictation: bytes written to the data folder (a file replaced
 //    counts whole, a file grown counts its growth), the wall time of the
 //    page's store commands for it, and the CPU time of all processes from the
@@ -347,6 +349,13 @@ async function measure(ctx, binary, size) {
   // built anew for each new record) once the page has been idle a while.
   await sleep(10000);
   const pssIdle = pssMiB(app.pid);
+  // What the use leaves once every piece of garbage is gone: builds compare
+  // on it whatever the engine's collection timing in the run.
+  const cdp = await app.pages.main.createCDPSession();
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.detach();
+  await sleep(1000);
+  const pssCollected = pssMiB(app.pid);
   const heap = await app.pages.main.metrics().catch(() => null);
   for (const p of pssByProcess(app.pid))
     console.log(
@@ -372,6 +381,7 @@ async function measure(ctx, binary, size) {
     pssStarted,
     pssAfter,
     pssIdle,
+    pssCollected,
     bytes: median(saves.map((s) => s.bytes)),
     storeMs: median(saves.map((s) => s.storeMs)),
     cpu: median(saves.map((s) => s.cpu)),
@@ -401,6 +411,7 @@ try {
     ['PSS of the program, started', (r) => `${Math.round(r.pssStarted)} MiB`],
     ['PSS after dictations, page, search', (r) => `${Math.round(r.pssAfter)} MiB`],
     ['PSS 10 s later, idle', (r) => `${Math.round(r.pssIdle)} MiB`],
+    ['PSS after a full garbage collection', (r) => `${Math.round(r.pssCollected)} MiB`],
     ['bytes written per saved dictation', (r) => `${r.bytes.toLocaleString('en')} B`],
     ['store commands per dictation (wall)', (r) => `${r.storeMs.toFixed(1)} ms`],
     ['CPU per dictation, all processes', (r) => `${Math.round(r.cpu)} ms`],

@@ -361,10 +361,14 @@ function wholeQueryTest(
   };
 }
 
-function sameRecords(a: readonly unknown[], b: readonly unknown[]): boolean {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+/** Whether `records` holds, from `at` on, exactly the records of `held` (compared by identity). */
+function holdsAt(records: readonly unknown[], at: number, held: readonly unknown[]): boolean {
+  for (let i = 0; i < held.length; i++) if (records[at + i] !== held[i]) return false;
   return true;
+}
+
+function sameRecords(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && holdsAt(a, 0, b);
 }
 
 function cachedTable<T>(
@@ -615,13 +619,6 @@ function indexCurrent(index: ListIndex): boolean {
   return index.base.built === generation && (index.front?.built ?? generation) === generation;
 }
 
-/** Whether `records` holds, from `at` on, exactly the records of `table`. */
-function holdsAt(records: readonly unknown[], at: number, table: FieldTable): boolean {
-  const held = table.records;
-  for (let i = 0; i < held.length; i++) if (records[at + i] !== held[i]) return false;
-  return true;
-}
-
 /** The current index of exactly these records by `fieldsOf`, if there is one. */
 function knownIndex<T>(
   records: readonly T[],
@@ -633,8 +630,8 @@ function knownIndex<T>(
     const behind = front ? front.records.length : 0;
     if (
       records.length === behind + base.records.length &&
-      (!front || holdsAt(records, 0, front)) &&
-      holdsAt(records, behind, base)
+      (!front || holdsAt(records, 0, front.records)) &&
+      holdsAt(records, behind, base.records)
     )
       return index;
   }
@@ -662,7 +659,10 @@ function extensionOf<T>(
     const added = behind - (front ? front.records.length : 0);
     if (added < 0) continue;
     if (behind > FRONT_LIMIT || behind > base.records.length / 4) continue;
-    if ((!front || holdsAt(records, added, front)) && holdsAt(records, behind, base))
+    if (
+      (!front || holdsAt(records, added, front.records)) &&
+      holdsAt(records, behind, base.records)
+    )
       return { base, frontLength: behind };
   }
   return null;

@@ -2,11 +2,12 @@
 // and keyboard (XTest): a misspelt word finds the stored text after the
 // search's pause, the app filter narrows the list, and the copy button puts
 // the record's whole text on the system clipboard, as another X client reads
-// it.
+// it. With a long history, an old record whose text the page left in the
+// store is found, shown and copied all the same.
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startWorld, waitFor } from './lib/index.mjs';
+import { sleep, startWorld, waitFor } from './lib/index.mjs';
 import { settleStartup } from './lib/keys-support.mjs';
 import { writeStore, xClipboard, setXClipboard } from './lib/dictation-support.mjs';
 import {
@@ -63,12 +64,7 @@ describe('Transcripts page', { timeout: 300000 }, () => {
       await app.call('main', 'window_show');
       win = await world.x.findWindow('Corvane');
       await world.x.waitMapped(win);
-      await clickElement(
-        world,
-        app,
-        win,
-        'nav button[data-page="transcripts"]',
-      );
+      await clickElement(world, app, win, 'nav button[data-page="transcripts"]');
       await waitPage(app, 'Transcripts');
     },
   );
@@ -130,5 +126,96 @@ describe('Transcripts page', { timeout: 300000 }, () => {
           .title,
     );
     assert.equal(title, 'Copied');
+  });
+});
+
+// More records than the page keeps the texts of (the newest 3,000).
+const OLD_TEXT = 'Ask the orchard keeper at Belvedere when the walnut harvest starts this year.';
+
+describe('Transcripts page with a long history', { timeout: 300000 }, () => {
+  let world;
+  let app;
+  let win;
+  let transcriptions;
+  const count = () =>
+    app.pages.main.evaluate(() => document.querySelector('.filter-count')?.textContent);
+
+  suiteWorld(
+    () => startWorld({ tray: true }),
+    async (started) => {
+      world = started;
+      transcriptions = generateRecords({ transcriptions: 3400, now: NOW }).transcriptions;
+      const at = 3300;
+      transcriptions.splice(at, 0, {
+        id: 'own-old',
+        text: OLD_TEXT,
+        timestamp: transcriptions[at].timestamp,
+        app: 'slack',
+      });
+      writeStore(world, { settings: ONBOARDED, transcriptions });
+      app = await world.launchApp();
+      await settleStartup(app);
+      await app.call('main', 'window_show');
+      win = await world.x.findWindow('Corvane');
+      await world.x.waitMapped(win);
+      await clickElement(world, app, win, 'nav button[data-page="transcripts"]');
+      await waitPage(app, 'Transcripts');
+      await waitFor(
+        () =>
+          app.pages.main.evaluate(
+            () => performance.getEntriesByName('transcript-texts-released').length > 0,
+          ),
+        { timeoutMs: 30000, what: 'the older texts left in the store' },
+      );
+    },
+  );
+
+  test('an old record is found, shown whole and copied', async () => {
+    await clickElement(world, app, win, '.search-box input');
+    await typeText(world, 'belvedre walnut');
+    const listed = await waitFor(
+      async () => {
+        const rows = await listedTexts(app);
+        return rows.length === 1 && rows[0].includes(OLD_TEXT) ? rows : null;
+      },
+      { what: 'the old record listed with its text' },
+    );
+    assert.ok(listed[0].includes('Slack'), listed[0]);
+    await setXClipboard(world, 'before');
+    await clickElement(
+      world,
+      app,
+      win,
+      '.page [role="listitem"] button[aria-label="Copy transcript"]',
+    );
+    await waitFor(async () => (await xClipboard(world)) === OLD_TEXT, {
+      what: 'the old transcript on the clipboard',
+    });
+    await clickElement(world, app, win, '.search-box input');
+    await world.x.key('ctrl+a', 'BackSpace');
+    await waitFor(
+      async () => (await count()) === `${transcriptions.length} of ${transcriptions.length}`,
+      { what: 'the whole list back' },
+    );
+  });
+
+  test('the oldest rows show their texts when scrolled to', async () => {
+    const oldest = transcriptions.at(-1).text;
+    const lastRow = await waitFor(
+      async () => {
+        const text = await app.pages.main.evaluate(() => {
+          let scroller = document.querySelector('.transcript-list');
+          while (scroller && !/auto|scroll/.test(getComputedStyle(scroller).overflowY))
+            scroller = scroller.parentElement;
+          scroller = scroller ?? document.scrollingElement;
+          scroller.scrollTop = scroller.scrollHeight;
+          return [...document.querySelectorAll('.page [role="listitem"]')].at(-1)?.textContent;
+        });
+        return text?.includes(oldest) ? text : null;
+      },
+      { timeoutMs: 10000, what: 'the oldest record shown with its text' },
+    );
+    assert.ok(!lastRow.includes('could not be read'), lastRow);
+    await sleep(100);
   });
 });

@@ -24,6 +24,7 @@ import {
 } from './persistence';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import { defaultSettings, normaliseChatModel, type Settings } from './settings';
+import { forgetTranscriptTexts } from './transcriptTexts';
 import { readVaultKeys } from './vaultKeys';
 
 function isObject(v: unknown): v is Record<string, unknown> {
@@ -124,6 +125,7 @@ export async function loadAll(): Promise<void> {
 
 async function loadEverything(): Promise<void> {
   forgetReadState();
+  forgetTranscriptTexts();
   try {
     await host.storeLoad(DATA_STORE);
   } catch (e) {

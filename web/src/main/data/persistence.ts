@@ -30,6 +30,9 @@ let saveFailureShown = false;
 // For each list key, the newest list read from or handed to the store: what
 // the host holds once the writes on their way have landed.
 const latestLists = new Map<string, readonly unknown[]>();
+// Per list key, why the list may not be written whole just now (see
+// refuseWholeWrites), or null when it may.
+const wholeWriteChecks = new Map<string, (list: readonly unknown[]) => string | null>();
 // List keys whose stored list the load is still fetching (after the page is
 // ready for a dictation). Their saves are left to the load, which writes the
 // records added meanwhile in front of the stored ones once they are in.
@@ -64,6 +67,19 @@ export function keepKeyInFile(field: ApiKeyField, stored: string): void {
 export function rememberStoredLists(lists: Record<string, readonly unknown[]>): void {
   latestLists.clear();
   for (const [key, list] of Object.entries(lists)) latestLists.set(key, list);
+}
+
+/**
+ * A list whose records the page holds only in part (their texts left in the
+ * store) must never be written whole: `check` tells why it may not, or null.
+ * Its saves then send only the records that changed; should the host refuse
+ * that, the save fails and the next one tries from the same list again.
+ */
+export function refuseWholeWrites(
+  key: string,
+  check: (list: readonly unknown[]) => string | null,
+): void {
+  wholeWriteChecks.set(key, check);
 }
 
 /** While the load fetches these lists, their saves wait for it (see listsOnTheWay). */
@@ -121,8 +137,17 @@ async function writeKey(key: string, value: unknown): Promise<void> {
   try {
     // A refused splice writes the newest list, which holds this change and
     // every later one whose splices the host saw first.
-    if (!(await spliceList(key, prev, value)))
-      await host.storeSet(DATA_STORE, key, latestLists.get(key) ?? value);
+    if (!(await spliceList(key, prev, value))) {
+      const whole = latestLists.get(key) ?? value;
+      const refusal = Array.isArray(whole) ? wholeWriteChecks.get(key)?.(whole) : null;
+      if (refusal) {
+        // The host still holds the list before this change, as far as is known.
+        if (prev) latestLists.set(key, prev);
+        reportSaveFailure(new Error(refusal));
+        return;
+      }
+      await host.storeSet(DATA_STORE, key, whole);
+    }
     await host.storeSave(DATA_STORE);
     saveFailureShown = false;
   } catch (e) {

@@ -10,6 +10,7 @@ import { refreshFailedClips } from './failedClips';
 import { LIVE_LIST_STORE as LIVE_MODELS_FILE } from './modelChoices';
 import { usePageState } from './pageState';
 import { DATA_STORE, forgetReadState, rememberStoredLists } from './persistence';
+import { forgetTranscriptTexts } from './transcriptTexts';
 import { purgeVaultKeys } from './vaultKeys';
 
 export async function wipeAllData(): Promise<void> {
@@ -53,6 +54,7 @@ export async function wipeAllData(): Promise<void> {
   const state = usePageState.getState();
   state.resetSettings();
   state.clearTranscriptions();
+  forgetTranscriptTexts();
   state.clearAiSessions();
   state.clearTransforms();
   state.setDictionary(defaultDictionary());

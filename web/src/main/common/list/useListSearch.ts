@@ -2,15 +2,14 @@
 // that follows it 150 ms after the last keystroke, the app and date filter
 // values, and the records listed. Runs on the main page's event loop; the
 // ranking works on the page's whole list, so three things keep typing cheap:
-// the filtered list keeps its identity while the filters stay (its search
-// preparation, and the table it builds, go with it), that table is built in
-// idle time as soon as the page shows, before the first query needs it, and
-// a query's matches are record indices (ListedRecords), read only for the
-// rows the list shows.
+// the list's table serves every query whatever the filters (they only drop
+// matches afterwards), that table is built in idle time as soon as the page
+// shows, before the first query needs it, and a query's matches are record
+// indices (ListedRecords), read only for the rows the list shows.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import {
   appOptions,
-  filter,
+  passesFilters,
   searchPreparation,
   searchWarmUp,
   SEARCH_DEBOUNCE_MS,
@@ -64,6 +63,18 @@ export class ListedRecords<T> implements ListRows<T> {
 
 const noApp = () => undefined;
 
+/** The indices of `order` whose records pass `passes`, in that order. */
+function passingOrder<T>(
+  records: readonly T[],
+  order: Int32Array,
+  passes: (record: T) => boolean,
+): Int32Array {
+  const out = new Int32Array(order.length);
+  let n = 0;
+  for (let i = 0; i < order.length; i++) if (passes(records[order[i]])) out[n++] = order[i];
+  return out.subarray(0, n);
+}
+
 /** The query that follows `text` once it has stayed unchanged for `delayMs`. */
 export function useDebounced(text: string, delayMs: number = SEARCH_DEBOUNCE_MS): string {
   const [value, setValue] = useState(text);
@@ -105,10 +116,12 @@ export function prepareInIdle<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf: (record: T) => number,
+  done?: () => void,
 ): IdleHandle {
   return stepInIdle(
     searchPreparation(records, fieldsOf, timeOf),
     searchWarmUp(records, fieldsOf, timeOf),
+    done,
   );
 }
 
@@ -116,13 +129,17 @@ export function prepareInIdle<T>(
 function stepInIdle(
   preparation: SearchPreparation,
   warmUp: { step: (budgetMs: number) => boolean },
+  done?: () => void,
 ): IdleHandle {
   let handle: IdleHandle;
   let prepared = false;
   const step = (deadline?: IdleDeadline) => {
     do {
       if (!prepared) prepared = preparation.step(PREPARE_CHUNK);
-      else if (warmUp.step(WARM_UP_STEP_MS)) return;
+      else if (warmUp.step(WARM_UP_STEP_MS)) {
+        done?.();
+        return;
+      }
     } while (
       deadline &&
       deadline.timeRemaining() > PREPARE_SLACK_MS + (prepared ? WARM_UP_STEP_MS : 0)
@@ -156,29 +173,35 @@ export function useListSearch<T>({
     [records, appOf],
   );
 
-  // With both filters at "all" the page's own list is ranked, so the table
-  // prepared for it (in idle time or by an earlier query) is used again.
+  // The page's whole list is ranked, whatever the filters, so the table
+  // prepared for it (in idle time or by an earlier query) serves every
+  // query; the filters then keep the matches they pass, in rank order. A
+  // record's score does not depend on the other records, so this orders the
+  // filtered records as ranking them alone would.
+  const filtering = app !== 'all' || date !== 'all';
+  const passes = useCallback(
+    (r: T) => passesFilters(r, app, date, dateFilter.now, appOfRecord, timeOf),
+    [app, date, dateFilter.now, appOfRecord, timeOf],
+  );
   const filtered = useMemo(
-    () =>
-      app === 'all' && date === 'all'
-        ? records
-        : filter(records, app, date, dateFilter.now, appOfRecord, timeOf),
-    [records, app, date, dateFilter.now, appOfRecord, timeOf],
+    () => (filtering ? records.filter(passes) : records),
+    [records, filtering, passes],
   );
 
   const preparation = useMemo(
-    () => searchPreparation(filtered, fieldsOf, timeOf),
-    [filtered, fieldsOf, timeOf],
+    () => searchPreparation(records, fieldsOf, timeOf),
+    [records, fieldsOf, timeOf],
   );
   useEffect(() => {
-    const idle = stepInIdle(preparation, searchWarmUp(filtered, fieldsOf, timeOf));
+    const idle = stepInIdle(preparation, searchWarmUp(records, fieldsOf, timeOf));
     return () => idle.cancel();
-  }, [preparation, filtered, fieldsOf, timeOf]);
+  }, [preparation, records, fieldsOf, timeOf]);
 
   const listed = useMemo((): ListRows<T> => {
     const order = preparation.order(query);
-    return order ? new ListedRecords(filtered, order) : filtered;
-  }, [preparation, filtered, query]);
+    if (!order) return filtered;
+    return new ListedRecords(records, filtering ? passingOrder(records, order, passes) : order);
+  }, [preparation, records, filtered, filtering, passes, query]);
 
   return {
     text,

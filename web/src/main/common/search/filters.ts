@@ -53,9 +53,19 @@ export function filter<T>(
   appOf: (record: T) => string | undefined,
   timeOf: (record: T) => number,
 ): T[] {
-  return records.filter(
-    (r) => (app === 'all' || appOf(r) === app) && passesDateFilter(timeOf(r), date, now),
-  );
+  return records.filter((r) => passesFilters(r, app, date, now, appOf, timeOf));
+}
+
+/** Whether one record passes both filters (see filter). */
+export function passesFilters<T>(
+  record: T,
+  app: AppFilter,
+  date: DateFilter,
+  now: number,
+  appOf: (record: T) => string | undefined,
+  timeOf: (record: T) => number,
+): boolean {
+  return (app === 'all' || appOf(record) === app) && passesDateFilter(timeOf(record), date, now);
 }
 
 /** What the app select shows for one application id. */

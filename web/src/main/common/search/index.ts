@@ -10,11 +10,14 @@ export {
   prepareSearch,
   searchPreparation,
   searchWarmUp,
+  keepSearchWithoutTexts,
+  searchKeptWithoutTexts,
   type SearchField,
   type SearchPreparation,
 } from './rank';
 export {
   filter,
+  passesFilters,
   appOptions,
   passesDateFilter,
   startOfDay,

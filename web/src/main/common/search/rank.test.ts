@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearSearchCache, editDistance, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchIndexBytes, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, keepSearchWithoutTexts, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchIndexBytes, searchKeptWithoutTexts, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -400,5 +400,47 @@ describe('a list grown at its front', () => {
     const after = prepared(list);
     clearSearchCache();
     expectSame(list, after);
+  });
+
+  it('keeps searching records that gave their texts up, with any front, and never folds them', () => {
+    clearSearchCache();
+    // The reference: the same records, texts kept, in lists of their own.
+    const copy = (list: Rec[]) => list.map((r) => ({ ...r }));
+    const list = [...front(3, 'x'), ...base.map((r) => ({ ...r }))];
+    const before = copy(list);
+    const behind = list.slice(3);
+    prepared(behind);
+    const preparation = prepared(list);
+    expect(keepSearchWithoutTexts(list, textField, 0)).toBe(3); // not within the front
+    expect(searchKeptWithoutTexts(textField)).toBe(true);
+    for (const r of list.slice(3)) r.text = '';
+    expectSame(before, preparation);
+    // Fronts far past a quarter of the records behind: kept apart, not indexed whole.
+    let grown = list;
+    let grownBefore = before;
+    for (const [n, tag] of [[2, 'y'], [300, 'z']] as const) {
+      const added = front(n, tag);
+      grown = [...added, ...grown];
+      grownBefore = [...copy(added), ...grownBefore];
+      const p = prepared(grown);
+      const fresh = prepared(grownBefore, (r: Rec) => textField(r));
+      for (const query of QUERIES) expect(p.order(query), query).toEqual(fresh.order(query));
+      expect(shares(grown, behind)).toBe(true);
+    }
+    clearSearchCache();
+    expect(searchKeptWithoutTexts(textField)).toBe(false);
+    expect(keepSearchWithoutTexts(grown.slice(), textField, 0)).toBe(-1); // no index to keep
+  });
+
+  it('orders the matches a filter passes as ranking the filtered records alone does', () => {
+    clearSearchCache();
+    const list = [...front(30, 'x'), ...base];
+    const passes = (r: Rec) => Number(r.id.slice(1)) % 3 !== 0;
+    const whole = prepared(list);
+    const alone = prepared(list.filter(passes).map((r) => r), (r: Rec) => textField(r));
+    for (const query of QUERIES.filter(Boolean)) {
+      const kept = Array.from(whole.order(query)!).filter((i) => passes(list[i]));
+      expect(kept.map((i) => list[i].id), query).toEqual(Array.from(alone.order(query)!).map((i) => list.filter(passes)[i].id));
+    }
   });
 });

@@ -193,6 +193,11 @@ interface FieldTable {
   /** The generation of the pool whose text ids the table holds. */
   built: number;
   /**
+   * Some of the table's records have given up their texts since it was built
+   * (see keepSearchWithoutTexts): the table can be kept, never built again.
+   */
+  sealed: boolean;
+  /**
    * A query's scratch, all 0 between queries (each query clears what it
    * set): per field the best word score for the query's rarest token, as an
    * index into that query's few distinct scores (see collectCandidates), per
@@ -554,6 +559,7 @@ function tableBuilder<T>(
         postingWords,
         owner: fields.length === kept.length ? startArray : Int32Array.from(owner),
         built,
+        sealed: false,
         best: new Uint8Array(fields.length),
         seen: new Uint8Array(kept.length),
       };
@@ -658,7 +664,8 @@ function extensionOf<T>(
     const behind = records.length - base.records.length;
     const added = behind - (front ? front.records.length : 0);
     if (added < 0) continue;
-    if (behind > FRONT_LIMIT || behind > base.records.length / 4) continue;
+    // A sealed base cannot be indexed again: its front grows instead.
+    if (!base.sealed && (behind > FRONT_LIMIT || behind > base.records.length / 4)) continue;
     if (
       (!front || holdsAt(records, added, front.records)) &&
       holdsAt(records, behind, base.records)
@@ -666,6 +673,46 @@ function extensionOf<T>(
       return { base, frontLength: behind };
   }
   return null;
+}
+
+/**
+ * Lets the records of `records` from index `from` on give up their texts
+ * (their pages then read them from elsewhere when shown): the list's index,
+ * prepared before, keeps them searchable without their texts being looked up
+ * again, and a list that later only adds records in front of this one keeps
+ * the index behind its front however large the front grows, since the
+ * records behind cannot be indexed again. Answers the first record that may
+ * give its texts up: `from`, or the end of the list's front when that lies
+ * further (a front is built again with each new record); -1, and nothing
+ * changes, when the list has no current index. The texts must still be
+ * there when this is called; a later clearSearchCache() loses the index
+ * (searchKeptWithoutTexts() then answers false).
+ */
+export function keepSearchWithoutTexts<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  from: number,
+): number {
+  const index = knownIndex(records, fieldsOf);
+  if (!index) return -1;
+  const first = Math.max(from, index.front ? index.front.records.length : 0);
+  // The pool keeps each text's words; only the look-up by text, which would
+  // hold the texts themselves, goes.
+  for (let i = first; i < records.length; i++)
+    for (const f of fieldsOf(records[i])) prepared.delete(f.text);
+  index.base.sealed = true;
+  listIndices.set(records, index);
+  remember(index);
+  return first;
+}
+
+/**
+ * Whether an index kept by keepSearchWithoutTexts() for lists by `fieldsOf`
+ * is still there for later lists to extend (clearSearchCache() drops it).
+ */
+export function searchKeptWithoutTexts(fieldsOf: object): boolean {
+  const index = latestIndices.get(fieldsOf);
+  return index !== undefined && indexCurrent(index) && index.base.sealed;
 }
 
 /** Makes `index` the newest of the indices a later list may extend. */

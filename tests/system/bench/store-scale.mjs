@@ -14,8 +14,11 @@
 //    counts whole, a file grown counts its growth), the wall time of the
 //    page's store commands for it, and the CPU time of all processes from the
 //    F8 press until the record is on disk;
+//  - spawn → the older transcriptions' texts left in the store (the page's
+//    mark, once their search is prepared);
 //  - the Transcripts page: sidebar click → painted, and a query typed into
-//    its search → list painted, less the 150 ms pause after the last key.
+//    its search → list painted, and → every row's text shown (older ones
+//    are read from the store), less the 150 ms pause after the last key.
 // Prints figures only, with the load average (the machine may be shared).
 //
 //   node tests/system/bench/store-scale.mjs [--before BIN] [--after BIN]
@@ -214,19 +217,33 @@ async function searchOnce(page, query) {
     const input = document.querySelector('.search-box input');
     window.__lastKey = null;
     window.__painted = null;
+    window.__texts = null;
     input.addEventListener('keydown', () => {
       window.__lastKey = performance.now();
       window.__painted = null;
+      window.__texts = null;
     });
     new MutationObserver(() => {
       if (window.__lastKey === null || document.querySelector('.search-pending')) return;
       const key = window.__lastKey;
+      // Rows of older records show their texts once read from the store.
+      if (window.__painted !== null && window.__texts === null) {
+        if (!document.querySelector('.transcript-text.unread'))
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              if (window.__lastKey === key && window.__texts === null)
+                window.__texts = performance.now() - key;
+            }, 0),
+          );
+        return;
+      }
       // The field's own echo of the key, before the pause has begun.
       if (performance.now() - key < 100) return;
       requestAnimationFrame(() =>
         setTimeout(() => {
-          if (window.__lastKey === key && window.__painted === null)
-            window.__painted = performance.now() - key;
+          if (window.__lastKey !== key || window.__painted !== null) return;
+          window.__painted = performance.now() - key;
+          if (!document.querySelector('.transcript-text.unread')) window.__texts = window.__painted;
         }, 0),
       );
     }).observe(input.closest('.page'), {
@@ -243,8 +260,13 @@ async function searchOnce(page, query) {
     { timeoutMs: 20000, intervalMs: 20, what: 'the searched list painted' },
   );
   await sleep(300);
+  const texts = await waitFor(() => page.evaluate(() => window.__texts), {
+    timeoutMs: 5000,
+    intervalMs: 20,
+    what: "the rows' texts",
+  }).catch(() => NaN);
   // The pause after the last keystroke is the search's by design.
-  return painted - DEBOUNCE_MS;
+  return { painted: painted - DEBOUNCE_MS, texts: texts - DEBOUNCE_MS };
 }
 
 async function measure(ctx, binary, size) {
@@ -345,6 +367,12 @@ async function measure(ctx, binary, size) {
     await sleep(500);
   }
   const pssAfter = pssMiB(app.pid);
+  // Builds from before the mark have none: their figure is left out.
+  const releasedAt = await waitFor(() => markAt('transcript-texts-released'), {
+    timeoutMs: size.transcriptions > 3000 ? 30000 : 1,
+    intervalMs: 50,
+    what: 'the older texts left in the store',
+  }).catch(() => null);
   // The engine collects the garbage of the use (a list's search index is
   // built anew for each new record) once the page has been idle a while.
   await sleep(10000);
@@ -369,6 +397,8 @@ async function measure(ctx, binary, size) {
   const stored = readStoreFile(world.home.storeFile)?.transcriptions?.length;
   if (stored !== size.transcriptions + pasted)
     throw new Error(`${stored} transcriptions stored, not ${size.transcriptions + pasted}`);
+  if (readStoreFile(world.home.storeFile).transcriptions.some((t) => !t.text))
+    throw new Error('a stored transcription lost its text');
   const files = fs
     .readdirSync(world.home.appData)
     .filter((n) => n.startsWith('corvane-data.json'))
@@ -378,6 +408,7 @@ async function measure(ctx, binary, size) {
     files,
     ready: median(ready),
     listsIn: median(listsIn),
+    releasedIn: releasedAt === null ? undefined : releasedAt - app.spawnedAt,
     pssStarted,
     pssAfter,
     pssIdle,
@@ -386,7 +417,8 @@ async function measure(ctx, binary, size) {
     storeMs: median(saves.map((s) => s.storeMs)),
     cpu: median(saves.map((s) => s.cpu)),
     open: median(open),
-    search: median(search),
+    search: median(search.map((s) => s.painted)),
+    searchTexts: median(search.map((s) => s.texts)),
   };
 }
 
@@ -408,6 +440,10 @@ try {
       'spawn → every stored record in the page',
       (r) => (r.listsIn === undefined ? '–' : `${Math.round(r.listsIn)} ms`),
     ],
+    [
+      'spawn → older texts left in the store',
+      (r) => (r.releasedIn === undefined ? '–' : `${Math.round(r.releasedIn)} ms`),
+    ],
     ['PSS of the program, started', (r) => `${Math.round(r.pssStarted)} MiB`],
     ['PSS after dictations, page, search', (r) => `${Math.round(r.pssAfter)} MiB`],
     ['PSS 10 s later, idle', (r) => `${Math.round(r.pssIdle)} MiB`],
@@ -417,6 +453,7 @@ try {
     ['CPU per dictation, all processes', (r) => `${Math.round(r.cpu)} ms`],
     ['Transcripts page open', (r) => `${r.open.toFixed(0)} ms`],
     ['search after the pause', (r) => `${r.search.toFixed(0)} ms`],
+    ['search → every row with its text', (r) => `${r.searchTexts.toFixed(0)} ms`],
   ];
   const cols = Object.keys(results);
   console.log(`\n${''.padEnd(38)}${cols.map((c) => c.padStart(18)).join('')}`);

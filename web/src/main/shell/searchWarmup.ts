@@ -9,6 +9,7 @@
 import { prepareInIdle } from '../common/list/useListSearch';
 import { timestampOf, transcriptFields } from '../common/search';
 import { usePageState } from '../data/pageState';
+import type { TranscriptionRecord } from '../data/records';
 import { needsTextsBack, releaseOlderTexts, takeTextsBack } from '../data/transcriptTexts';
 
 /** How long the list stays unchanged before it is indexed: dictations come in bursts. */
@@ -17,20 +18,36 @@ const SETTLE_MS = 3000;
 export function keepTranscriptSearchPrepared(): () => void {
   let idle: { cancel: () => void } | undefined;
   let timer: ReturnType<typeof setTimeout> | undefined;
+  // A preparation under way is let finish when the list changes: the next
+  // list (a dictation's, with one record in front) then keeps its index
+  // rather than have the whole history indexed from the start again.
+  let preparing = false;
+  let changedMeanwhile = false;
+  const prepare = (list: readonly TranscriptionRecord[]) => {
+    preparing = true;
+    idle = prepareInIdle(list, transcriptFields, timestampOf, () => {
+      preparing = false;
+      releaseOlderTexts(list);
+      if (changedMeanwhile) schedule();
+    });
+  };
   const schedule = () => {
-    idle?.cancel();
+    changedMeanwhile = preparing;
+    if (preparing) return;
     clearTimeout(timer);
     timer = setTimeout(() => {
       const list = usePageState.getState().transcriptions;
-      const prepare = () => {
-        if (list !== usePageState.getState().transcriptions) return;
-        idle = prepareInIdle(list, transcriptFields, timestampOf, () => releaseOlderTexts(list));
-      };
-      if (!needsTextsBack(list)) prepare();
+      if (!needsTextsBack(list)) prepare(list);
       else
-        takeTextsBack(list).then(prepare, (e: unknown) => {
-          console.error('Transcript texts could not be read back for the search:', e);
-        });
+        takeTextsBack(list).then(
+          () => {
+            if (list === usePageState.getState().transcriptions) prepare(list);
+            else schedule();
+          },
+          (e: unknown) => {
+            console.error('Transcript texts could not be read back for the search:', e);
+          },
+        );
     }, SETTLE_MS);
   };
   schedule();

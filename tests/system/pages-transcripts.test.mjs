@@ -42,6 +42,22 @@ const OWN = [
   },
 ];
 
+/** The app started on a store of these transcriptions, its window shown on the Transcripts page. */
+async function openTranscripts(world, transcriptions) {
+  writeStore(world, { settings: ONBOARDED, transcriptions });
+  const app = await world.launchApp();
+  await settleStartup(app);
+  await app.call('main', 'window_show');
+  const win = await world.x.findWindow('Corvane');
+  await world.x.waitMapped(win);
+  await clickElement(world, app, win, 'nav button[data-page="transcripts"]');
+  await waitPage(app, 'Transcripts');
+  return { app, win };
+}
+
+const filterCount = (app) =>
+  app.pages.main.evaluate(() => document.querySelector('.filter-count')?.textContent);
+
 describe('Transcripts page', { timeout: 300000 }, () => {
   let world;
   let app;
@@ -58,19 +74,11 @@ describe('Transcripts page', { timeout: 300000 }, () => {
         now: NOW - 3_600_000,
       });
       transcriptions = [...OWN, ...generated.transcriptions];
-      writeStore(world, { settings: ONBOARDED, transcriptions });
-      app = await world.launchApp();
-      await settleStartup(app);
-      await app.call('main', 'window_show');
-      win = await world.x.findWindow('Corvane');
-      await world.x.waitMapped(win);
-      await clickElement(world, app, win, 'nav button[data-page="transcripts"]');
-      await waitPage(app, 'Transcripts');
+      ({ app, win } = await openTranscripts(world, transcriptions));
     },
   );
 
-  const count = () =>
-    app.pages.main.evaluate(() => document.querySelector('.filter-count')?.textContent);
+  const count = () => filterCount(app);
 
   test('a misspelt word finds the stored text', async () => {
     await clickElement(world, app, win, '.search-box input');
@@ -137,8 +145,7 @@ describe('Transcripts page with a long history', { timeout: 300000 }, () => {
   let app;
   let win;
   let transcriptions;
-  const count = () =>
-    app.pages.main.evaluate(() => document.querySelector('.filter-count')?.textContent);
+  const count = () => filterCount(app);
 
   suiteWorld(
     () => startWorld({ tray: true }),
@@ -152,14 +159,7 @@ describe('Transcripts page with a long history', { timeout: 300000 }, () => {
         timestamp: transcriptions[at].timestamp,
         app: 'slack',
       });
-      writeStore(world, { settings: ONBOARDED, transcriptions });
-      app = await world.launchApp();
-      await settleStartup(app);
-      await app.call('main', 'window_show');
-      win = await world.x.findWindow('Corvane');
-      await world.x.waitMapped(win);
-      await clickElement(world, app, win, 'nav button[data-page="transcripts"]');
-      await waitPage(app, 'Transcripts');
+      ({ app, win } = await openTranscripts(world, transcriptions));
       await waitFor(
         () =>
           app.pages.main.evaluate(

@@ -24,7 +24,7 @@ import {
 } from './persistence';
 import type { TransformRecord, TranscriptionRecord } from './records';
 import { defaultSettings, normaliseChatModel, type Settings } from './settings';
-import { forgetTranscriptTexts } from './transcriptTexts';
+import { forgetTranscriptTexts, readWithIndex } from './transcriptTexts';
 import { readVaultKeys } from './vaultKeys';
 
 function isObject(v: unknown): v is Record<string, unknown> {
@@ -92,7 +92,11 @@ export function takeModelNotice(): string | null {
 // at 10,000 records a read, for ≈ 100 more reads of about a millisecond).
 const LIST_STRETCH = 2_000;
 
-async function readList(key: string): Promise<unknown> {
+// With `into`, each stretch goes there as it comes, and the list is its records.
+async function readList(
+  key: string,
+  into?: { records: readonly unknown[]; add(stretch: readonly unknown[]): void },
+): Promise<unknown> {
   const parts: unknown[][] = [];
   for (let start = 0; ; start += LIST_STRETCH) {
     const part = await host.storeGetSlice(DATA_STORE, key, start, LIST_STRETCH);
@@ -100,8 +104,9 @@ async function readList(key: string): Promise<unknown> {
       if (start === 0) return part;
       throw new Error(`the list ${key} changed while it was read`);
     }
-    parts.push(part);
-    if (part.length < LIST_STRETCH) return ([] as unknown[]).concat(...parts);
+    if (into) into.add(part);
+    else parts.push(part);
+    if (part.length < LIST_STRETCH) return into ? into.records : ([] as unknown[]).concat(...parts);
   }
 }
 
@@ -236,7 +241,7 @@ async function loadLists(): Promise<void> {
     if (wipes !== begunAfter) return;
     listArrived(key, stored);
     const added = usePageState.getState()[key] as T[];
-    const list = [...added, ...stored];
+    const list = added.length ? [...added, ...stored] : stored;
     usePageState.setState({ [key]: list });
     if (added.length) await save(list);
   };
@@ -260,9 +265,13 @@ async function loadLists(): Promise<void> {
   sessionsInSettled();
   await arrive(
     'transcriptions',
-    async () =>
-      ((await readKey('transcriptions', Array.isArray, readList)) as
-        TranscriptionRecord[] | undefined) ?? [],
+    async () => {
+      // Indexed for the search as it arrives (transcriptTexts.ts).
+      const reading = readWithIndex();
+      const stored = await readKey('transcriptions', Array.isArray, (k) => readList(k, reading));
+      reading.arrived(stored === reading.records);
+      return (stored as TranscriptionRecord[] | undefined) ?? [];
+    },
     saveTranscriptions,
   );
   await arrive(

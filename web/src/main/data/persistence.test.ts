@@ -21,6 +21,7 @@ import {
   untilChatSessionsIn,
 } from './loading';
 import { defaultSettings } from './settings';
+import { KEEP_TEXTS } from './transcriptTexts';
 
 let fake: FakeHost;
 
@@ -356,7 +357,10 @@ describe('saving a long list', () => {
     const list = Array.from({ length: 25_001 }, (_, i) => rec(i));
     file({ transcriptions: list });
     await loadAll();
-    expect(usePageState.getState().transcriptions).toEqual(list);
+    // Past the newest ones, the records' texts stay in the store (transcriptTexts.ts).
+    const loaded = usePageState.getState().transcriptions;
+    expect(loaded.map((r) => r.id)).toEqual(list.map((r) => r.id));
+    expect(loaded.slice(0, KEEP_TEXTS)).toEqual(list.slice(0, KEEP_TEXTS));
     const reads = fake.callsOf('store_get').filter((c) => c.args.key === 'transcriptions');
     expect(reads.map((c) => c.args.start)).toEqual(Array.from({ length: 13 }, (_, i) => i * 2_000));
   });

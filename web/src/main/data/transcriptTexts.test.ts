@@ -2,13 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { renderHook, waitFor } from '@testing-library/react';
 import { installFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
-import {
-  clearSearchCache,
-  prepareSearch,
-  rankOrder,
-  timestampOf,
-  transcriptFields,
-} from '../common/search';
+import { clearSearchCache, rankOrder, timestampOf, transcriptFields } from '../common/search';
 import { loadAll, loadRecordLists } from './loading';
 import { initialPageStateData, usePageState } from './pageState';
 import { DATA_STORE, resetVaultCache, saveTranscriptions } from './persistence';
@@ -20,6 +14,7 @@ import {
   releaseOlderTexts,
   takeTextsBack,
   transcriptText,
+  untilArrivalIndexed,
   useTranscriptText,
 } from './transcriptTexts';
 
@@ -47,14 +42,14 @@ afterEach(() => {
 
 const hostList = () => fake.stores.get(DATA_STORE)!.transcriptions as TranscriptionRecord[];
 
-/** The stored list loaded and indexed, its older records' texts given up. */
+/** The stored list loaded and indexed as it arrived, its older records' texts given up. */
 async function loadReleased(n = KEEP_TEXTS + 40) {
   const file = stored(n);
   fake.saved.set(DATA_STORE, { transcriptions: file });
   await loadAll();
   await loadRecordLists();
+  await untilArrivalIndexed();
   const list = usePageState.getState().transcriptions;
-  prepareSearch(list, transcriptFields, timestampOf);
   expect(releaseOlderTexts(list)).toBe(true);
   return { file, list };
 }

@@ -6,6 +6,8 @@
 // keeps each text's words), the records past the newest KEEP_TEXTS give
 // their texts up (the text becomes "") and a row that shows one reads it
 // from the host's store, by its place in the list, checked against its id.
+// The list read at start is indexed as it arrives, and its older records give
+// their texts up right then (readWithIndex).
 //
 // The list only ever gains records at its front or is emptied, so a record's
 // place is found from its time stamp. A list holding records without their
@@ -14,7 +16,14 @@
 // Main page's event loop.
 import { useEffect, useSyncExternalStore } from 'react';
 import * as host from '../../shared/host';
-import { keepSearchWithoutTexts, searchKeptWithoutTexts, transcriptFields } from '../common/search';
+import { whenIdle } from '../common/list/useListSearch';
+import {
+  keepSearchWithoutTexts,
+  searchKeptWithoutTexts,
+  searchOnArrival,
+  timestampOf,
+  transcriptFields,
+} from '../common/search';
 import { usePageState } from './pageState';
 import { DATA_STORE, refuseWholeWrites } from './persistence';
 import type { TranscriptionRecord } from './records';
@@ -68,6 +77,59 @@ export function releaseOlderTexts(list: readonly TranscriptionRecord[]): boolean
   for (let i = first; i < list.length; i++) (list[i] as { text: string }).text = '';
   performance.mark('transcript-texts-released');
   return true;
+}
+
+// Settled once the list read at start is indexed (or its index given up).
+let arrivalIndexed: Promise<void> = Promise.resolve();
+
+/** Settled once the stored list's index, made while it was read, is in place. */
+export function untilArrivalIndexed(): Promise<void> {
+  return arrivalIndexed;
+}
+
+/** Records per idle step of the postings written once the stored list is in. */
+const ARRIVAL_STEP = 250;
+
+/**
+ * The stored list as it is read, a stretch at a time: each stretch is
+ * indexed as it comes and its records past the newest KEEP_TEXTS give their
+ * texts up at once, so the page never holds the whole history's texts.
+ * `records` is the list read so far; arrived() is told once the read is
+ * over (whether the list came whole), and the index is finished in idle time.
+ */
+export function readWithIndex(): {
+  records: readonly unknown[];
+  add(stretch: readonly unknown[]): void;
+  arrived(whole: boolean): void;
+} {
+  const search = searchOnArrival<TranscriptionRecord>(transcriptFields, timestampOf, KEEP_TEXTS);
+  let settle: () => void = () => undefined;
+  arrivalIndexed = new Promise((resolve) => (settle = resolve));
+  return {
+    records: search.records,
+    add(stretch) {
+      const from = search.records.length;
+      search.add(stretch as readonly TranscriptionRecord[]);
+      const list = search.records;
+      if (list.length <= KEEP_TEXTS) return;
+      released = true;
+      for (let i = Math.max(from, KEEP_TEXTS); i < list.length; i++)
+        (list[i] as { text: string }).text = '';
+    },
+    arrived(whole) {
+      if (!whole) return settle();
+      const step = (deadline?: IdleDeadline) => {
+        do {
+          if (search.step(ARRIVAL_STEP)) {
+            if (released) performance.mark('transcript-texts-released');
+            return settle();
+          }
+        } while (deadline && deadline.timeRemaining() > 3);
+        whenIdle(step);
+      };
+      whenIdle(step);
+    },
+  };
 }
 
 /** Whether `list`'s search must have the texts back before it can be prepared (the index was dropped). */

@@ -10,7 +10,12 @@ import { prepareInIdle } from '../common/list/useListSearch';
 import { timestampOf, transcriptFields } from '../common/search';
 import { usePageState } from '../data/pageState';
 import type { TranscriptionRecord } from '../data/records';
-import { needsTextsBack, releaseOlderTexts, takeTextsBack } from '../data/transcriptTexts';
+import {
+  needsTextsBack,
+  releaseOlderTexts,
+  takeTextsBack,
+  untilArrivalIndexed,
+} from '../data/transcriptTexts';
 
 /** How long the list stays unchanged before it is indexed: dictations come in bursts. */
 const SETTLE_MS = 3000;
@@ -23,6 +28,7 @@ export function keepTranscriptSearchPrepared(): () => void {
   // rather than have the whole history indexed from the start again.
   let preparing = false;
   let changedMeanwhile = false;
+  let stopped = false;
   const prepare = (list: readonly TranscriptionRecord[]) => {
     preparing = true;
     idle = prepareInIdle(list, transcriptFields, timestampOf, () => {
@@ -36,18 +42,21 @@ export function keepTranscriptSearchPrepared(): () => void {
     if (preparing) return;
     clearTimeout(timer);
     timer = setTimeout(() => {
-      const list = usePageState.getState().transcriptions;
-      if (!needsTextsBack(list)) prepare(list);
-      else
-        takeTextsBack(list).then(
-          () => {
-            if (list === usePageState.getState().transcriptions) prepare(list);
-            else schedule();
-          },
-          (e: unknown) => {
-            console.error('Transcript texts could not be read back for the search:', e);
-          },
-        );
+      void untilArrivalIndexed().then(() => {
+        if (preparing || stopped) return;
+        const list = usePageState.getState().transcriptions;
+        if (!needsTextsBack(list)) prepare(list);
+        else
+          takeTextsBack(list).then(
+            () => {
+              if (list === usePageState.getState().transcriptions) prepare(list);
+              else schedule();
+            },
+            (e: unknown) => {
+              console.error('Transcript texts could not be read back for the search:', e);
+            },
+          );
+      });
     }, SETTLE_MS);
   };
   schedule();
@@ -55,6 +64,7 @@ export function keepTranscriptSearchPrepared(): () => void {
     if (state.transcriptions !== previous.transcriptions) schedule();
   });
   return () => {
+    stopped = true;
     unsubscribe();
     idle?.cancel();
     clearTimeout(timer);

@@ -90,7 +90,7 @@ type IdleHandle = { cancel: () => void };
 
 /** Runs `work` when the page is idle (or soon, where idle callbacks are missing). */
 export function whenIdle(work: (deadline?: IdleDeadline) => void): IdleHandle {
-  if (typeof window.requestIdleCallback === 'function') {
+  if (typeof window !== 'undefined' && typeof window.requestIdleCallback === 'function') {
     const id = window.requestIdleCallback(work, { timeout: 2000 });
     return { cancel: () => window.cancelIdleCallback(id) };
   }

@@ -11,6 +11,7 @@ export {
   searchPreparation,
   searchWarmUp,
   keepSearchWithoutTexts,
+  searchOnArrival,
   searchKeptWithoutTexts,
   type SearchField,
   type SearchPreparation,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearSearchCache, editDistance, keepSearchWithoutTexts, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchIndexBytes, searchKeptWithoutTexts, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
+import { clearSearchCache, editDistance, keepSearchWithoutTexts, prepareSearch, normaliseText, rank, rankOrder, scoreToken, searchIndexBytes, searchKeptWithoutTexts, searchOnArrival, searchPreparation, searchWarmUp, tokenTolerance, type SearchField } from './rank';
 
 interface Rec {
   id: string;
@@ -442,5 +442,34 @@ describe('a list grown at its front', () => {
       const kept = Array.from(whole.order(query)!).filter((i) => passes(list[i]));
       expect(kept.map((i) => list[i].id), query).toEqual(Array.from(alone.order(query)!).map((i) => list.filter(passes)[i].id));
     }
+  });
+
+  it('indexes a list as it arrives, its records giving their texts up at once', () => {
+    clearSearchCache();
+    const withTexts = base.map((r) => ({ ...r }));
+    const arriving = searchOnArrival(textField, timeOf, 100);
+    for (let i = 0; i < base.length; i += 64) {
+      const at = arriving.records.length;
+      arriving.add(withTexts.slice(i, i + 64).map((r) => ({ ...r })));
+      for (let k = Math.max(at, 100); k < arriving.records.length; k++) arriving.records[k].text = '';
+    }
+    while (!arriving.step(7));
+    expect(searchKeptWithoutTexts(textField)).toBe(true);
+    const list = arriving.records as Rec[];
+    const added = front(5, 'x');
+    for (const [got, want] of [
+      [list, withTexts],
+      [[...added, ...list], [...added, ...withTexts]],
+    ]) {
+      const fresh = prepared(want, (r: Rec) => textField(r));
+      const p = prepared(got);
+      for (const query of QUERIES) expect(p.order(query), query).toEqual(fresh.order(query));
+    }
+    // The cache cleared while the list arrives: done, with no index to keep.
+    const midway = searchOnArrival(textField, timeOf, 100);
+    midway.add(base.slice(0, 10));
+    clearSearchCache();
+    expect(midway.step(1)).toBe(true);
+    expect(searchKeptWithoutTexts(textField)).toBe(false);
   });
 });

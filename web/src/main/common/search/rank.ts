@@ -433,6 +433,7 @@ function tableBuilder<T>(
   fieldsOf: (record: T) => readonly SearchField[],
   timeOf?: (record: T) => number,
   ownWords = false,
+  growing = false,
 ) {
   const built = generation;
   const kept: number[] = [];
@@ -519,6 +520,10 @@ function tableBuilder<T>(
   };
   return {
     current: () => built === generation,
+    /** With `growing`: no more records will be pushed onto the list; its postings may be written. */
+    close(): void {
+      growing = false;
+    },
     /** Adds the next `count` records (or their postings); true once all is in. */
     add(count: number): boolean {
       const end = Math.min(records.length, index + count);
@@ -538,7 +543,7 @@ function tableBuilder<T>(
           start.push(fields.length);
         }
       }
-      return index >= records.length && post(count * POSTING_STEP);
+      return index >= records.length && !growing && post(count * POSTING_STEP);
     },
     finish(): FieldTable {
       // The pool takes no more texts for this list: give back its spare room.
@@ -704,6 +709,49 @@ export function keepSearchWithoutTexts<T>(
   listIndices.set(records, index);
   remember(index);
   return first;
+}
+
+/**
+ * The search of a list indexed while its records arrive, a stretch at a time
+ * (a long history read from the store): each stretch's texts are prepared
+ * as it comes, and the records from `keepFrom` on may give theirs up at
+ * once, before the engine keeps them for long (see keepSearchWithoutTexts:
+ * the index is kept as that one is). `records` is the list, grown by add();
+ * once the last stretch is in, step() writes the table's postings in steps
+ * and is true once the list's index is in place, from then on at once
+ * (true too, with no index made, when clearSearchCache() came in between).
+ */
+export function searchOnArrival<T>(
+  fieldsOf: (record: T) => readonly SearchField[],
+  timeOf: (record: T) => number,
+  keepFrom: number,
+): { records: readonly T[]; add(stretch: readonly T[]): void; step(count: number): boolean } {
+  const records: T[] = [];
+  const builder = tableBuilder(records, fieldsOf, timeOf, false, true);
+  let done = false;
+  return {
+    records,
+    add(stretch) {
+      const from = records.length;
+      for (const r of stretch) records.push(r);
+      builder.add(Infinity);
+      for (let i = Math.max(from, keepFrom); i < records.length; i++)
+        for (const f of fieldsOf(records[i])) prepared.delete(f.text);
+    },
+    step(count) {
+      if (done) return true;
+      // The pool the ids were taken from is gone: no index, and nothing more to do.
+      if (!builder.current()) return (done = true);
+      builder.close();
+      if (!builder.add(count)) return false;
+      const index: ListIndex = { front: null, base: builder.finish() };
+      index.base.sealed = records.length > keepFrom;
+      listIndices.set(records, index);
+      remember(index);
+      done = true;
+      return true;
+    },
+  };
 }
 
 /**

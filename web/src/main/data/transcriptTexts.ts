@@ -40,8 +40,10 @@ const READ_STRETCH = 200;
 const READ_TRIES = 3;
 const RETRY_MS = 250;
 
-// Some records of the current list have given their texts up.
+// Some records of the current list have given their texts up: the last
+// `releasedTail` of it (the list only gains records in front).
 let released = false;
+let releasedTail = 0;
 // Texts read back, by record; null when a record's text could not be read.
 const readTexts = new Map<TranscriptionRecord, string | null>();
 const wanted = new Map<TranscriptionRecord, number>();
@@ -71,10 +73,12 @@ refuseWholeWrites('transcriptions', (list) =>
  */
 export function releaseOlderTexts(list: readonly TranscriptionRecord[]): boolean {
   if (list.length <= KEEP_TEXTS) return false;
-  const first = keepSearchWithoutTexts(list, transcriptFields, KEEP_TEXTS);
+  const to = Math.max(KEEP_TEXTS, list.length - releasedTail);
+  const first = keepSearchWithoutTexts(list, transcriptFields, KEEP_TEXTS, to);
   if (first < 0) return false;
   released = true;
-  for (let i = first; i < list.length; i++) (list[i] as { text: string }).text = '';
+  for (let i = first; i < to; i++) (list[i] as { text: string }).text = '';
+  releasedTail = Math.max(releasedTail, list.length - first);
   performance.mark('transcript-texts-released');
   return true;
 }
@@ -113,6 +117,7 @@ export function readWithIndex(): {
       const list = search.records;
       if (list.length <= KEEP_TEXTS) return;
       released = true;
+      releasedTail = list.length - KEEP_TEXTS;
       for (let i = Math.max(from, KEEP_TEXTS); i < list.length; i++)
         (list[i] as { text: string }).text = '';
     },
@@ -143,6 +148,7 @@ export function needsTextsBack(list: readonly TranscriptionRecord[]): boolean {
  * at its place (the list changed meanwhile) keeps "".
  */
 export async function takeTextsBack(list: readonly TranscriptionRecord[]): Promise<void> {
+  releasedTail = 0;
   const stretch = 2000;
   for (let start = 0; start < list.length; start += stretch) {
     const part = await host.storeGetSlice<unknown[]>(DATA_STORE, 'transcriptions', start, stretch);
@@ -159,6 +165,7 @@ export async function takeTextsBack(list: readonly TranscriptionRecord[]): Promi
 /** Everything read is forgotten: the lists were emptied (a wipe) or loaded again. */
 export function forgetTranscriptTexts(): void {
   released = false;
+  releasedTail = 0;
   readTexts.clear();
   wanted.clear();
   notify();

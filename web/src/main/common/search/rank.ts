@@ -686,7 +686,8 @@ function extensionOf<T>(
  * prepared before, keeps them searchable without their texts being looked up
  * again, and a list that later only adds records in front of this one keeps
  * the index behind its front however large the front grows, since the
- * records behind cannot be indexed again. Answers the first record that may
+ * records behind cannot be indexed again (records from `to` on, when given,
+ * did so before). Answers the first record that may
  * give its texts up: `from`, or the end of the list's front when that lies
  * further (a front is built again with each new record); -1, and nothing
  * changes, when the list has no current index. The texts must still be
@@ -697,14 +698,14 @@ export function keepSearchWithoutTexts<T>(
   records: readonly T[],
   fieldsOf: (record: T) => readonly SearchField[],
   from: number,
+  to = records.length,
 ): number {
   const index = knownIndex(records, fieldsOf);
   if (!index) return -1;
   const first = Math.max(from, index.front ? index.front.records.length : 0);
   // The pool keeps each text's words; only the look-up by text, which would
-  // hold the texts themselves, goes.
-  for (let i = first; i < records.length; i++)
-    for (const f of fieldsOf(records[i])) prepared.delete(f.text);
+  // hold the texts themselves, goes (records from `to` on gave it up before).
+  for (let i = first; i < to; i++) for (const f of fieldsOf(records[i])) prepared.delete(f.text);
   index.base.sealed = true;
   listIndices.set(records, index);
   remember(index);

@@ -89,8 +89,11 @@ export function takeModelNotice(): string | null {
 // for the seconds a history of hundreds of thousands of records takes. Small
 // stretches also keep the answers' transient copies small, which the engine's
 // allocators would otherwise keep (≈ 30 MiB less with 250,000 records than
-// at 10,000 records a read, for ≈ 100 more reads of about a millisecond).
-const LIST_STRETCH = 2_000;
+// at 10,000 records a read, for ≈ 100 more reads of about a millisecond). At
+// a few hundred records an answer stays below the size the script engine
+// puts in its large-object space, whose garbage waits for a full collection:
+// 2,000 a read left ≈ 35 MiB more for a while after the start.
+const LIST_STRETCH = 250;
 
 // With `into`, each stretch goes there as it comes, and the list is its records.
 async function readList(

@@ -362,7 +362,7 @@ describe('saving a long list', () => {
     expect(loaded.map((r) => r.id)).toEqual(list.map((r) => r.id));
     expect(loaded.slice(0, KEEP_TEXTS)).toEqual(list.slice(0, KEEP_TEXTS));
     const reads = fake.callsOf('store_get').filter((c) => c.args.key === 'transcriptions');
-    expect(reads.map((c) => c.args.start)).toEqual(Array.from({ length: 13 }, (_, i) => i * 2_000));
+    expect(reads.map((c) => c.args.start)).toEqual(Array.from({ length: 101 }, (_, i) => i * 250));
   });
 
   it('writes the newest list whole when the host holds another one', async () => {

@@ -102,6 +102,19 @@ describe('older transcripts whose texts stay in the store', () => {
     expect(list.map((r) => r.text)).toEqual(file.map((r) => r.text));
   });
 
+  it('leave a stored record without a text out of the search, the rest of the list in', async () => {
+    const file = stored(KEEP_TEXTS + 5);
+    delete (file[KEEP_TEXTS + 2] as Partial<TranscriptionRecord>).text;
+    fake.saved.set(DATA_STORE, { transcriptions: file });
+    await loadAll();
+    await loadRecordLists();
+    await untilArrivalIndexed();
+    const list = usePageState.getState().transcriptions;
+    expect(list.map((r) => r.id)).toEqual(file.map((r) => r.id));
+    const order = rankOrder(list, 'number 3003', transcriptFields, timestampOf);
+    expect(order && list[order[0]].id).toBe('t3003');
+  });
+
   it.each([
     ['newest first', [5, 4, 3, 2, 1], 3],
     ['equal times', [5, 3, 3, 3, 1], 3],

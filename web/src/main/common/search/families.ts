@@ -42,7 +42,8 @@ export function chatSessionFields(s: ChatSession): SearchField[] {
 }
 
 export function transcriptFields(r: { text: string }): SearchField[] {
-  return [{ text: r.text, weight: 1 }];
+  // A record an older or damaged file holds without a text has nothing to find.
+  return [{ text: typeof r.text === 'string' ? r.text : '', weight: 1 }];
 }
 
 export function transformFields(r: {

@@ -16,7 +16,7 @@
 // Main page's event loop.
 import { useEffect, useSyncExternalStore } from 'react';
 import * as host from '../../shared/host';
-import { whenIdle } from '../common/list/useListSearch';
+import { runInIdle } from '../common/list/useListSearch';
 import {
   keepSearchWithoutTexts,
   searchKeptWithoutTexts,
@@ -76,11 +76,22 @@ export function releaseOlderTexts(list: readonly TranscriptionRecord[]): boolean
   const to = Math.max(KEEP_TEXTS, list.length - releasedTail);
   const first = keepSearchWithoutTexts(list, transcriptFields, KEEP_TEXTS, to);
   if (first < 0) return false;
-  released = true;
-  for (let i = first; i < to; i++) (list[i] as { text: string }).text = '';
-  releasedTail = Math.max(releasedTail, list.length - first);
+  giveTextsUp(list, first, to);
   performance.mark('transcript-texts-released');
   return true;
+}
+
+// Records [from, to) of `list` give their texts up; every record from
+// `tailFrom` to the list's end has then done so.
+function giveTextsUp(
+  list: readonly TranscriptionRecord[],
+  from: number,
+  to: number,
+  tailFrom = from,
+): void {
+  released = true;
+  for (let i = from; i < to; i++) (list[i] as { text: string }).text = '';
+  releasedTail = Math.max(releasedTail, list.length - tailFrom);
 }
 
 // Settled once the list read at start is indexed (or its index given up).
@@ -116,23 +127,18 @@ export function readWithIndex(): {
       search.add(stretch as readonly TranscriptionRecord[]);
       const list = search.records;
       if (list.length <= KEEP_TEXTS) return;
-      released = true;
-      releasedTail = list.length - KEEP_TEXTS;
-      for (let i = Math.max(from, KEEP_TEXTS); i < list.length; i++)
-        (list[i] as { text: string }).text = '';
+      giveTextsUp(list, Math.max(from, KEEP_TEXTS), list.length, KEEP_TEXTS);
     },
     arrived(whole) {
       if (!whole) return settle();
-      const step = (deadline?: IdleDeadline) => {
-        do {
-          if (search.step(ARRIVAL_STEP)) {
-            if (released) performance.mark('transcript-texts-released');
-            return settle();
-          }
-        } while (deadline && deadline.timeRemaining() > 3);
-        whenIdle(step);
-      };
-      whenIdle(step);
+      runInIdle(
+        () => search.step(ARRIVAL_STEP),
+        undefined,
+        () => {
+          if (released) performance.mark('transcript-texts-released');
+          settle();
+        },
+      );
     },
   };
 }

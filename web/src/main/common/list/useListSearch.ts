@@ -125,29 +125,45 @@ export function prepareInIdle<T>(
   );
 }
 
+/**
+ * Runs `step` in idle time until it answers true, then `done`: as many
+ * steps an idle period as leave more than `slackMs()` of it.
+ */
+export function runInIdle(
+  step: () => boolean,
+  slackMs: () => number = () => PREPARE_SLACK_MS,
+  done?: () => void,
+): IdleHandle {
+  let handle: IdleHandle;
+  const run = (deadline?: IdleDeadline) => {
+    do {
+      if (step()) {
+        done?.();
+        return;
+      }
+    } while (deadline && deadline.timeRemaining() > slackMs());
+    handle = whenIdle(run);
+  };
+  handle = whenIdle(run);
+  return { cancel: () => handle.cancel() };
+}
+
 /** Runs a search preparation's steps, then the warm-up's, in idle time until both are done. */
 function stepInIdle(
   preparation: SearchPreparation,
   warmUp: { step: (budgetMs: number) => boolean },
   done?: () => void,
 ): IdleHandle {
-  let handle: IdleHandle;
   let prepared = false;
-  const step = (deadline?: IdleDeadline) => {
-    do {
-      if (!prepared) prepared = preparation.step(PREPARE_CHUNK);
-      else if (warmUp.step(WARM_UP_STEP_MS)) {
-        done?.();
-        return;
-      }
-    } while (
-      deadline &&
-      deadline.timeRemaining() > PREPARE_SLACK_MS + (prepared ? WARM_UP_STEP_MS : 0)
-    );
-    handle = whenIdle(step);
-  };
-  handle = whenIdle(step);
-  return { cancel: () => handle.cancel() };
+  return runInIdle(
+    () => {
+      if (prepared) return warmUp.step(WARM_UP_STEP_MS);
+      prepared = preparation.step(PREPARE_CHUNK);
+      return false;
+    },
+    () => PREPARE_SLACK_MS + (prepared ? WARM_UP_STEP_MS : 0),
+    done,
+  );
 }
 
 export function useListSearch<T>({

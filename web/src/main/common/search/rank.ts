@@ -680,6 +680,17 @@ function extensionOf<T>(
   return null;
 }
 
+// The pool keeps each prepared text's words; only the look-up by text,
+// which would hold the texts themselves, goes for records [from, to).
+function forgetTextsOf<T>(
+  records: readonly T[],
+  fieldsOf: (record: T) => readonly SearchField[],
+  from: number,
+  to: number,
+): void {
+  for (let i = from; i < to; i++) for (const f of fieldsOf(records[i])) prepared.delete(f.text);
+}
+
 /**
  * Lets the records of `records` from index `from` on give up their texts
  * (their pages then read them from elsewhere when shown): the list's index,
@@ -703,9 +714,7 @@ export function keepSearchWithoutTexts<T>(
   const index = knownIndex(records, fieldsOf);
   if (!index) return -1;
   const first = Math.max(from, index.front ? index.front.records.length : 0);
-  // The pool keeps each text's words; only the look-up by text, which would
-  // hold the texts themselves, goes (records from `to` on gave it up before).
-  for (let i = first; i < to; i++) for (const f of fieldsOf(records[i])) prepared.delete(f.text);
+  forgetTextsOf(records, fieldsOf, first, to); // records from `to` on did before
   index.base.sealed = true;
   listIndices.set(records, index);
   remember(index);
@@ -736,8 +745,7 @@ export function searchOnArrival<T>(
       const from = records.length;
       for (const r of stretch) records.push(r);
       builder.add(Infinity);
-      for (let i = Math.max(from, keepFrom); i < records.length; i++)
-        for (const f of fieldsOf(records[i])) prepared.delete(f.text);
+      forgetTextsOf(records, fieldsOf, Math.max(from, keepFrom), records.length);
     },
     step(count) {
       if (done) return true;
